@@ -1,0 +1,107 @@
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "app/ini_document.h"
+#include "platform/hardware_info.h"
+
+namespace kelmtor {
+
+// The current settings, every value as the text that stands in "configfile.ini".
+// A snapshot is immutable; a change publishes a new one as a whole.
+struct ConfigValues {
+    std::string folder;  // screenshot folder: a bare name or an absolute path
+    std::string path;    // the folder joined to the application directory, ending in a separator
+    std::string default_opacity;
+    std::string default_bg_video;
+    std::string default_tracking;
+    std::string default_show_buttons;
+    std::string default_window_size;
+    std::string default_camera_channel;
+    std::string default_show_splash;
+    std::string default_always_on_top;
+    std::string default_show_overlay;
+    std::string default_two_hand_mode;
+    std::string default_show_console;
+    std::string default_training_mode;
+    std::string default_show_shortcuts_on_focus;
+    std::string default_trackpad_margin_x;
+    std::string default_trackpad_margin_top;
+    std::string default_trackpad_margin_bottom;
+    std::string default_target_fps;
+    std::string default_model_complexity;
+};
+
+// What the settings window saves.
+struct SavedSettings {
+    std::string folder = "Screenshots";
+    double opacity = 65;
+    bool bg_video = false;
+    bool tracking = true;
+    bool show_buttons = true;
+    std::string window_size = "medium";
+    int camera_channel = 0;
+    bool show_splash = true;
+    bool always_on_top = true;
+    bool show_overlay = true;
+    bool two_hand_mode = true;
+    bool show_console = false;
+    bool training_mode = false;
+    bool show_shortcuts_on_focus = true;
+};
+
+// The frame-rate target for a machine: "15", "24" or "30" (see the .cpp).
+std::string autodetect_hardware_fps(const HardwareInfo& hardware);
+
+// Owns "configfile.ini" in the application directory. Values are read through
+// `values()` from any thread; `save_config` (user-interface thread) and
+// `update_target_fps` (vision worker) exclude each other. Every write goes to a
+// temporary file in the same folder that is then renamed over the old file.
+class ConfigManager {
+public:
+    using ErrorSink = std::function<void(const std::string&)>;
+
+    explicit ConfigManager(std::filesystem::path directory,
+                           const HardwareInfo& hardware = system_hardware_info(),
+                           ErrorSink report_error = {});
+
+    // Creates the file on the first run, else reads it; creates the screenshot folder.
+    void load_config();
+    // Writes the given settings and, only once the file is written, the fields.
+    // False (with a line in the error log) when the file could not be written;
+    // nothing changes then.
+    bool save_config(const SavedSettings& settings);
+    // Stores and persists a lower frame-rate target. False when the file could
+    // not be written (the new target is in force all the same).
+    bool update_target_fps(int new_fps);
+    std::string _autodetect_hardware_fps() const { return autodetect_hardware_fps(hardware_); }
+
+    std::shared_ptr<const ConfigValues> values() const { return values_.load(); }
+    IniDocument document() const;
+    const std::filesystem::path& directory() const { return directory_; }
+    const std::filesystem::path& config_path() const { return config_path_; }
+
+    static constexpr const char* kAdminName = "kelmtor-user";
+
+private:
+    IniDocument first_run_document(const ConfigValues& v) const;
+    void create_screenshot_folder(const std::string& path);
+    bool write_file(const IniDocument& doc);
+    void report(const std::string& message) const;
+
+    std::filesystem::path directory_;
+    std::filesystem::path config_path_;
+    const HardwareInfo& hardware_;
+    ErrorSink report_error_;
+    mutable std::mutex write_mutex_;
+    IniDocument config_;
+    std::atomic<std::shared_ptr<const ConfigValues>> values_;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,285 @@
+#include "app/config_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <thread>
+
+#include "app/paths.h"
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::read_text;
+using test::TempDir;
+using test::write_text;
+
+class FakeHardware : public HardwareInfo {
+public:
+    FakeHardware(std::optional<int> cpus, std::optional<double> gigabytes)
+        : cpus_(cpus), gigabytes_(gigabytes) {}
+    std::optional<int> logical_processors() const override { return cpus_; }
+    std::optional<std::uint64_t> physical_memory_bytes() const override {
+        if (!gigabytes_) return std::nullopt;
+        return static_cast<std::uint64_t>(*gigabytes_ * 1073741824.0);
+    }
+
+private:
+    std::optional<int> cpus_;
+    std::optional<double> gigabytes_;
+};
+
+const FakeHardware kLaptop{4, 16.0};  // gives "15"
+
+std::string sep() { return std::string(1, static_cast<char>(fs::path::preferred_separator)); }
+
+struct Errors {
+    std::vector<std::string> lines;
+    ConfigManager::ErrorSink sink() {
+        return [this](const std::string& m) { lines.push_back(m); };
+    }
+};
+
+TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
+    TempDir dir;
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    const std::string shots = utf8_from_path(dir.path() / "Screenshots") + sep();
+    EXPECT_EQ(read_text(dir / "configfile.ini"),
+              "[screenshots]\nfolder = Screenshots\npath = " + shots +
+                  "\n\n"
+                  "[user_info]\nadmin = kelmtor-user\n\n"
+                  "[settings]\nopacity = 65\nbg_video = 0\ntracking = 1\nshow_buttons = 1\n"
+                  "window_size = medium\ncamera_channel = 0\nshow_splash = 1\nalways_on_top = 1\n"
+                  "show_overlay = 1\ntwo_hand_mode = 1\nshow_console = 0\ntraining_mode = 0\n"
+                  "show_shortcuts_on_focus = 1\ntrackpad_margin_x = 0.25\n"
+                  "trackpad_margin_top = 0.15\ntrackpad_margin_bottom = 0.35\ntarget_fps = 15\n"
+                  "model_complexity = 1\n\n");
+    EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
+    const auto v = config.values();
+    EXPECT_EQ(v->path, shots);
+    EXPECT_EQ(v->default_opacity, "65");
+    EXPECT_EQ(v->default_target_fps, "15");
+    EXPECT_TRUE(errors.lines.empty());
+}
+
+struct LoadCase {
+    const char* name;
+    const char* file;
+    const char* folder;  // expected screenshot folder setting
+    const char* opacity;
+    const char* window_size;
+    const char* tracking;
+    const char* margin_x;
+    bool reports_error;
+};
+
+class ConfigLoad : public ::testing::TestWithParam<LoadCase> {};
+
+TEST_P(ConfigLoad, GivesTheFieldsOfTheFile) {
+    const auto& c = GetParam();
+    TempDir dir;
+    write_text(dir / "configfile.ini", c.file);
+    const std::string before = read_text(dir / "configfile.ini");
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    const auto v = config.values();
+    EXPECT_EQ(v->folder, c.folder);
+    EXPECT_EQ(v->path, utf8_from_path(dir.path() / path_from_utf8(c.folder)) + sep());
+    EXPECT_EQ(v->default_opacity, c.opacity);
+    EXPECT_EQ(v->default_window_size, c.window_size);
+    EXPECT_EQ(v->default_tracking, c.tracking);
+    EXPECT_EQ(v->default_trackpad_margin_x, c.margin_x);
+    EXPECT_EQ(v->default_target_fps, "15");  // from the hardware where the file has none
+    EXPECT_EQ(!errors.lines.empty(), c.reports_error);
+    EXPECT_EQ(read_text(dir / "configfile.ini"), before) << "nothing is written back on load";
+    EXPECT_TRUE(fs::is_directory(path_from_utf8(v->path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ConfigLoad,
+    ::testing::Values(
+        LoadCase{"no_settings_section", "[screenshots]\nfolder = Shots\n", "Shots", "65", "medium",
+                 "1", "0.25", false},
+        LoadCase{"legacy_transparent_on", "[settings]\ntransparent = 1\n", "Screenshots", "50",
+                 "medium", "1", "0.25", false},
+        LoadCase{"legacy_transparent_off", "[settings]\ntransparent = 0\n", "Screenshots", "100",
+                 "medium", "1", "0.25", false},
+        LoadCase{"no_opacity_no_legacy", "[settings]\ntracking = 0\n", "Screenshots", "100",
+                 "medium", "0", "0.25", false},
+        LoadCase{"opacity_wins_over_legacy", "[settings]\ntransparent = 1\nopacity = 80\n",
+                 "Screenshots", "80", "medium", "1", "0.25", false},
+        LoadCase{"window_size_forced", "[settings]\nwindow_size = large\nopacity = 70\n",
+                 "Screenshots", "70", "medium", "1", "0.25", false},
+        LoadCase{"comments_and_colons",
+                 "# set by hand\n; old\n[screenshots]\nFolder: Pics\n[settings]\n"
+                 "OPACITY : 40\ntrackpad_margin_x: 0.3\n",
+                 "Pics", "40", "medium", "1", "0.3", false},
+        LoadCase{"crlf_line_ends",
+                 "[screenshots]\r\nfolder = Caps\r\n\r\n[settings]\r\nopacity = 90\r\n"
+                 "tracking = 0\r\n",
+                 "Caps", "90", "medium", "0", "0.25", false},
+        LoadCase{"garbage", "\x01\x02 this is not an ini file\n\xff\xfe\n", "Screenshots", "65",
+                 "medium", "1", "0.25", true},
+        LoadCase{"utf8_folder", "[screenshots]\nfolder = Bildschirmfotos äöü 画面\n",
+                 "Bildschirmfotos äöü 画面", "65", "medium", "1", "0.25", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConfigManager, AbsoluteFolderIsUsedUnchanged) {
+    TempDir dir;
+    TempDir elsewhere;
+    const std::string absolute = utf8_from_path(elsewhere / "shots");
+    write_text(dir / "configfile.ini", "[screenshots]\nfolder = " + absolute + "\n");
+    ConfigManager config(dir.path(), kLaptop);
+    EXPECT_EQ(config.values()->path, absolute + sep());
+    EXPECT_TRUE(fs::is_directory(elsewhere / "shots"));
+}
+
+TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
+    TempDir dir;
+    write_text(dir / "configfile.ini",
+               "[screenshots]\nfolder = Screenshots\npath = /old/path/\n\n"
+               "[user_info]\nadmin = someone\n\n"
+               "[settings]\nopacity = 65\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
+               "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\n\n"
+               "[plugins]\nzeta = 1\nalpha = 2\n");
+    ConfigManager config(dir.path(), kLaptop);
+    SavedSettings s;
+    s.folder = "Shots";
+    s.opacity = 72.9;
+    s.bg_video = true;
+    s.tracking = false;
+    s.window_size = "large";
+    s.camera_channel = 2;
+    s.show_shortcuts_on_focus = false;
+    ASSERT_TRUE(config.save_config(s));
+    EXPECT_EQ(read_text(dir / "configfile.ini"),
+              "[screenshots]\nfolder = Shots\n\n"
+              "[user_info]\nadmin = someone\n\n"
+              "[settings]\nopacity = 72\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
+              "model_complexity = 0\ncustom_key = Grüße 日本\ntransparent = 1\nbg_video = 1\n"
+              "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
+              "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
+              "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\n\n"
+              "[plugins]\nzeta = 1\nalpha = 2\n\n");
+    const auto v = config.values();
+    EXPECT_EQ(v->folder, "Shots");
+    EXPECT_EQ(v->path, utf8_from_path(dir / "Shots") + sep());
+    EXPECT_EQ(v->default_opacity, "72");
+    EXPECT_EQ(v->default_window_size, "large");
+    EXPECT_EQ(v->default_camera_channel, "2");
+    EXPECT_EQ(v->default_model_complexity, "0");
+    EXPECT_FALSE(fs::exists(dir / "Shots")) << "the new folder is made at the next start";
+    EXPECT_FALSE(fs::exists(dir / "configfile.ini.tmp"));
+
+    // What was saved loads back the same.
+    ConfigManager again(dir.path(), kLaptop);
+    EXPECT_EQ(again.values()->default_opacity, "72");
+    EXPECT_EQ(again.values()->default_window_size, "medium");
+    EXPECT_EQ(again.document().get("settings", "custom_key"), "Grüße 日本");
+}
+
+TEST(ConfigManager, SaveWithoutSettingsSectionWritesACompleteOne) {
+    TempDir dir;
+    write_text(dir / "configfile.ini", "[screenshots]\nfolder = Shots\n");
+    ConfigManager config(dir.path(), kLaptop);
+    ASSERT_TRUE(config.save_config(SavedSettings{}));
+    const auto doc = config.document();
+    EXPECT_EQ(doc.get("settings", "trackpad_margin_bottom"), "0.35");
+    EXPECT_EQ(doc.get("settings", "target_fps"), "15");
+    EXPECT_EQ(doc.get("settings", "opacity"), "65");
+}
+
+TEST(ConfigManager, FailedWriteChangesNothingAndIsReported) {
+    TempDir dir;
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    const std::string before = read_text(dir / "configfile.ini");
+    fs::create_directory(dir / "configfile.ini.tmp");  // the temporary file cannot be made
+    SavedSettings s;
+    s.opacity = 30;
+    EXPECT_FALSE(config.save_config(s));
+    EXPECT_EQ(config.values()->default_opacity, "65");
+    EXPECT_TRUE(config.document().get("screenshots", "path").has_value());
+    EXPECT_EQ(read_text(dir / "configfile.ini"), before);
+    EXPECT_EQ(errors.lines.size(), 1u);
+}
+
+TEST(ConfigManager, UnwritableFolderKeepsFirstRunValues) {
+    TempDir dir;
+    write_text(dir / "not-a-folder", "x");
+    Errors errors;
+    ConfigManager config(dir / "not-a-folder" / "app", kLaptop, errors.sink());
+    EXPECT_EQ(config.values()->default_opacity, "65");
+    EXPECT_EQ(config.values()->default_tracking, "1");
+    EXPECT_GE(errors.lines.size(), 2u);  // the file and the screenshot folder
+    EXPECT_FALSE(config.save_config(SavedSettings{}));
+}
+
+TEST(ConfigManager, UnreadableFileGivesFirstRunValues) {
+    TempDir dir;
+    fs::create_directory(dir / "configfile.ini");
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    EXPECT_EQ(config.values()->default_opacity, "65");
+    EXPECT_EQ(errors.lines.size(), 1u);
+}
+
+TEST(ConfigManager, UpdateTargetFpsAddsTheSettingsSection) {
+    TempDir dir;
+    write_text(dir / "configfile.ini", "[screenshots]\nfolder = Screenshots\n");
+    ConfigManager config(dir.path(), kLaptop);
+    ASSERT_TRUE(config.update_target_fps(20));
+    EXPECT_EQ(config.values()->default_target_fps, "20");
+    EXPECT_EQ(read_text(dir / "configfile.ini"),
+              "[screenshots]\nfolder = Screenshots\n\n[settings]\ntarget_fps = 20\n\n");
+}
+
+TEST(ConfigManager, TheTwoWritersNeverLoseEachOthersChange) {
+    TempDir dir;
+    ConfigManager config(dir.path(), kLaptop);
+    std::thread settings([&] {
+        for (int i = 1; i <= 150; ++i) {
+            SavedSettings s;
+            s.opacity = 10 + i % 90;
+            s.camera_channel = i;
+            config.save_config(s);
+        }
+    });
+    std::thread worker([&] {
+        for (int i = 1; i <= 150; ++i) config.update_target_fps(1000 - i);
+    });
+    settings.join();
+    worker.join();
+    const auto doc = IniDocument::parse(read_text(dir / "configfile.ini"));
+    EXPECT_EQ(doc.get("settings", "camera_channel"), "150");
+    EXPECT_EQ(doc.get("settings", "target_fps"), "850");
+    EXPECT_EQ(config.values()->default_camera_channel, "150");
+    EXPECT_EQ(config.values()->default_target_fps, "850");
+}
+
+struct FpsCase {
+    std::optional<int> cpus;
+    std::optional<double> gigabytes;
+    const char* expected;
+};
+
+class HardwareFps : public ::testing::TestWithParam<FpsCase> {};
+
+TEST_P(HardwareFps, FollowsProcessorsAndMemory) {
+    const auto& c = GetParam();
+    EXPECT_EQ(autodetect_hardware_fps(FakeHardware(c.cpus, c.gigabytes)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Machines, HardwareFps,
+                         ::testing::Values(FpsCase{4, 16.0, "15"}, FpsCase{8, 7.5, "15"},
+                                           FpsCase{8, 16.0, "24"}, FpsCase{12, 16.0, "30"},
+                                           FpsCase{12, 8.0, "30"}, FpsCase{5, 8.0, "24"},
+                                           FpsCase{std::nullopt, 32.0, "15"},  // counts as 4
+                                           FpsCase{12, std::nullopt, "24"}));  // failure
+
+
+}  // namespace
+}  // namespace kelmtor
