@@ -20,6 +20,10 @@ void BM_EventRecordAtLimit(benchmark::State& state) {
     for (auto _ : state) handler.emit(record);
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_EventRecordAtLimit)->Name("log/record_at_limit")->Arg(500)->Arg(1500)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EventRecordAtLimit)
+    ->Name("log/record_at_limit")
+    ->Arg(500)
+    ->Arg(1500)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

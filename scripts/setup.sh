@@ -9,7 +9,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 APT_PACKAGES=(
   # build and test tools
   cmake g++ make pkg-config git ca-certificates
-  libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev clang-format nlohmann-json3-dev
   # private X display for the desktop tests
   xvfb openbox x11-utils
 )

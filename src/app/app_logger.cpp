@@ -1,8 +1,8 @@
 #include "app/app_logger.h"
 
+#include <cxxabi.h>
 #include <cstdio>
 #include <ctime>
-#include <cxxabi.h>
 #include <exception>
 #include <typeinfo>
 
@@ -29,10 +29,14 @@ std::size_t limit_for(const std::string& log_file) {
 
 const char* level_name(LogLevel level) {
     switch (level) {
-        case LogLevel::debug: return "DEBUG";
-        case LogLevel::info: return "INFO";
-        case LogLevel::warning: return "WARNING";
-        case LogLevel::error: return "ERROR";
+        case LogLevel::debug:
+            return "DEBUG";
+        case LogLevel::info:
+            return "INFO";
+        case LogLevel::warning:
+            return "WARNING";
+        case LogLevel::error:
+            return "ERROR";
     }
     return "INFO";
 }

@@ -24,7 +24,7 @@ std::string current_exception_text();
 
 // A named logger: a level filter in front of at most one file handler.
 class Logger {
-public:
+  public:
     Logger(std::string name, LogLevel level) : name_(std::move(name)), level_(level) {}
 
     void log(LogLevel level, const std::string& message);
@@ -32,10 +32,12 @@ public:
     LogLevel level() const { return level_; }
     const std::string& name() const { return name_; }
     bool has_handler() const { return handler_ != nullptr; }
-    void set_handler(std::shared_ptr<LineLimitFileHandler> handler) { handler_ = std::move(handler); }
+    void set_handler(std::shared_ptr<LineLimitFileHandler> handler) {
+        handler_ = std::move(handler);
+    }
     LineLimitFileHandler* handler() const { return handler_.get(); }
 
-private:
+  private:
     std::string name_;
     LogLevel level_;
     std::shared_ptr<LineLimitFileHandler> handler_;
@@ -45,7 +47,7 @@ private:
 // lines) in the application directory. One instance serves the whole process;
 // other instances exist for tests that point it at another folder.
 class AppLogger {
-public:
+  public:
     explicit AppLogger(std::filesystem::path directory);
 
     // The process-wide logger, built exactly once on first use.
@@ -65,7 +67,7 @@ public:
     Logger& error_logger() { return *error_logger_; }
     const std::filesystem::path& directory() const { return directory_; }
 
-private:
+  private:
     std::filesystem::path directory_;
     std::mutex loggers_mutex_;
     std::map<std::string, std::unique_ptr<Logger>> loggers_;

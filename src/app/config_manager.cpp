@@ -58,7 +58,9 @@ std::string screenshot_path(const fs::path& directory, const std::string& folder
     return path;
 }
 
-std::string flag(bool on) { return on ? "1" : "0"; }
+std::string flag(bool on) {
+    return on ? "1" : "0";
+}
 
 }  // namespace
 
@@ -76,7 +78,8 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware) {
     }
 }
 
-ConfigManager::ConfigManager(fs::path directory, const HardwareInfo& hardware, ErrorSink report_error)
+ConfigManager::ConfigManager(fs::path directory, const HardwareInfo& hardware,
+                             ErrorSink report_error)
     : directory_(std::move(directory)),
       config_path_(directory_ / kFileName),
       hardware_(hardware),
@@ -120,7 +123,8 @@ void ConfigManager::load_config() {
     const bool exists = fs::exists(config_path_, ec);
     if (!exists && !ec) {
         config_ = first_run_document(*values);
-        if (!write_file(config_)) report("Config: could not create " + utf8_from_path(config_path_));
+        if (!write_file(config_))
+            report("Config: could not create " + utf8_from_path(config_path_));
     } else {
         std::ostringstream text;
         bool read = false;

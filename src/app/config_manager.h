@@ -64,7 +64,7 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 // `update_target_fps` (vision worker) exclude each other. Every write goes to a
 // temporary file in the same folder that is then renamed over the old file.
 class ConfigManager {
-public:
+  public:
     using ErrorSink = std::function<void(const std::string&)>;
 
     explicit ConfigManager(std::filesystem::path directory,
@@ -89,7 +89,7 @@ public:
 
     static constexpr const char* kAdminName = "kelmtor-user";
 
-private:
+  private:
     IniDocument first_run_document(const ConfigValues& v) const;
     void create_screenshot_folder(const std::string& path);
     bool write_file(const IniDocument& doc);

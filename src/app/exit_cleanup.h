@@ -17,7 +17,7 @@ namespace kelmtor {
 // quit request, or on a second signal, the watcher runs the cleanup itself and
 // ends the process with status 0.
 class ExitCleanup {
-public:
+  public:
     static ExitCleanup& instance();
 
     // Registers the cleanup for the normal end of the process and installs the
@@ -33,7 +33,7 @@ public:
     void run();
     bool has_run() const { return done_.load(); }
 
-private:
+  private:
     ExitCleanup() = default;
     void on_signal();
 

@@ -6,7 +6,9 @@ namespace kelmtor {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    const auto is_blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; };
+    const auto is_blank = [](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v';
+    };
     while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
     while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
     return s;
@@ -46,7 +48,8 @@ IniDocument IniDocument::parse(std::string_view text, int* skipped_lines) {
             continue;
         }
         const auto sep = line.find_first_of("=:");
-        if (current == nullptr || sep == std::string_view::npos || trim(line.substr(0, sep)).empty()) {
+        if (current == nullptr || sep == std::string_view::npos ||
+            trim(line.substr(0, sep)).empty()) {
             ++skipped;
             continue;
         }
@@ -96,7 +99,9 @@ const IniDocument::Section* IniDocument::find(std::string_view section) const {
     return nullptr;
 }
 
-bool IniDocument::has_section(std::string_view section) const { return find(section) != nullptr; }
+bool IniDocument::has_section(std::string_view section) const {
+    return find(section) != nullptr;
+}
 
 void IniDocument::add_section(std::string_view section) {
     if (!find(section)) sections_.push_back(Section{std::string(section), {}});

@@ -13,7 +13,7 @@ namespace kelmtor {
 // case; section names are matched exactly. Values are kept as raw text, so
 // anything in UTF-8 goes through a load and a save unchanged.
 class IniDocument {
-public:
+  public:
     struct Section {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;
@@ -39,7 +39,7 @@ public:
 
     const std::vector<Section>& sections() const { return sections_; }
 
-private:
+  private:
     Section* find(std::string_view section);
     const Section* find(std::string_view section) const;
 

@@ -13,7 +13,7 @@ namespace kelmtor {
 // Records from several threads are serialised; the trim runs under the same lock.
 // Nothing here throws: failures go to the standard error stream at most.
 class LineLimitFileHandler {
-public:
+  public:
     explicit LineLimitFileHandler(std::filesystem::path file, std::size_t max_lines = 500);
     ~LineLimitFileHandler();
     LineLimitFileHandler(const LineLimitFileHandler&) = delete;
@@ -27,7 +27,7 @@ public:
     // The running count of the file's lines, absent until the first record.
     std::optional<std::size_t> line_count() const;
 
-private:
+  private:
     std::size_t count_lines() const;
     void trim();
 

@@ -43,9 +43,13 @@ DirectoryLayout resolve_directories(const fs::path& executable, const fs::path& 
     return {exe_dir, has_share ? share : exe_dir};
 }
 
-fs::path get_app_dir() { return current_layout().app_dir; }
+fs::path get_app_dir() {
+    return current_layout().app_dir;
+}
 
-fs::path get_resource_dir() { return current_layout().resource_dir; }
+fs::path get_resource_dir() {
+    return current_layout().resource_dir;
+}
 
 }  // namespace kelmtor
 

@@ -10,7 +10,7 @@ namespace kelmtor {
 namespace {
 
 class SystemHardwareInfo final : public HardwareInfo {
-public:
+  public:
     std::optional<int> logical_processors() const override {
 #ifdef _WIN32
         const DWORD n = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);

@@ -7,7 +7,7 @@ namespace kelmtor {
 
 // What the operating system tells about the machine; each answer may be missing.
 class HardwareInfo {
-public:
+  public:
     virtual ~HardwareInfo() = default;
     virtual std::optional<int> logical_processors() const = 0;
     virtual std::optional<std::uint64_t> physical_memory_bytes() const = 0;

@@ -17,7 +17,7 @@ using test::TempDir;
 using test::write_text;
 
 class FakeHardware : public HardwareInfo {
-public:
+  public:
     FakeHardware(std::optional<int> cpus, std::optional<double> gigabytes)
         : cpus_(cpus), gigabytes_(gigabytes) {}
     std::optional<int> logical_processors() const override { return cpus_; }
@@ -26,14 +26,16 @@ public:
         return static_cast<std::uint64_t>(*gigabytes_ * 1073741824.0);
     }
 
-private:
+  private:
     std::optional<int> cpus_;
     std::optional<double> gigabytes_;
 };
 
 const FakeHardware kLaptop{4, 16.0};  // gives "15"
 
-std::string sep() { return std::string(1, static_cast<char>(fs::path::preferred_separator)); }
+std::string sep() {
+    return std::string(1, static_cast<char>(fs::path::preferred_separator));
+}
 
 struct Errors {
     std::vector<std::string> lines;
@@ -279,7 +281,6 @@ INSTANTIATE_TEST_SUITE_P(Machines, HardwareFps,
                                            FpsCase{12, 8.0, "30"}, FpsCase{5, 8.0, "24"},
                                            FpsCase{std::nullopt, 32.0, "15"},  // counts as 4
                                            FpsCase{12, std::nullopt, "24"}));  // failure
-
 
 }  // namespace
 }  // namespace kelmtor

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <csignal>
-#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <string>
 
 namespace {
 
@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "ready\nquit requested\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
         SignalCase{"sigint_while_holding", "hold", SIGINT,
                    "ready\nquit requested\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
-        SignalCase{"signal_before_quit_handler", "early", SIGTERM, "ready\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
+        SignalCase{"signal_before_quit_handler", "early", SIGTERM,
+                   "ready\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
         SignalCase{"normal_exit_nothing_held", "normal", 0, "ready\nkeep-awake withdrawn\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -33,8 +33,8 @@ TEST(IniDocument, ReadsTheFormsUsersWriteByHand) {
 
 TEST(IniDocument, SkipsAndCountsLinesItCannotRead) {
     int skipped = 0;
-    const auto doc = IniDocument::parse("orphan = 1\n[a]\nno separator here\nk = v\n[]\nx = 1\n",
-                                        &skipped);
+    const auto doc =
+        IniDocument::parse("orphan = 1\n[a]\nno separator here\nk = v\n[]\nx = 1\n", &skipped);
     EXPECT_EQ(skipped, 4);  // key before a section, no separator, empty header, key after it
     EXPECT_EQ(doc.get("a", "k"), "v");
     EXPECT_EQ(doc.sections().size(), 1u);

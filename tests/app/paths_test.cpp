@@ -39,7 +39,8 @@ TEST(Paths, FolderPackageHasEverythingBesideTheExecutable) {
 TEST(Paths, SiblingFolderWithTheBuildPrefixIsNotTheBuildTree) {
     test::TempDir dir;
     fs::create_directories(dir / "build-installed");
-    const auto layout = resolve_directories(dir / "build-installed/kelmtor", dir / "src", dir / "build");
+    const auto layout =
+        resolve_directories(dir / "build-installed/kelmtor", dir / "src", dir / "build");
     EXPECT_EQ(layout.app_dir, fs::canonical(dir / "build-installed"));
 }
 
