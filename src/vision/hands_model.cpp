@@ -1,0 +1,69 @@
+#include "vision/hands_model.h"
+
+#include "vision/scene_content.h"
+
+namespace kelmtor {
+namespace {
+
+constexpr float kSameHand = 0.5f;  // overlap above which two regions hold the same hand
+
+bool overlaps_any(const NormalizedRect& r, const std::vector<NormalizedRect>& others) {
+    for (const auto& o : others) {
+        if (rect_iou(r, o) > kSameHand) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+HandsModel::HandsModel(const HandsOptions& options)
+    : options_(options),
+      palms_(options.model_complexity, options.min_detection_confidence),
+      landmarker_(options.model_complexity) {}
+
+HandResults HandsModel::process(const cv::Mat& rgb) {
+    HandResults results;
+    if (!has_visible_content(rgb)) {
+        regions_.clear();
+        return results;
+    }
+    const int w = rgb.cols;
+    const int h = rgb.rows;
+
+    // Followed hands first, in their order, then new palms that overlap none.
+    std::vector<NormalizedRect> regions;
+    for (const auto& r : regions_) {
+        if (!overlaps_any(r, regions)) regions.push_back(r);
+    }
+    if (static_cast<int>(regions.size()) < options_.max_num_hands) {
+        ++detector_runs_;
+        auto palms = palms_.detect(rgb);
+        if (static_cast<int>(palms.size()) > options_.max_num_hands) palms.resize(options_.max_num_hands);
+        const std::size_t followed = regions.size();
+        for (const auto& palm : palms) {
+            const NormalizedRect r = PalmDetector::hand_region(palm, w, h);
+            if (!overlaps_any(r, std::vector<NormalizedRect>(regions.begin(), regions.begin() + followed)) &&
+                static_cast<int>(regions.size()) < options_.max_num_hands) {
+                regions.push_back(r);
+            }
+        }
+    }
+
+    regions_.clear();
+    for (const auto& region : regions) {
+        const HandLandmarker::Hand hand = landmarker_.run(rgb, region);
+        if (hand.presence < options_.min_tracking_confidence) continue;
+        const NormalizedRect next = HandLandmarker::next_region(hand.landmarks, w, h);
+        if (overlaps_any(next, regions_)) continue;  // two regions converged on one hand
+        regions_.push_back(next);
+        results.multi_hand_landmarks.push_back(hand.landmarks);
+        results.multi_hand_world_landmarks.push_back(hand.world_landmarks);
+        const bool left = hand.left_score > 0.5f;
+        results.multi_handedness.push_back(
+            {Classification{left ? 0 : 1, left ? hand.left_score : 1.0f - hand.left_score,
+                            left ? "Left" : "Right"}});
+    }
+    return results;
+}
+
+}  // namespace kelmtor

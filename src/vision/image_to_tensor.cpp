@@ -1,0 +1,48 @@
+#include "vision/image_to_tensor.h"
+
+#include <cmath>
+#include <opencv2/imgproc.hpp>
+
+namespace kelmtor {
+
+Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorInput& input,
+                          float* tensor) {
+    const float image_w = static_cast<float>(rgb.cols);
+    const float image_h = static_cast<float>(rgb.rows);
+    float roi_w = roi.width * image_w;
+    float roi_h = roi.height * image_h;
+    Letterbox pad;
+    const float tensor_aspect = static_cast<float>(input.height) / static_cast<float>(input.width);
+    const float roi_aspect = roi_h / roi_w;
+    if (roi_aspect > tensor_aspect) {
+        const float new_w = roi_h / tensor_aspect;
+        pad.left = pad.right = (1.0f - roi_w / new_w) / 2.0f;
+        roi_w = new_w;
+    } else if (roi_aspect < tensor_aspect) {
+        const float new_h = roi_w * tensor_aspect;
+        pad.top = pad.bottom = (1.0f - roi_h / new_h) / 2.0f;
+        roi_h = new_h;
+    }
+    // Corners of the region (top-left, top-right, bottom-left) in picture pixels.
+    const float cx = roi.x_center * image_w;
+    const float cy = roi.y_center * image_h;
+    const float c = std::cos(roi.rotation);
+    const float s = std::sin(roi.rotation);
+    const auto corner = [&](float dx, float dy) {
+        return cv::Point2f(cx + dx * c - dy * s, cy + dx * s + dy * c);
+    };
+    const cv::Point2f src[3] = {corner(-roi_w / 2, -roi_h / 2), corner(roi_w / 2, -roi_h / 2),
+                                corner(-roi_w / 2, roi_h / 2)};
+    const cv::Point2f dst[3] = {cv::Point2f(0, 0), cv::Point2f(static_cast<float>(input.width), 0),
+                                cv::Point2f(0, static_cast<float>(input.height))};
+    const cv::Mat transform = cv::getAffineTransform(src, dst);
+    cv::Mat crop;
+    cv::warpAffine(rgb, crop, transform, cv::Size(input.width, input.height), cv::INTER_LINEAR,
+                   input.zero_border ? cv::BORDER_CONSTANT : cv::BORDER_REPLICATE, cv::Scalar(0, 0, 0));
+    cv::Mat out(input.height, input.width, CV_32FC3, tensor);
+    const double scale = (input.range_max - input.range_min) / 255.0;
+    crop.convertTo(out, CV_32FC3, scale, input.range_min);
+    return pad;
+}
+
+}  // namespace kelmtor

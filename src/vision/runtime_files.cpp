@@ -1,0 +1,26 @@
+#include "vision/runtime_files.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+#include "app/paths.h"
+
+namespace kelmtor {
+
+std::filesystem::path find_runtime_file(const std::string& relative) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> roots;
+    if (const char* dir = std::getenv("KELMTOR_RUNTIME_DIR")) roots.emplace_back(dir);
+    const fs::path resources = get_resource_dir();
+    roots.push_back(resources / ".cache");
+    roots.push_back(resources);
+    std::error_code ec;
+    for (const auto& root : roots) {
+        const fs::path candidate = root / relative;
+        if (fs::exists(candidate, ec)) return candidate;
+    }
+    return roots[roots.size() - 2] / relative;
+}
+
+}  // namespace kelmtor

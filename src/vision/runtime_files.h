@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace kelmtor {
+
+// A model or the inference library is missing, corrupt or does not fit.
+class ModelError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The command that fetches the pinned runtime files, named in every error about them.
+inline constexpr const char* kSetupCommand = "bash scripts/setup.sh";
+
+// Where a pinned runtime file lies: "models/<name>" or "runtime/<platform>/<library>",
+// looked up in the cache of the source tree (run from the build tree) or in the
+// resource directory of an installed program. Returns the first existing path,
+// else the preferred one (so errors can name it).
+std::filesystem::path find_runtime_file(const std::string& relative);
+
+// The model file of that name ("hand_landmark_full.tflite").
+inline std::filesystem::path model_path(const std::string& name) {
+    return find_runtime_file("models/" + name);
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,20 @@
+#include "vision/scene_content.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace kelmtor {
+
+bool has_visible_content(const cv::Mat& rgb) {
+    if (rgb.empty()) return false;
+    const int width = std::min(64, rgb.cols);
+    const int height = std::max(1, rgb.rows * width / rgb.cols);
+    cv::Mat small;
+    cv::resize(rgb, small, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    cv::Mat grey = small;
+    if (small.channels() == 3) cv::cvtColor(small, grey, cv::COLOR_RGB2GRAY);
+    cv::Scalar mean, stddev;
+    cv::meanStdDev(grey, mean, stddev);
+    return stddev[0] >= 2.0;
+}
+
+}  // namespace kelmtor
