@@ -23,9 +23,11 @@ Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorIn
         pad.top = pad.bottom = (1.0f - roi_h / new_h) / 2.0f;
         roi_h = new_h;
     }
-    // Corners of the region (top-left, top-right, bottom-left) in picture pixels.
-    const float cx = roi.x_center * image_w;
-    const float cy = roi.y_center * image_h;
+    // Corners of the region (top-left, top-right, bottom-left) in picture pixels,
+    // mapped edge to edge onto the tensor: pixel centres sit half a pixel in,
+    // in the picture and in the tensor alike.
+    const float cx = roi.x_center * image_w - 0.5f;
+    const float cy = roi.y_center * image_h - 0.5f;
     const float c = std::cos(roi.rotation);
     const float s = std::sin(roi.rotation);
     const auto corner = [&](float dx, float dy) {
@@ -33,8 +35,10 @@ Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorIn
     };
     const cv::Point2f src[3] = {corner(-roi_w / 2, -roi_h / 2), corner(roi_w / 2, -roi_h / 2),
                                 corner(-roi_w / 2, roi_h / 2)};
-    const cv::Point2f dst[3] = {cv::Point2f(0, 0), cv::Point2f(static_cast<float>(input.width), 0),
-                                cv::Point2f(0, static_cast<float>(input.height))};
+    const float right = static_cast<float>(input.width) - 0.5f;
+    const float bottom = static_cast<float>(input.height) - 0.5f;
+    const cv::Point2f dst[3] = {cv::Point2f(-0.5f, -0.5f), cv::Point2f(right, -0.5f),
+                                cv::Point2f(-0.5f, bottom)};
     const cv::Mat transform = cv::getAffineTransform(src, dst);
     cv::Mat crop;
     cv::warpAffine(rgb, crop, transform, cv::Size(input.width, input.height), cv::INTER_LINEAR,

@@ -1,0 +1,157 @@
+// kelmtor-track: runs the hand tracker on your own pictures or footage and
+// prints the hands it finds as JSON, to check what the program will see.
+//
+//   kelmtor-track [options] IMAGE...          each image on its own
+//   kelmtor-track [options] --video FILE      the frames of a video, tracked
+//   kelmtor-track [options] --video IMAGE...  an ordered list of images, tracked
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#include <string>
+#include <vector>
+
+#include "vision/hand_tracker.h"
+#include "vision/hands_model.h"
+#include "vision/runtime_files.h"
+
+namespace {
+
+using kelmtor::HandResults;
+
+const char* kUsage =
+    "usage: kelmtor-track [--video] [--complexity 0|1] [--max-hands 1|2]\n"
+    "                     [--min-detection-confidence C] [--min-tracking-confidence C]\n"
+    "                     [--smooth] FILE...\n"
+    "Prints the hands found in each image (or, with --video, in each frame of a video\n"
+    "file or of an ordered list of images, tracked from frame to frame) as JSON.\n";
+
+struct Options {
+    bool video = false;
+    bool smooth = false;
+    kelmtor::HandsOptions hands{.max_num_hands = 2, .model_complexity = 1,
+                                .min_detection_confidence = 0.5f, .min_tracking_confidence = 0.5f};
+    std::vector<std::string> files;
+};
+
+[[noreturn]] void fail(const std::string& message, int status = 2) {
+    std::cerr << "kelmtor-track: " << message << "\n";
+    std::exit(status);
+}
+
+double number_arg(int& i, int argc, char** argv) {
+    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value\n" + kUsage);
+    char* end = nullptr;
+    const std::string text = argv[++i];
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0') fail("not a number: " + text);
+    return value;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--video") {
+            o.video = true;
+        } else if (a == "--smooth") {
+            o.smooth = true;
+        } else if (a == "--complexity") {
+            const double v = number_arg(i, argc, argv);
+            if (v != 0 && v != 1) fail("--complexity takes 0 or 1");
+            o.hands.model_complexity = static_cast<int>(v);
+        } else if (a == "--max-hands") {
+            const double v = number_arg(i, argc, argv);
+            if (v != 1 && v != 2) fail("--max-hands takes 1 or 2");
+            o.hands.max_num_hands = static_cast<int>(v);
+        } else if (a == "--min-detection-confidence") {
+            o.hands.min_detection_confidence = static_cast<float>(number_arg(i, argc, argv));
+        } else if (a == "--min-tracking-confidence") {
+            o.hands.min_tracking_confidence = static_cast<float>(number_arg(i, argc, argv));
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (!a.empty() && a[0] == '-') {
+            fail("unknown option " + a + "\n" + kUsage);
+        } else {
+            o.files.push_back(a);
+        }
+    }
+    if (o.files.empty()) fail(std::string("no input given\n") + kUsage);
+    return o;
+}
+
+nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const HandResults& r) {
+    nlohmann::json hands = nlohmann::json::array();
+    for (std::size_t h = 0; h < r.size(); ++h) {
+        nlohmann::json points = nlohmann::json::array();
+        nlohmann::json world = nlohmann::json::array();
+        for (int i = 0; i < 21; ++i) {
+            const auto& p = r.multi_hand_landmarks[h][i];
+            points.push_back({p.x, p.y, p.z});
+            const auto& w = r.multi_hand_world_landmarks[h][i];
+            world.push_back({w.x, w.y, w.z});
+        }
+        const auto& c = r.multi_handedness[h].front();
+        hands.push_back({{"label", c.label}, {"score", c.score}, {"landmarks", points}, {"world", world}});
+    }
+    return {{"file", file}, {"width", rgb.cols}, {"height", rgb.rows}, {"hands", hands}};
+}
+
+cv::Mat read_image(const std::string& file) {
+    cv::Mat bgr = cv::imread(file, cv::IMREAD_COLOR);
+    if (bgr.empty()) fail("cannot read the image " + file);
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    return rgb;
+}
+
+bool is_video(const std::string& file) {
+    cv::Mat probe = cv::imread(file, cv::IMREAD_REDUCED_GRAYSCALE_8);
+    return probe.empty();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    try {
+        kelmtor::HandsModel model(o.hands);
+        kelmtor::LandmarkSmoother smoother;
+        nlohmann::json results = nlohmann::json::array();
+        const auto run = [&](const std::string& name, const cv::Mat& rgb) {
+            HandResults r = model.process(rgb);
+            if (o.smooth) smoother.apply(r);
+            results.push_back(result_json(name, rgb, r));
+        };
+        if (o.video && o.files.size() == 1 && is_video(o.files[0])) {
+            cv::VideoCapture capture(o.files[0]);
+            if (!capture.isOpened()) fail("cannot read the video " + o.files[0]);
+            cv::Mat bgr, rgb;
+            for (int frame = 0; capture.read(bgr) && !bgr.empty(); ++frame) {
+                cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+                char name[32];
+                std::snprintf(name, sizeof(name), "#%03d", frame);
+                run(o.files[0] + name, rgb);
+            }
+        } else {
+            for (const auto& file : o.files) {
+                const cv::Mat rgb = read_image(file);
+                if (!o.video) {
+                    model.reset();
+                    smoother.clear();
+                }
+                run(file, rgb);
+            }
+        }
+        std::cout << nlohmann::json{{"results", results}}.dump() << "\n";
+    } catch (const kelmtor::ModelError& e) {
+        fail(e.what(), 3);
+    } catch (const std::exception& e) {
+        fail(e.what(), 4);
+    }
+    return 0;
+}

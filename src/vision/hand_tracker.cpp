@@ -1,0 +1,79 @@
+#include "vision/hand_tracker.h"
+
+#include <opencv2/imgproc.hpp>
+
+namespace kelmtor {
+namespace {
+
+class RealHandModel final : public HandModel {
+public:
+    explicit RealHandModel(const HandsOptions& options) : model_(options) {}
+    HandResults process(const cv::Mat& rgb) override { return model_.process(rgb); }
+
+private:
+    HandsModel model_;
+};
+
+}  // namespace
+
+HandModelFactory default_hand_model_factory() {
+    return [](const HandsOptions& options) { return std::make_unique<RealHandModel>(options); };
+}
+
+HandTracker::HandTracker(int model_complexity, float min_detection_confidence,
+                         float min_tracking_confidence, HandModelFactory factory)
+    : factory_(std::move(factory)),
+      options_{1, model_complexity, min_detection_confidence, min_tracking_confidence} {
+    hands_ = factory_(options_);
+}
+
+void HandTracker::set_mode(bool two_hands) {
+    HandsOptions options = options_;
+    options.max_num_hands = two_hands ? 2 : 1;
+    std::lock_guard lock(mutex_);
+    hands_.reset();  // the old model is closed before the new one is built
+    hands_ = factory_(options);
+    options_ = options;
+    smoother_.clear();
+}
+
+int HandTracker::max_num_hands() const {
+    std::lock_guard lock(mutex_);
+    return options_.max_num_hands;
+}
+
+HandResults HandTracker::process(const cv::Mat& rgb) {
+    std::lock_guard lock(mutex_);
+    if (!hands_) throw std::runtime_error("the hand model is not built");
+    HandResults results = hands_->process(rgb);
+    smoother_.apply(results);
+    return results;
+}
+
+bool HandTracker::has_prev_landmarks() const {
+    std::lock_guard lock(mutex_);
+    return !smoother_.prev_landmarks().empty();
+}
+
+void HandTracker::draw_landmarks(cv::Mat& image, const HandLandmarks& hand) {
+    const int w = image.cols;
+    const int h = image.rows;
+    const auto at = [&](int i) {
+        return cv::Point(static_cast<int>(hand[i].x * w), static_cast<int>(hand[i].y * h));
+    };
+    const cv::Scalar white(255, 255, 255);
+    for (const auto& [a, b] : HAND_CONNECTIONS) cv::line(image, at(a), at(b), white, 2, cv::LINE_8);
+    cv::line(image, at(1), at(5), white, 2, cv::LINE_8);
+    for (int i = 0; i < 21; ++i) cv::circle(image, at(i), 5, white, cv::FILLED, cv::LINE_8);
+}
+
+LandmarkMap HandTracker::extract_landmarks(const HandLandmarks& hand, int width, int height) {
+    LandmarkMap map;
+    for (int i = 0; i < 21; ++i) {
+        map[i] = {static_cast<int>(hand[i].x * static_cast<float>(width)),
+                  static_cast<int>(hand[i].y * static_cast<float>(height))};
+    }
+    return map;
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <opencv2/core.hpp>
+
+#include "vision/hand_results.h"
+#include "vision/hands_model.h"
+#include "vision/landmark_map.h"
+#include "vision/landmark_smoother.h"
+
+namespace kelmtor {
+
+// What the tracker needs of a hand model: one frame in, the hands out.
+class HandModel {
+public:
+    virtual ~HandModel() = default;
+    virtual HandResults process(const cv::Mat& rgb) = 0;
+};
+
+// Builds the hand model for the given options (the real one by default;
+// tests hand in stand-ins).
+using HandModelFactory = std::function<std::unique_ptr<HandModel>(const HandsOptions&)>;
+HandModelFactory default_hand_model_factory();
+
+// The hand model with the first smoothing layer, the skeleton drawing for the
+// preview and the conversion of a hand to display-frame pixels. `process` runs
+// on the vision worker; `set_mode` may come from the user-interface thread: the
+// two never overlap.
+class HandTracker {
+public:
+    explicit HandTracker(int model_complexity = 1, float min_detection_confidence = 0.6f,
+                         float min_tracking_confidence = 0.6f,
+                         HandModelFactory factory = default_hand_model_factory());
+
+    // Rebuilds the model for at most 2 hands (or 1) and empties the history.
+    void set_mode(bool two_hands);
+    // Runs the model on an RGB picture and smooths the hands it finds.
+    HandResults process(const cv::Mat& rgb);
+    // True when the last processed frame had at least one hand.
+    bool has_prev_landmarks() const;
+
+    static void draw_landmarks(cv::Mat& image, const HandLandmarks& hand);
+    static LandmarkMap extract_landmarks(const HandLandmarks& hand, int width, int height);
+
+    int model_complexity() const { return options_.model_complexity; }
+    float min_detection_confidence() const { return options_.min_detection_confidence; }
+    float min_tracking_confidence() const { return options_.min_tracking_confidence; }
+    int max_num_hands() const;
+
+private:
+    HandModelFactory factory_;
+    HandsOptions options_;
+    mutable std::mutex mutex_;
+    std::unique_ptr<HandModel> hands_;
+    LandmarkSmoother smoother_;
+};
+
+}  // namespace kelmtor
