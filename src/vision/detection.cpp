@@ -55,8 +55,8 @@ std::vector<Detection> weighted_nms(std::vector<Detection> detections, float min
         float total = 0, xmin = 0, ymin = 0, xmax = 0, ymax = 0;
         std::vector<Keypoint> keypoints(top.keypoints.size(), Keypoint{0, 0});
         for (const auto& d : remaining) {
-            const float iou = intersection_over_union(top.xmin, top.ymin, top.width, top.height, d.xmin,
-                                                      d.ymin, d.width, d.height);
+            const float iou = intersection_over_union(top.xmin, top.ymin, top.width, top.height,
+                                                      d.xmin, d.ymin, d.width, d.height);
             if (iou > min_suppression) {
                 total += d.score;
                 xmin += d.score * d.xmin;

@@ -24,8 +24,8 @@ struct Detection {
 
 struct DetectionDecoding {
     int num_keypoints;
-    float input_size;          // the detector's square input side, in pixels
-    float min_score;           // after the sigmoid
+    float input_size;  // the detector's square input side, in pixels
+    float min_score;   // after the sigmoid
     float score_clipping = 100.0f;
 };
 

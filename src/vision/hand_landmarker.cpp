@@ -18,17 +18,19 @@ const char* model_file(int complexity) {
 
 }  // namespace
 
-HandLandmarker::HandLandmarker(int model_complexity) : model_(model_path(model_file(model_complexity))) {
+HandLandmarker::HandLandmarker(int model_complexity)
+    : model_(model_path(model_file(model_complexity))) {
     const auto& out = model_.outputs();
-    if (model_.inputs().size() != 1 || model_.inputs()[0].size != kInput * kInput * 3 || out.size() != 4 ||
-        out[0].size != 63 || out[1].size != 1 || out[2].size != 1 || out[3].size != 63) {
-        throw ModelError("model file " + model_.file().string() + " is not the hand landmark model");
+    if (model_.inputs().size() != 1 || model_.inputs()[0].size != kInput * kInput * 3 ||
+        out.size() != 4 || out[0].size != 63 || out[1].size != 1 || out[2].size != 1 ||
+        out[3].size != 63) {
+        throw wrong_model(model_.file(), "hand landmark model");
     }
 }
 
 HandLandmarker::Hand HandLandmarker::run(const cv::Mat& rgb, const NormalizedRect& region) {
-    const Letterbox pad = image_to_tensor(rgb, region, {kInput, kInput, 0.0f, 1.0f, false},
-                                          model_.inputs()[0].data);
+    const Letterbox pad =
+        image_to_tensor(rgb, region, {kInput, kInput, 0.0f, 1.0f, false}, model_.inputs()[0].data);
     model_.run();
     const auto& out = model_.outputs();
     Hand hand;
@@ -57,7 +59,8 @@ HandLandmarker::Hand HandLandmarker::run(const cv::Mat& rgb, const NormalizedRec
     return hand;
 }
 
-NormalizedRect HandLandmarker::next_region(const HandLandmarks& all, int image_width, int image_height) {
+NormalizedRect HandLandmarker::next_region(const HandLandmarks& all, int image_width,
+                                           int image_height) {
     // Wrist, thumb base joints and the two lower joints of each finger: the
     // part of the hand that keeps its shape whatever the fingers do.
     static constexpr int kPartial[] = {0, 1, 2, 3, 5, 6, 9, 10, 13, 14, 17, 18};
@@ -99,7 +102,8 @@ NormalizedRect HandLandmarker::next_region(const HandLandmarks& all, int image_w
     rect.width = (max_x - min_x) / w;
     rect.height = (max_y - min_y) / h;
     rect.rotation = rotation;
-    return transform_rect(rect, {.scale_x = 2.0f, .scale_y = 2.0f, .shift_y = -0.1f, .square_long = true},
+    return transform_rect(rect,
+                          {.scale_x = 2.0f, .scale_y = 2.0f, .shift_y = -0.1f, .square_long = true},
                           image_width, image_height);
 }
 

@@ -11,7 +11,7 @@ namespace kelmtor {
 // The hand landmark model (224x224; lite for complexity 0, full for 1) run on
 // one hand region of a picture.
 class HandLandmarker {
-public:
+  public:
     struct Hand {
         HandLandmarks landmarks;        // normalised to the whole picture
         HandLandmarks world_landmarks;  // metres, around the hand's centre
@@ -24,11 +24,12 @@ public:
     Hand run(const cv::Mat& rgb, const NormalizedRect& region);
 
     // The region in which to look for this hand in the next frame.
-    static NormalizedRect next_region(const HandLandmarks& landmarks, int image_width, int image_height);
+    static NormalizedRect next_region(const HandLandmarks& landmarks, int image_width,
+                                      int image_height);
 
     InferenceModel& model() { return model_; }
 
-private:
+  private:
     InferenceModel model_;
 };
 

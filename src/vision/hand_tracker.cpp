@@ -6,11 +6,11 @@ namespace kelmtor {
 namespace {
 
 class RealHandModel final : public HandModel {
-public:
+  public:
     explicit RealHandModel(const HandsOptions& options) : model_(options) {}
     HandResults process(const cv::Mat& rgb) override { return model_.process(rgb); }
 
-private:
+  private:
     HandsModel model_;
 };
 

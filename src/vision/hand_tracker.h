@@ -14,7 +14,7 @@ namespace kelmtor {
 
 // What the tracker needs of a hand model: one frame in, the hands out.
 class HandModel {
-public:
+  public:
     virtual ~HandModel() = default;
     virtual HandResults process(const cv::Mat& rgb) = 0;
 };
@@ -29,7 +29,7 @@ HandModelFactory default_hand_model_factory();
 // on the vision worker; `set_mode` may come from the user-interface thread: the
 // two never overlap.
 class HandTracker {
-public:
+  public:
     explicit HandTracker(int model_complexity = 1, float min_detection_confidence = 0.6f,
                          float min_tracking_confidence = 0.6f,
                          HandModelFactory factory = default_hand_model_factory());
@@ -49,7 +49,7 @@ public:
     float min_tracking_confidence() const { return options_.min_tracking_confidence; }
     int max_num_hands() const;
 
-private:
+  private:
     HandModelFactory factory_;
     HandsOptions options_;
     mutable std::mutex mutex_;

@@ -38,11 +38,13 @@ HandResults HandsModel::process(const cv::Mat& rgb) {
     if (static_cast<int>(regions.size()) < options_.max_num_hands) {
         ++detector_runs_;
         auto palms = palms_.detect(rgb);
-        if (static_cast<int>(palms.size()) > options_.max_num_hands) palms.resize(options_.max_num_hands);
+        if (static_cast<int>(palms.size()) > options_.max_num_hands)
+            palms.resize(options_.max_num_hands);
         const std::size_t followed = regions.size();
         for (const auto& palm : palms) {
             const NormalizedRect r = PalmDetector::hand_region(palm, w, h);
-            if (!overlaps_any(r, std::vector<NormalizedRect>(regions.begin(), regions.begin() + followed)) &&
+            if (!overlaps_any(
+                    r, std::vector<NormalizedRect>(regions.begin(), regions.begin() + followed)) &&
                 static_cast<int>(regions.size()) < options_.max_num_hands) {
                 regions.push_back(r);
             }

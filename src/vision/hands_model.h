@@ -27,7 +27,7 @@ struct HandsOptions {
 // any model. Throws ModelError at construction; `process` throws on an
 // inference failure.
 class HandsModel {
-public:
+  public:
     explicit HandsModel(const HandsOptions& options);
 
     HandResults process(const cv::Mat& rgb);
@@ -38,7 +38,7 @@ public:
     // How many times the palm detector ran (tracking skips it).
     long detector_runs() const { return detector_runs_; }
 
-private:
+  private:
     HandsOptions options_;
     PalmDetector palms_;
     HandLandmarker landmarker_;

@@ -42,7 +42,8 @@ Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorIn
     const cv::Mat transform = cv::getAffineTransform(src, dst);
     cv::Mat crop;
     cv::warpAffine(rgb, crop, transform, cv::Size(input.width, input.height), cv::INTER_LINEAR,
-                   input.zero_border ? cv::BORDER_CONSTANT : cv::BORDER_REPLICATE, cv::Scalar(0, 0, 0));
+                   input.zero_border ? cv::BORDER_CONSTANT : cv::BORDER_REPLICATE,
+                   cv::Scalar(0, 0, 0));
     cv::Mat out(input.height, input.width, CV_32FC3, tensor);
     const double scale = (input.range_max - input.range_min) / 255.0;
     crop.convertTo(out, CV_32FC3, scale, input.range_min);

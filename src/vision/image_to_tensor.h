@@ -10,9 +10,9 @@ namespace kelmtor {
 struct TensorInput {
     int width;
     int height;
-    float range_min;  // the value of a black pixel
-    float range_max;  // the value of a white pixel
-    bool zero_border; // pad outside the picture with black; otherwise repeat the edge
+    float range_min;   // the value of a black pixel
+    float range_max;   // the value of a white pixel
+    bool zero_border;  // pad outside the picture with black; otherwise repeat the edge
 };
 
 // Cuts the rotated region `roi` out of an 8-bit RGB picture and writes it into

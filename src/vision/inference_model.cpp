@@ -48,7 +48,9 @@ void quiet_reporter(void* user, const char* format, va_list args) {
     *last = buffer;
 }
 
-std::string fetch_hint() { return std::string("; run \"") + kSetupCommand + "\" to fetch it"; }
+std::string fetch_hint() {
+    return std::string("; run \"") + kSetupCommand + "\" to fetch it";
+}
 
 }  // namespace
 
@@ -57,7 +59,8 @@ InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) 
     const std::string name = utf8_from_path(file);
     {
         std::ifstream in(file, std::ios::binary);
-        if (!in) throw ModelError("model file " + name + " is missing or unreadable" + fetch_hint());
+        if (!in)
+            throw ModelError("model file " + name + " is missing or unreadable" + fetch_hint());
         bytes_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     model_ = api.ModelCreate(bytes_.data(), bytes_.size());
@@ -79,7 +82,8 @@ InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) 
     api.InterpreterOptionsAddDelegate(options_, &probe_->wrapper);
     interpreter_ = api.InterpreterCreate(model_, options_);
     if (!interpreter_) {
-        throw ModelError("model file " + name + " cannot be run (" + last_report + ")" + fetch_hint());
+        throw ModelError("model file " + name + " cannot be run (" + last_report + ")" +
+                         fetch_hint());
     }
     plan_nodes_ = probe_->plan_nodes;
     delegated_nodes_ = probe_->delegated;
@@ -91,7 +95,8 @@ InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) 
     }
     const auto describe = [&](const TfLiteTensor* t) {
         if (api.TensorType(t) != kTfLiteFloat32) {
-            throw ModelError("model file " + name + " has a tensor that is not float" + fetch_hint());
+            throw ModelError("model file " + name + " has a tensor that is not float" +
+                             fetch_hint());
         }
         Tensor info;
         info.name = api.TensorName(t) ? api.TensorName(t) : "";

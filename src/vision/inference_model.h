@@ -17,7 +17,7 @@ namespace kelmtor {
 // slower, so a model it cannot take is refused at load. Not thread-safe: one
 // caller at a time.
 class InferenceModel {
-public:
+  public:
     struct Tensor {
         std::string name;
         std::vector<int> shape;
@@ -45,7 +45,7 @@ public:
     int delegated_nodes() const { return delegated_nodes_; }
     int plan_nodes() const { return plan_nodes_; }
 
-private:
+  private:
     struct Probe;
 
     std::filesystem::path file_;

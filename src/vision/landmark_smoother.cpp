@@ -23,7 +23,8 @@ void LandmarkSmoother::apply(HandResults& results) {
         const float w = dx * dx + dy * dy > kLargeJump ? kJumpWeight : alpha_;
         for (int j = 0; j < 21; ++j) {
             auto& p = prev[j];
-            p = {p[0] + w * (hand[j].x - p[0]), p[1] + w * (hand[j].y - p[1]), p[2] + w * (hand[j].z - p[2])};
+            p = {p[0] + w * (hand[j].x - p[0]), p[1] + w * (hand[j].y - p[1]),
+                 p[2] + w * (hand[j].z - p[2])};
             hand[j] = {p[0], p[1], p[2]};
         }
     }

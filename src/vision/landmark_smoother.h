@@ -11,13 +11,13 @@ namespace kelmtor {
 // average per hand that gives way on large jumps. The history is kept by the
 // hand's position in the frame's list, not by its handedness.
 class LandmarkSmoother {
-public:
+  public:
     using Triple = std::array<float, 3>;
     using History = std::map<int, std::array<Triple, 21>>;
 
-    static constexpr float kAlpha = 0.2f;      // weight of a new measurement
-    static constexpr float kJumpWeight = 0.8f; // weight after a large wrist jump
-    static constexpr float kLargeJump = 0.1f;  // squared normalised wrist move
+    static constexpr float kAlpha = 0.2f;       // weight of a new measurement
+    static constexpr float kJumpWeight = 0.8f;  // weight after a large wrist jump
+    static constexpr float kLargeJump = 0.1f;   // squared normalised wrist move
 
     // Replaces the landmarks of `results` by their smoothed values, in place.
     void apply(HandResults& results);
@@ -26,7 +26,7 @@ public:
     const History& prev_landmarks() const { return prev_landmarks_; }
     float alpha() const { return alpha_; }
 
-private:
+  private:
     History prev_landmarks_;
     float alpha_ = kAlpha;
 };

@@ -20,7 +20,7 @@ PalmDetector::PalmDetector(int model_complexity, float min_score)
     : model_(model_path(model_file(model_complexity))), min_score_(min_score) {
     const auto anchors = palm_anchors().size();
     if (model_.inputs().size() != 1 || model_.inputs()[0].size != kInput * kInput * 3) {
-        throw ModelError("model file " + model_.file().string() + " is not the palm detector");
+        throw wrong_model(model_.file(), "palm detector");
     }
     model_.output_of_size(anchors * kCoords);
     model_.output_of_size(anchors);
@@ -33,11 +33,11 @@ std::vector<Detection> PalmDetector::detect(const cv::Mat& rgb) {
     const auto& anchors = palm_anchors();
     const auto& boxes = model_.output_of_size(anchors.size() * kCoords);
     const auto& scores = model_.output_of_size(anchors.size());
-    auto detections = weighted_nms(
-        decode_detections(boxes.data, scores.data, anchors,
-                          {.num_keypoints = 7, .input_size = static_cast<float>(kInput),
-                           .min_score = min_score_}),
-        0.3f);
+    auto detections = weighted_nms(decode_detections(boxes.data, scores.data, anchors,
+                                                     {.num_keypoints = 7,
+                                                      .input_size = static_cast<float>(kInput),
+                                                      .min_score = min_score_}),
+                                   0.3f);
     for (auto& d : detections) remove_letterbox(d, pad);
     return detections;
 }
@@ -52,7 +52,8 @@ NormalizedRect PalmDetector::hand_region(const Detection& palm, int image_width,
     const float h = static_cast<float>(image_height);
     rect.rotation = rotation_to_upright(palm.keypoints[0].x * w, palm.keypoints[0].y * h,
                                         palm.keypoints[2].x * w, palm.keypoints[2].y * h);
-    return transform_rect(rect, {.scale_x = 2.6f, .scale_y = 2.6f, .shift_y = -0.5f, .square_long = true},
+    return transform_rect(rect,
+                          {.scale_x = 2.6f, .scale_y = 2.6f, .shift_y = -0.5f, .square_long = true},
                           image_width, image_height);
 }
 

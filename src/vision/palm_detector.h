@@ -14,7 +14,7 @@ namespace kelmtor {
 // suppression, letterbox removed. Each detection has 7 keypoints (0 the wrist
 // centre, 2 the middle finger's knuckle).
 class PalmDetector {
-public:
+  public:
     PalmDetector(int model_complexity, float min_score);
 
     std::vector<Detection> detect(const cv::Mat& rgb);
@@ -25,7 +25,7 @@ public:
 
     InferenceModel& model() { return model_; }
 
-private:
+  private:
     InferenceModel model_;
     float min_score_;
 };

@@ -8,7 +8,7 @@ namespace kelmtor {
 
 // A model or the inference library is missing, corrupt or does not fit.
 class ModelError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -20,6 +20,12 @@ inline constexpr const char* kSetupCommand = "bash scripts/setup.sh";
 // resource directory of an installed program. Returns the first existing path,
 // else the preferred one (so errors can name it).
 std::filesystem::path find_runtime_file(const std::string& relative);
+
+// The error for a model file that is not the model expected in its place.
+inline ModelError wrong_model(const std::filesystem::path& file, const std::string& expected) {
+    return ModelError("model file " + file.string() + " is not the " + expected + "; run \"" +
+                      kSetupCommand + "\" to fetch the pinned models");
+}
 
 // The model file of that name ("hand_landmark_full.tflite").
 inline std::filesystem::path model_path(const std::string& name) {

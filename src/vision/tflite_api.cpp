@@ -19,8 +19,8 @@ template <typename F>
 void bind(const SharedLibrary& lib, const std::string& file, F& slot, const char* name) {
     slot = reinterpret_cast<F>(lib.symbol(name));
     if (!slot) {
-        throw ModelError("the inference library " + file + " lacks " + name +
-                         "; run \"" + kSetupCommand + "\" to fetch the pinned version");
+        throw ModelError("the inference library " + file + " lacks " + name + "; run \"" +
+                         kSetupCommand + "\" to fetch the pinned version");
     }
 }
 
@@ -48,7 +48,8 @@ Loaded load() {
     bind(lib, file, a.InterpreterOptionsDelete, "TfLiteInterpreterOptionsDelete");
     bind(lib, file, a.InterpreterOptionsSetNumThreads, "TfLiteInterpreterOptionsSetNumThreads");
     bind(lib, file, a.InterpreterOptionsAddDelegate, "TfLiteInterpreterOptionsAddDelegate");
-    bind(lib, file, a.InterpreterOptionsSetErrorReporter, "TfLiteInterpreterOptionsSetErrorReporter");
+    bind(lib, file, a.InterpreterOptionsSetErrorReporter,
+         "TfLiteInterpreterOptionsSetErrorReporter");
     bind(lib, file, a.InterpreterCreate, "TfLiteInterpreterCreate");
     bind(lib, file, a.InterpreterDelete, "TfLiteInterpreterDelete");
     bind(lib, file, a.InterpreterGetInputTensorCount, "TfLiteInterpreterGetInputTensorCount");

@@ -1,0 +1,74 @@
+// No phantom hands: pictures without a hand give none, cheaply where there is
+// nothing at all to look at, while a real hand in a dark room is still found.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+
+#include "support/footage.h"
+#include "vision/hands_model.h"
+#include "vision/scene_content.h"
+
+namespace kelmtor {
+namespace {
+
+HandsModel make_model(int complexity) {
+    return HandsModel({.max_num_hands = 2,
+                       .model_complexity = complexity,
+                       .min_detection_confidence = 0.6f,
+                       .min_tracking_confidence = 0.6f});
+}
+
+cv::Mat noise_picture(int seed) {
+    cv::Mat noise(360, 640, CV_8UC3);
+    cv::RNG rng(seed);
+    rng.fill(noise, cv::RNG::UNIFORM, 0, 256);
+    return noise;
+}
+
+class NoPhantoms : public ::testing::TestWithParam<int> {};
+
+TEST_P(NoPhantoms, EmptyPicturesGiveNoHandWithoutRunningTheDetector) {
+    HandsModel model = make_model(GetParam());
+    const cv::Mat black(360, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    const cv::Mat grey(360, 640, CV_8UC3, cv::Scalar(128, 128, 128));
+    const cv::Mat skin(360, 640, CV_8UC3, cv::Scalar(224, 172, 140));
+    for (const cv::Mat& picture : {black, grey, skin}) {
+        for (int frame = 0; frame < 5; ++frame) EXPECT_TRUE(model.process(picture).empty());
+    }
+    EXPECT_EQ(model.detector_runs(), 0);
+}
+
+TEST_P(NoPhantoms, NoiseGivesNoHand) {
+    HandsModel model = make_model(GetParam());
+    for (int seed = 1; seed <= 5; ++seed)
+        EXPECT_TRUE(model.process(noise_picture(seed)).empty()) << seed;
+    // Noise in one moving patch of an otherwise black (motion-masked) picture.
+    cv::Mat masked(360, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    noise_picture(9)(cv::Rect(200, 100, 200, 150)).copyTo(masked(cv::Rect(200, 100, 200, 150)));
+    EXPECT_TRUE(model.process(masked).empty());
+}
+
+TEST_P(NoPhantoms, AHandInADarkRoomIsStillFound) {
+    HandsModel model = make_model(GetParam());
+    for (const char* file : {"images/mps_thumb_up.jpg", "images/tfjs_asl_frame162.jpg"}) {
+        cv::Mat dark;
+        test::load_rgb(file).convertTo(dark, CV_8UC3, 0.2);  // dimmed to a fifth
+        ASSERT_TRUE(has_visible_content(dark));
+        model.reset();
+        EXPECT_EQ(model.process(dark).size(), 1u) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Complexity, NoPhantoms, ::testing::Values(0, 1));
+
+TEST(SceneContent, TellsEmptyFromFaint) {
+    EXPECT_FALSE(has_visible_content(cv::Mat(360, 640, CV_8UC3, cv::Scalar(0, 0, 0))));
+    EXPECT_FALSE(has_visible_content(cv::Mat(360, 640, CV_8UC3, cv::Scalar(40, 200, 90))));
+    EXPECT_FALSE(has_visible_content(cv::Mat()));
+    cv::Mat faint(360, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    cv::rectangle(faint, cv::Rect(250, 100, 120, 160), cv::Scalar(25, 20, 18), cv::FILLED);
+    EXPECT_TRUE(has_visible_content(faint));
+}
+
+}  // namespace
+}  // namespace kelmtor
