@@ -10,6 +10,8 @@ APT_PACKAGES=(
   # build and test tools
   cmake g++ make pkg-config git ca-certificates openssl
   libgtest-dev libgmock-dev libbenchmark-dev clang-format nlohmann-json3-dev
+  # camera and image processing (only the OpenCV modules the program uses)
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   # private X display for the desktop tests
   xvfb openbox x11-utils
 )
