@@ -12,8 +12,10 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format nlohmann-json3-dev
   # camera and image processing (only the OpenCV modules the program uses)
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  # private X display for the desktop tests
-  xvfb openbox x11-utils
+  # the X11 desktop: input injection, window manager protocol, capture, screen saver
+  libx11-dev libxtst-dev libxext-dev libxss-dev
+  # private X display for the desktop tests, and a clipboard reader to check ours
+  xvfb openbox x11-utils xclip
 )
 
 as_root() {

@@ -8,7 +8,8 @@
 
 namespace kelmtor {
 
-std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::filesystem::path& file, std::string& error) {
+std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::filesystem::path& file,
+                                                   std::string& error) {
 #ifdef _WIN32
     HMODULE handle = LoadLibraryW(file.c_str());
     if (!handle) {

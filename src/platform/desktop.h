@@ -1,0 +1,120 @@
+#pragma once
+
+// The desktop as the program acts on it: input injection, the windows of other
+// programs, the screen, the clipboard, a global hot key and the power request.
+// One backend per desktop (X11, Win32) and a recording fake for tests. Every
+// operation reports failure with a false (or empty) result; none throws, none
+// blocks for more than a few milliseconds.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hardware_info.h"
+
+namespace kelmtor {
+
+// An opaque window handle; 0 is no window.
+using WindowId = std::uint64_t;
+
+// Virtual-key codes of the keys the program sends (the Windows numbering).
+namespace vk {
+inline constexpr int tab = 0x09, enter = 0x0d, shift = 0x10, ctrl = 0x11, alt = 0x12, escape = 0x1b,
+                     space = 0x20, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
+                     printscreen = 0x2c, c = 0x43, d = 0x44, h = 0x48, v = 0x56, z = 0x5a,
+                     win = 0x5b, media_play_pause = 0xb3;
+}  // namespace vk
+
+// The automation channel's key name of a code ("ctrl", "left", "c", ...), or
+// empty for a code it has no name for; and back.
+std::string key_name(int code);
+std::optional<int> key_code(const std::string& name);
+
+enum class MouseButton { left, right };
+
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A picture of the screen: rows of red, green, blue bytes.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+// A picture for the clipboard in the encodings the desktops take: PNG bytes
+// (X11) and a device-independent bitmap (Windows CF_DIB: the BMP file without
+// its 14-byte file header).
+struct ClipboardImage {
+    std::vector<std::uint8_t> png;
+    std::vector<std::uint8_t> dib;
+};
+
+enum class HotKeyStatus { registered, taken, failed };
+
+class Desktop : public HardwareInfo {
+  public:
+    ~Desktop() override = default;
+
+    // ---- input ----
+    virtual bool set_cursor_pos(int x, int y) = 0;
+    virtual bool move_pointer_relative(int dx, int dy) = 0;
+    virtual bool key_event(int code, bool down) = 0;
+    // Keys pressed in the order given and released in reverse order.
+    virtual bool key_combination(const std::vector<int>& codes) = 0;
+    // Press or release at the current pointer position.
+    virtual bool mouse_button(MouseButton button, bool down) = 0;
+    // Wheel turns in wheel units (120 = one notch); positive is up or right.
+    virtual bool scroll(int amount) = 0;
+    virtual bool scroll_horizontal(int amount) = 0;
+    // Releases every key and button this program pressed and has not released.
+    virtual void release_held_input() = 0;
+
+    // ---- screen and clipboard ----
+    virtual std::optional<ScreenSize> screen_size() = 0;
+    virtual std::optional<ScreenImage> capture_screen() = 0;
+    virtual bool set_clipboard_image(const ClipboardImage& image) = 0;
+
+    // ---- windows ----
+    virtual WindowId foreground_window() = 0;
+    virtual std::optional<std::string> window_title(WindowId window) = 0;
+    virtual bool is_minimized(WindowId window) = 0;
+    virtual bool is_visible(WindowId window) = 0;
+    virtual bool minimize(WindowId window) = 0;
+    // Maximises; also brings back a minimised window, maximised.
+    virtual bool maximize(WindowId window) = 0;
+    // Brings a minimised or maximised window back to its normal state.
+    virtual bool restore(WindowId window) = 0;
+    // Asks the window to close; it decides itself.
+    virtual bool request_close(WindowId window) = 0;
+    // Makes the window the foreground window, taking the focus from whoever has it.
+    virtual bool activate(WindowId window) = 0;
+    // The windows below this one, from the nearest down.
+    virtual std::vector<WindowId> windows_below(WindowId window) = 0;
+    // The top-level window that holds this one (the window manager's frame
+    // stays hidden: on X11 this is the client window itself).
+    virtual WindowId top_level(WindowId window) = 0;
+    virtual bool set_always_on_top(WindowId window, bool on) = 0;
+    virtual bool set_opacity(WindowId window, double opacity) = 0;
+    // Lets the mouse pass through the window and keeps clicks from activating it.
+    virtual bool set_click_through(WindowId window, bool on) = 0;
+
+    // ---- hot key and power ----
+    // Registers Alt+H for the whole desktop on a thread of its own; `on_press`
+    // runs on that thread once per press (holding the keys fires once).
+    virtual HotKeyStatus register_hot_key(std::function<void()> on_press) = 0;
+    virtual void unregister_hot_key() = 0;
+    // Keeps the system and the display awake (true) or lets them sleep again.
+    virtual bool keep_awake(bool on) = 0;
+};
+
+// The backend for the running desktop: Win32 on Windows, X11 where a display
+// answers; null when there is no desktop to act on.
+std::unique_ptr<Desktop> create_desktop();
+
+}  // namespace kelmtor

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace kelmtor {
+
+// A desktop that records every call, in order, as a line of text ("key ctrl
+// down", "button left up", "cursor 100 200", "wheel -60", "minimize 7"...), and
+// whose screen, windows and failures a test scripts. Safe to call from several
+// threads (click workers).
+class RecordingDesktop : public Desktop {
+  public:
+    // ---- script ----
+    void set_screen(int width, int height) { screen_ = {width, height}; }
+    void set_foreground(WindowId window) { foreground_ = window; }
+    void add_window(WindowId window, std::string title, bool minimized = false);
+    // Windows from top to bottom of the stacking order.
+    void set_stacking(std::vector<WindowId> top_to_bottom) { stacking_ = std::move(top_to_bottom); }
+    void set_top_level(WindowId window, WindowId top) { top_level_[window] = top; }
+    // Makes the named operation ("key", "button", "minimize", ...) report failure.
+    void fail(const std::string& operation) { failing_.insert(operation); }
+    void set_processors(std::optional<int> n) { processors_ = n; }
+    void set_memory(std::optional<std::uint64_t> bytes) { memory_ = bytes; }
+
+    // ---- record ----
+    std::vector<std::string> events() const;
+    void clear_events();
+    // Fires the registered hot key as if Alt+H were pressed.
+    void press_hot_key();
+    bool minimized(WindowId window) const;
+    bool maximized(WindowId window) const;
+    bool awake() const { return awake_; }
+
+    // ---- Desktop ----
+    bool set_cursor_pos(int x, int y) override;
+    bool move_pointer_relative(int dx, int dy) override;
+    bool key_event(int code, bool down) override;
+    bool key_combination(const std::vector<int>& codes) override;
+    bool mouse_button(MouseButton button, bool down) override;
+    bool scroll(int amount) override;
+    bool scroll_horizontal(int amount) override;
+    void release_held_input() override;
+    std::optional<ScreenSize> screen_size() override;
+    std::optional<ScreenImage> capture_screen() override;
+    bool set_clipboard_image(const ClipboardImage& image) override;
+    WindowId foreground_window() override;
+    std::optional<std::string> window_title(WindowId window) override;
+    bool is_minimized(WindowId window) override;
+    bool is_visible(WindowId window) override;
+    bool minimize(WindowId window) override;
+    bool maximize(WindowId window) override;
+    bool restore(WindowId window) override;
+    bool request_close(WindowId window) override;
+    bool activate(WindowId window) override;
+    std::vector<WindowId> windows_below(WindowId window) override;
+    WindowId top_level(WindowId window) override;
+    bool set_always_on_top(WindowId window, bool on) override;
+    bool set_opacity(WindowId window, double opacity) override;
+    bool set_click_through(WindowId window, bool on) override;
+    HotKeyStatus register_hot_key(std::function<void()> on_press) override;
+    void unregister_hot_key() override;
+    bool keep_awake(bool on) override;
+    std::optional<int> logical_processors() const override { return processors_; }
+    std::optional<std::uint64_t> physical_memory_bytes() const override { return memory_; }
+
+    ClipboardImage clipboard() const;
+
+  private:
+    struct Window {
+        std::string title;
+        bool minimized = false;
+        bool maximized = false;
+    };
+
+    bool record(const std::string& operation, const std::string& line);
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
+    std::set<std::string> failing_;
+    ScreenSize screen_{1920, 1080};
+    WindowId foreground_ = 0;
+    std::map<WindowId, Window> windows_;
+    std::vector<WindowId> stacking_;
+    std::map<WindowId, WindowId> top_level_;
+    std::set<int> held_keys_;
+    std::set<MouseButton> held_buttons_;
+    std::function<void()> hot_key_;
+    ClipboardImage clipboard_;
+    bool awake_ = false;
+    std::optional<int> processors_ = 8;
+    std::optional<std::uint64_t> memory_ = 16ull << 30;
+};
+
+}  // namespace kelmtor

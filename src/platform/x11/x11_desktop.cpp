@@ -1,0 +1,456 @@
+#include "platform/x11/x11_desktop.h"
+
+#include <X11/XF86keysym.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/scrnsaver.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/x11_clipboard_owner.h"
+#include "platform/x11/x11_hot_key.h"
+#include "platform/x11/x11_screen_capture.h"
+
+namespace kelmtor {
+
+struct X11Desktop::Connection {
+    Display* dpy = nullptr;
+    Window root = 0;
+    Atom active_window, wm_name, utf8, net_wm_name, wm_state_ewmh, hidden, max_vert, max_horz,
+        above, close_window, stacking, opacity, wm_state_icccm;
+
+    ~Connection() {
+        if (dpy) XCloseDisplay(dpy);
+    }
+    Atom atom(const char* name) const { return XInternAtom(dpy, name, False); }
+};
+
+namespace {
+
+KeySym keysym_of(int code) {
+    switch (code) {
+        case vk::ctrl:
+            return XK_Control_L;
+        case vk::alt:
+            return XK_Alt_L;
+        case vk::shift:
+            return XK_Shift_L;
+        case vk::win:
+            return XK_Super_L;
+        case vk::left:
+            return XK_Left;
+        case vk::right:
+            return XK_Right;
+        case vk::up:
+            return XK_Up;
+        case vk::down:
+            return XK_Down;
+        case vk::space:
+            return XK_space;
+        case vk::enter:
+            return XK_Return;
+        case vk::tab:
+            return XK_Tab;
+        case vk::escape:
+            return XK_Escape;
+        case vk::printscreen:
+            return XK_Print;
+        case vk::media_play_pause:
+            return XF86XK_AudioPlay;
+        default:
+            break;
+    }
+    if (code >= 'A' && code <= 'Z') return XK_a + (code - 'A');
+    if (code >= '0' && code <= '9') return XK_0 + (code - '0');
+    return NoSymbol;
+}
+
+// Reads a property of 32-bit items (atoms, windows, cardinals).
+std::vector<unsigned long> property_items(Display* dpy, Window w, Atom property, Atom type) {
+    Atom actual = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(dpy, w, property, 0, 65536, False, type, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        items.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return items;
+}
+
+}  // namespace
+
+std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
+    static const bool threads = XInitThreads() != 0;
+    (void)threads;
+    auto x = std::make_unique<Connection>();
+    x->dpy = XOpenDisplay(display_name);
+    if (!x->dpy) return nullptr;
+    int event_base, error_base, major, minor;
+    if (!XTestQueryExtension(x->dpy, &event_base, &error_base, &major, &minor)) return nullptr;
+    x->root = DefaultRootWindow(x->dpy);
+    x->active_window = x->atom("_NET_ACTIVE_WINDOW");
+    x->wm_name = XA_WM_NAME;
+    x->utf8 = x->atom("UTF8_STRING");
+    x->net_wm_name = x->atom("_NET_WM_NAME");
+    x->wm_state_ewmh = x->atom("_NET_WM_STATE");
+    x->hidden = x->atom("_NET_WM_STATE_HIDDEN");
+    x->max_vert = x->atom("_NET_WM_STATE_MAXIMIZED_VERT");
+    x->max_horz = x->atom("_NET_WM_STATE_MAXIMIZED_HORZ");
+    x->above = x->atom("_NET_WM_STATE_ABOVE");
+    x->close_window = x->atom("_NET_CLOSE_WINDOW");
+    x->stacking = x->atom("_NET_CLIENT_LIST_STACKING");
+    x->opacity = x->atom("_NET_WM_WINDOW_OPACITY");
+    x->wm_state_icccm = x->atom("WM_STATE");
+    const std::string name =
+        display_name ? display_name : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+    return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(x), name));
+}
+
+X11Desktop::X11Desktop(std::unique_ptr<Connection> connection, std::string display_name)
+    : x_(std::move(connection)), display_name_(std::move(display_name)) {
+    capture_ = std::make_unique<X11ScreenCapture>(x_->dpy);
+}
+
+X11Desktop::~X11Desktop() {
+    hot_key_.reset();
+    clipboard_.reset();
+    release_held_input();
+    capture_.reset();
+}
+
+// ---- input ------------------------------------------------------------------
+
+bool X11Desktop::set_cursor_pos(int x, int y) {
+    std::lock_guard lock(mutex_);
+    const bool ok = XTestFakeMotionEvent(x_->dpy, DefaultScreen(x_->dpy), x, y, CurrentTime);
+    XFlush(x_->dpy);
+    return ok;
+}
+
+bool X11Desktop::move_pointer_relative(int dx, int dy) {
+    std::lock_guard lock(mutex_);
+    const bool ok = XTestFakeRelativeMotionEvent(x_->dpy, dx, dy, CurrentTime);
+    XFlush(x_->dpy);
+    return ok;
+}
+
+bool X11Desktop::key_event_locked(int code, bool down) {
+    const KeySym sym = keysym_of(code);
+    if (sym == NoSymbol) return false;
+    const KeyCode keycode = XKeysymToKeycode(x_->dpy, sym);
+    if (keycode == 0) return false;
+    if (!XTestFakeKeyEvent(x_->dpy, keycode, down ? True : False, CurrentTime)) return false;
+    if (down) {
+        held_keys_.insert(code);
+    } else {
+        held_keys_.erase(code);
+    }
+    return true;
+}
+
+bool X11Desktop::key_event(int code, bool down) {
+    std::lock_guard lock(mutex_);
+    const bool ok = key_event_locked(code, down);
+    XFlush(x_->dpy);
+    return ok;
+}
+
+bool X11Desktop::key_combination(const std::vector<int>& codes) {
+    std::lock_guard lock(mutex_);
+    bool ok = true;
+    for (int code : codes) ok = key_event_locked(code, true) && ok;
+    for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+        ok = key_event_locked(*it, false) && ok;
+    XFlush(x_->dpy);
+    return ok;
+}
+
+bool X11Desktop::mouse_button(MouseButton button, bool down) {
+    std::lock_guard lock(mutex_);
+    const unsigned number = button == MouseButton::left ? 1 : 3;
+    const bool ok = XTestFakeButtonEvent(x_->dpy, number, down ? True : False, CurrentTime);
+    XFlush(x_->dpy);
+    if (ok) {
+        if (down) {
+            held_buttons_.insert(button);
+        } else {
+            held_buttons_.erase(button);
+        }
+    }
+    return ok;
+}
+
+bool X11Desktop::click_wheel(int button, int notches) {
+    bool ok = true;
+    for (int i = 0; i < notches; ++i) {
+        ok = XTestFakeButtonEvent(x_->dpy, static_cast<unsigned>(button), True, CurrentTime) && ok;
+        ok = XTestFakeButtonEvent(x_->dpy, static_cast<unsigned>(button), False, CurrentTime) && ok;
+    }
+    XFlush(x_->dpy);
+    return ok;
+}
+
+// X11 wheels turn in whole notches (buttons 4/5 up/down, 6/7 left/right); the
+// units below a notch are kept per direction until they add up to one.
+bool X11Desktop::scroll(int amount) {
+    std::lock_guard lock(mutex_);
+    const int direction = amount >= 0 ? 0 : 1;
+    int& rest = wheel_rest_[direction];
+    rest += std::abs(amount);
+    const int notches = rest / 120;
+    rest %= 120;
+    return click_wheel(direction == 0 ? 4 : 5, notches);
+}
+
+bool X11Desktop::scroll_horizontal(int amount) {
+    std::lock_guard lock(mutex_);
+    const int direction = amount >= 0 ? 3 : 2;
+    int& rest = wheel_rest_[direction];
+    rest += std::abs(amount);
+    const int notches = rest / 120;
+    rest %= 120;
+    return click_wheel(direction == 3 ? 7 : 6, notches);
+}
+
+void X11Desktop::release_held_input() {
+    std::lock_guard lock(mutex_);
+    const std::set<int> keys = held_keys_;
+    for (int code : keys) key_event_locked(code, false);
+    for (MouseButton b : held_buttons_) {
+        XTestFakeButtonEvent(x_->dpy, b == MouseButton::left ? 1 : 3, False, CurrentTime);
+    }
+    held_buttons_.clear();
+    XFlush(x_->dpy);
+}
+
+// ---- screen and clipboard ----------------------------------------------------
+
+std::optional<ScreenSize> X11Desktop::screen_size() {
+    std::lock_guard lock(mutex_);
+    const int screen = DefaultScreen(x_->dpy);
+    return ScreenSize{DisplayWidth(x_->dpy, screen), DisplayHeight(x_->dpy, screen)};
+}
+
+std::optional<ScreenImage> X11Desktop::capture_screen() {
+    std::lock_guard lock(mutex_);
+    return capture_->capture();
+}
+
+bool X11Desktop::capture_uses_shared_memory() const {
+    std::lock_guard lock(mutex_);
+    return capture_->uses_shared_memory();
+}
+
+bool X11Desktop::set_clipboard_image(const ClipboardImage& image) {
+    std::lock_guard lock(mutex_);
+    if (!clipboard_) clipboard_ = std::make_unique<X11ClipboardOwner>();
+    return clipboard_->offer_png(display_name_, image.png);
+}
+
+// ---- windows -----------------------------------------------------------------
+
+WindowId X11Desktop::foreground_window() {
+    std::lock_guard lock(mutex_);
+    const auto items = property_items(x_->dpy, x_->root, x_->active_window, XA_WINDOW);
+    return items.empty() ? 0 : items[0];
+}
+
+std::optional<std::string> X11Desktop::window_title(WindowId window) {
+    if (window == 0) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const std::pair<Atom, Atom> sources[] = {{x_->net_wm_name, x_->utf8},
+                                             {x_->wm_name, static_cast<Atom>(AnyPropertyType)}};
+    for (const auto& [property, type] : sources) {
+        Atom actual = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x_->dpy, window, property, 0, 4096, False, type, &actual, &format,
+                               &count, &after, &data) == Success &&
+            data && format == 8) {
+            std::string title(reinterpret_cast<char*>(data), count);
+            XFree(data);
+            return title;
+        }
+        if (data) XFree(data);
+    }
+    return std::string();
+}
+
+bool X11Desktop::is_minimized(WindowId window) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    const auto states = property_items(x_->dpy, window, x_->wm_state_ewmh, XA_ATOM);
+    if (std::find(states.begin(), states.end(), x_->hidden) != states.end()) return true;
+    const auto icccm = property_items(x_->dpy, window, x_->wm_state_icccm, x_->wm_state_icccm);
+    return !icccm.empty() && icccm[0] == IconicState;
+}
+
+bool X11Desktop::is_visible(WindowId window) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(x_->dpy, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+bool X11Desktop::minimize(WindowId window) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    const bool ok = XIconifyWindow(x_->dpy, window, DefaultScreen(x_->dpy));
+    XFlush(x_->dpy);
+    return ok;
+}
+
+namespace {
+
+bool send_root_message(Display* dpy, Window root, Window window, Atom type, long d0, long d1 = 0,
+                       long d2 = 0, long d3 = 0) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = type;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = d0;
+    event.xclient.data.l[1] = d1;
+    event.xclient.data.l[2] = d2;
+    event.xclient.data.l[3] = d3;
+    const bool ok =
+        XSendEvent(dpy, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(dpy);
+    return ok;
+}
+
+}  // namespace
+
+bool X11Desktop::wm_state(WindowId window, bool add, const char* first, const char* second) {
+    const Atom a = x_->atom(first);
+    const Atom b = second ? x_->atom(second) : 0;
+    return send_root_message(x_->dpy, x_->root, window, x_->wm_state_ewmh, add ? 1 : 0,
+                             static_cast<long>(a), static_cast<long>(b), 2);
+}
+
+bool X11Desktop::maximize(WindowId window) {
+    if (window == 0) return false;
+    const bool minimized = is_minimized(window);
+    std::lock_guard lock(mutex_);
+    if (minimized) send_root_message(x_->dpy, x_->root, window, x_->active_window, 2, CurrentTime);
+    return wm_state(window, true, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+bool X11Desktop::restore(WindowId window) {
+    if (window == 0) return false;
+    const bool minimized = is_minimized(window);
+    std::lock_guard lock(mutex_);
+    if (minimized)
+        return send_root_message(x_->dpy, x_->root, window, x_->active_window, 2, CurrentTime);
+    return wm_state(window, false, "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ");
+}
+
+bool X11Desktop::request_close(WindowId window) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    return send_root_message(x_->dpy, x_->root, window, x_->close_window, CurrentTime, 2);
+}
+
+bool X11Desktop::activate(WindowId window) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    return send_root_message(x_->dpy, x_->root, window, x_->active_window, 2, CurrentTime);
+}
+
+std::vector<WindowId> X11Desktop::windows_below(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto stack = property_items(x_->dpy, x_->root, x_->stacking, XA_WINDOW);  // bottom to top
+    const auto it = std::find(stack.begin(), stack.end(), window);
+    if (it == stack.end()) return {};
+    return std::vector<WindowId>(std::make_reverse_iterator(it), stack.rend());
+}
+
+WindowId X11Desktop::top_level(WindowId window) {
+    return window;
+}
+
+bool X11Desktop::set_always_on_top(WindowId window, bool on) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    return wm_state(window, on, "_NET_WM_STATE_ABOVE");
+}
+
+bool X11Desktop::set_opacity(WindowId window, double opacity) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity >= 1.0) {
+        XDeleteProperty(x_->dpy, window, x_->opacity);
+    } else {
+        const unsigned long value = static_cast<unsigned long>(opacity * 0xffffffffu);
+        XChangeProperty(x_->dpy, window, x_->opacity, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(&value), 1);
+    }
+    XFlush(x_->dpy);
+    return true;
+}
+
+// An empty input shape lets every click through to the window below. The window
+// manager copies a client's shape to its frame when the shape changes, so the
+// window must be mapped first: an unmapped window is refused.
+bool X11Desktop::set_click_through(WindowId window, bool on) {
+    if (window == 0) return false;
+    std::lock_guard lock(mutex_);
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x_->dpy, window, &attributes) || attributes.map_state != IsViewable)
+        return false;
+    if (on) {
+        XShapeCombineRectangles(x_->dpy, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+    } else {
+        XShapeCombineMask(x_->dpy, window, ShapeInput, 0, 0, None, ShapeSet);
+    }
+    XFlush(x_->dpy);
+    return true;
+}
+
+// ---- hot key and power ------------------------------------------------------------
+
+HotKeyStatus X11Desktop::register_hot_key(std::function<void()> on_press) {
+    std::lock_guard lock(mutex_);
+    hot_key_ = std::make_unique<X11HotKey>();
+    const HotKeyStatus status = hot_key_->start(display_name_, std::move(on_press));
+    if (status != HotKeyStatus::registered) hot_key_.reset();
+    return status;
+}
+
+void X11Desktop::unregister_hot_key() {
+    std::lock_guard lock(mutex_);
+    hot_key_.reset();
+}
+
+bool X11Desktop::keep_awake(bool on) {
+    std::lock_guard lock(mutex_);
+    int event_base, error_base;
+    if (!XScreenSaverQueryExtension(x_->dpy, &event_base, &error_base)) return false;
+    XScreenSaverSuspend(x_->dpy, on ? True : False);
+    if (on) XResetScreenSaver(x_->dpy);
+    XFlush(x_->dpy);
+    return true;
+}
+
+std::optional<int> X11Desktop::logical_processors() const {
+    return system_hardware_info().logical_processors();
+}
+
+std::optional<std::uint64_t> X11Desktop::physical_memory_bytes() const {
+    return system_hardware_info().physical_memory_bytes();
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,152 @@
+#pragma once
+
+// A window of the test's own, on a connection of its own, that records what it
+// receives: the outside observer of what the X11 backend does.
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kelmtor::test {
+
+class X11Observer {
+  public:
+    X11Observer() : dpy_(XOpenDisplay(nullptr)) {}
+    ~X11Observer() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    X11Observer(const X11Observer&) = delete;
+    X11Observer& operator=(const X11Observer&) = delete;
+
+    Display* dpy() const { return dpy_; }
+    Window root() const { return DefaultRootWindow(dpy_); }
+
+    // Waits (up to two seconds) until `done` holds, reading events meanwhile.
+    bool wait_until(const std::function<bool()>& done, int milliseconds = 2000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        while (std::chrono::steady_clock::now() < end) {
+            pump();
+            if (done()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pump();
+        return done();
+    }
+
+    void pump() {
+        XSync(dpy_, False);
+        while (XPending(dpy_) > 0) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            events.push_back(e);
+        }
+    }
+
+    std::vector<unsigned long> atoms(Window w, const char* property) {
+        Atom actual;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::vector<unsigned long> out;
+        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 1024, False,
+                               AnyPropertyType, &actual, &format, &count, &after,
+                               &data) == Success &&
+            data && format == 32) {
+            auto* v = reinterpret_cast<unsigned long*>(data);
+            out.assign(v, v + count);
+        }
+        if (data) XFree(data);
+        return out;
+    }
+
+    bool has_state(Window w, const char* state) {
+        const Atom a = XInternAtom(dpy_, state, False);
+        for (auto s : atoms(w, "_NET_WM_STATE")) {
+            if (s == a) return true;
+        }
+        return false;
+    }
+
+    std::vector<XEvent> events;
+
+  private:
+    Display* dpy_;
+};
+
+// A mapped, titled top-level window that records its input.
+class TestWindow {
+  public:
+    TestWindow(X11Observer& x, const std::string& title, int x0 = 100, int y0 = 100, int w = 400,
+               int h = 300)
+        : x_(x) {
+        Display* dpy = x.dpy();
+        window_ = XCreateSimpleWindow(dpy, x.root(), x0, y0, static_cast<unsigned>(w),
+                                      static_cast<unsigned>(h), 0, 0, 0xffffff);
+        XSelectInput(dpy, window_,
+                     KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                         PointerMotionMask | StructureNotifyMask | ExposureMask | FocusChangeMask);
+        Atom del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+        XSetWMProtocols(dpy, window_, &del, 1);
+        XChangeProperty(dpy, window_, XInternAtom(dpy, "_NET_WM_NAME", False),
+                        XInternAtom(dpy, "UTF8_STRING", False), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()),
+                        static_cast<int>(title.size()));
+        XSizeHints hints{};
+        hints.flags = PPosition | USPosition;
+        hints.x = x0;
+        hints.y = y0;
+        XSetWMNormalHints(dpy, window_, &hints);
+        XMapWindow(dpy, window_);
+        x.wait_until([&] { return viewable() && !x.atoms(window_, "WM_STATE").empty(); });
+    }
+    ~TestWindow() {
+        XDestroyWindow(x_.dpy(), window_);
+        XSync(x_.dpy(), False);
+    }
+    TestWindow(const TestWindow&) = delete;
+    TestWindow& operator=(const TestWindow&) = delete;
+
+    Window id() const { return window_; }
+
+    bool viewable() {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(x_.dpy(), window_, &a) && a.map_state == IsViewable;
+    }
+
+    // Events of one type received by this window.
+    std::vector<XEvent> received(int type) const {
+        std::vector<XEvent> out;
+        for (const auto& e : x_.events) {
+            if (e.type == type && e.xany.window == window_) out.push_back(e);
+        }
+        return out;
+    }
+
+    void fill(unsigned long pixel) {
+        GC gc = XCreateGC(x_.dpy(), window_, 0, nullptr);
+        XSetForeground(x_.dpy(), gc, pixel);
+        XFillRectangle(x_.dpy(), window_, gc, 0, 0, 400, 300);
+        XFreeGC(x_.dpy(), gc);
+        XSync(x_.dpy(), False);
+    }
+
+    // Where the window's top-left corner is on the screen.
+    std::pair<int, int> origin() {
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(x_.dpy(), window_, x_.root(), 0, 0, &x, &y, &child);
+        return {x, y};
+    }
+
+  private:
+    X11Observer& x_;
+    Window window_ = 0;
+};
+
+}  // namespace kelmtor::test
