@@ -88,7 +88,10 @@ bool RecordingDesktop::key_event(int code, bool down) {
 bool RecordingDesktop::key_combination(const std::vector<int>& codes) {
     std::lock_guard lock(mutex_);
     std::string line = "combo";
-    for (int c : codes) line += " " + key_text(c);
+    for (int c : codes) {
+        line += ' ';
+        line += key_text(c);
+    }
     return record("combo", line);
 }
 
