@@ -16,6 +16,8 @@ APT_PACKAGES=(
   libx11-dev libxtst-dev libxext-dev libxss-dev
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
+  # the Windows backend: cross-compiler and Wine to run its tests
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 as_root() {
