@@ -1,0 +1,178 @@
+#include "actions/action_controller.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/app_logger.h"
+
+namespace kelmtor {
+
+ActionController::ActionController(Desktop& desktop, Clock& clock, EventSink event_log)
+    : desktop_(desktop), clock_(clock), event_log_(std::move(event_log)) {
+    if (!event_log_) event_log_ = [](const std::string& line) { log_event(line); };
+}
+
+ActionController::~ActionController() {
+    join_workers();
+}
+
+void ActionController::set_app_window(ActionHost* host) {
+    app_window_ref_ = host;
+}
+
+bool ActionController::holds(std::string_view modifier) const {
+    return app_window_ref_ != nullptr && app_window_ref_->holds_modifier(modifier);
+}
+
+void ActionController::log_action(const std::string& msg) {
+    const std::string line = "ACTION: " + msg;
+    try {
+        event_log_(line);
+    } catch (...) {
+    }
+    if (app_window_ref_) {
+        try {
+            app_window_ref_->log_message(line);
+        } catch (...) {
+        }
+    }
+}
+
+void ActionController::move_cursor(double x, double y) {
+    try {
+        const std::pair<int, int> target{static_cast<int>(std::trunc(x)),
+                                         static_cast<int>(std::trunc(y))};
+        if (last_cursor_pos_ == target) return;
+        last_cursor_pos_ = target;
+        desktop_.set_cursor_pos(target.first, target.second);
+        const double now = clock_.wall_seconds();
+        if (now - last_wiggle_time_ > 1.0) {
+            // A real relative move, so that programs see the pointer move.
+            desktop_.move_pointer_relative(1, 0);
+            desktop_.move_pointer_relative(-1, 0);
+            last_wiggle_time_ = now;
+        }
+    } catch (...) {
+    }
+}
+
+void ActionController::_keybd(int code, bool down) {
+    const std::string name = key_name(code);
+    char text[96];
+    std::snprintf(text, sizeof(text), "Keyboard VK 0x%x (%s) %s", static_cast<unsigned>(code),
+                  name.empty() ? "unknown" : name.c_str(), down ? "DOWN" : "UP");
+    log_action(text);
+    try {
+        desktop_.key_event(code, down);
+    } catch (...) {
+    }
+}
+
+void ActionController::_press(int code) {
+    char text[48];
+    std::snprintf(text, sizeof(text), "Keyboard VK 0x%x PRESS", static_cast<unsigned>(code));
+    log_action(text);
+    _keybd(code, true);
+    _keybd(code, false);
+}
+
+void ActionController::left_click_down() {
+    std::lock_guard lock(button_mutex_);
+    if (is_left_clicked_) return;
+    log_action("Mouse LEFT DOWN");
+    try {
+        desktop_.mouse_button(MouseButton::left, true);
+    } catch (...) {
+    }
+    is_left_clicked_ = true;
+}
+
+void ActionController::left_click_up() {
+    std::lock_guard lock(button_mutex_);
+    if (!is_left_clicked_) return;
+    log_action("Mouse LEFT UP");
+    try {
+        desktop_.mouse_button(MouseButton::left, false);
+    } catch (...) {
+    }
+    is_left_clicked_ = false;
+    // A click in the open window switcher picks the window under it.
+    if (is_alt_tabbing_) confirm_alt_tab_locked(false);
+}
+
+void ActionController::right_click() {
+    log_action("Mouse RIGHT CLICK");
+    run_worker([this] {
+        try {
+            if (!desktop_.mouse_button(MouseButton::right, true)) return;
+        } catch (...) {
+            return;
+        }
+        try {
+            clock_.sleep_for(0.02);
+        } catch (...) {
+        }
+        try {
+            desktop_.mouse_button(MouseButton::right, false);
+        } catch (...) {
+        }
+    });
+}
+
+void ActionController::scroll(int amount) {
+    log_action("Mouse SCROLL " + std::to_string(amount));
+    try {
+        desktop_.scroll(amount);
+    } catch (...) {
+    }
+}
+
+void ActionController::scroll_horizontal(int amount) {
+    log_action("Mouse H-SCROLL " + std::to_string(amount));
+    try {
+        desktop_.scroll_horizontal(amount);
+    } catch (...) {
+    }
+}
+
+bool ActionController::is_left_clicked() const {
+    std::lock_guard lock(button_mutex_);
+    return is_left_clicked_;
+}
+
+bool ActionController::is_alt_tabbing() const {
+    std::lock_guard lock(button_mutex_);
+    return is_alt_tabbing_;
+}
+
+void ActionController::run_worker(std::function<void()> work) {
+    std::lock_guard lock(workers_mutex_);
+    for (auto it = workers_.begin(); it != workers_.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = workers_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    workers_.push_back(Worker{std::thread([work = std::move(work), done] {
+                                  try {
+                                      work();
+                                  } catch (...) {
+                                  }
+                                  done->store(true);
+                              }),
+                              done});
+}
+
+void ActionController::join_workers() {
+    std::vector<Worker> workers;
+    {
+        std::lock_guard lock(workers_mutex_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.thread.join();
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,129 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "actions/action_host.h"
+#include "app/clock.h"
+#include "platform/desktop.h"
+
+namespace kelmtor {
+
+// The one place that injects input into the desktop and logs it: the pointer,
+// the mouse buttons, both wheels, keys and modifier keys (input injection
+// core); the shortcut, screenshot and window actions; and window switching with
+// Alt+Tab and Ctrl+Tab. Injection failures are ignored: the state changes as if
+// the injection had worked. Worker threads (the right click, the cursor's double
+// click) never outlive the controller.
+class ActionController {
+  public:
+    using EventSink = std::function<void(const std::string&)>;
+
+    // `event_log` receives the "ACTION: ..." lines (the event log by default).
+    ActionController(Desktop& desktop, Clock& clock = system_clock(), EventSink event_log = {});
+    ~ActionController();
+    ActionController(const ActionController&) = delete;
+    ActionController& operator=(const ActionController&) = delete;
+
+    // The main window, once it exists (null to detach).
+    void set_app_window(ActionHost* host);
+
+    // ---- input injection core ----
+    void log_action(const std::string& msg);
+    void move_cursor(double x, double y);
+    void _keybd(int vk, bool down = true);
+    void _press(int vk);
+    void left_click_down();
+    void left_click_up();
+    void right_click();
+    void scroll(int amount);
+    void scroll_horizontal(int amount);
+    void alt_down() { _keybd(vk::alt, true); }
+    void alt_up() { _keybd(vk::alt, false); }
+    void ctrl_down() { _keybd(vk::ctrl, true); }
+    void ctrl_up() { _keybd(vk::ctrl, false); }
+    void shift_down() { _keybd(vk::shift, true); }
+    void shift_up() { _keybd(vk::shift, false); }
+    void win_down() { _keybd(vk::win, true); }
+    void win_up() { _keybd(vk::win, false); }
+
+    // ---- shortcut and window actions ----
+    void next_slide() { _press(vk::right); }
+    void prev_slide() { _press(vk::left); }
+    void navigate_back();
+    void navigate_forward();
+    void play_pause_media() { _press(vk::media_play_pause); }
+    void press_space();
+    void press_enter();
+    void show_desktop(bool shift_held = false);
+    bool copy();
+    bool paste();
+    bool undo();
+    bool escape();
+    // Saves the screen as "Screenshot_<time>.png" in `path` (a folder path ending
+    // in a separator) and puts it on the clipboard; returns the file written, or
+    // nothing when the file could not be written. Throws when the screen cannot
+    // be captured.
+    std::optional<std::string> screenshot(const std::string& path);
+    void minimize_window();
+    void close_window();
+    void maximize_window();
+
+    // ---- window switching ----
+    void cycle_alt_tab();
+    void confirm_alt_tab(bool with_enter = true);
+    void quick_alt_tab();
+    void cancel_alt_tab();
+    void quick_ctrl_tab();
+    void _force_foreground();
+
+    // ---- state ----
+    bool is_left_clicked() const;
+    bool is_alt_tabbing() const;
+    std::optional<WindowId> last_minimized_hwnd() const { return last_minimized_hwnd_; }
+    std::optional<std::pair<int, int>> last_cursor_pos() const { return last_cursor_pos_; }
+
+    // Runs `work` on a short-lived worker thread that the controller joins at
+    // the latest when it is destroyed.
+    void run_worker(std::function<void()> work);
+    // Waits for every worker started so far (tests, shutdown).
+    void join_workers();
+
+    Desktop& desktop() { return desktop_; }
+    Clock& clock() { return clock_; }
+
+  private:
+    bool holds(std::string_view modifier) const;
+    void confirm_alt_tab_locked(bool with_enter);
+
+    Desktop& desktop_;
+    Clock& clock_;
+    EventSink event_log_;
+    ActionHost* app_window_ref_ = nullptr;
+
+    // The left button and the open Alt+Tab switch change in one exclusive step,
+    // shared with the click workers.
+    mutable std::recursive_mutex button_mutex_;
+    bool is_left_clicked_ = false;
+    bool is_alt_tabbing_ = false;
+
+    std::optional<WindowId> last_minimized_hwnd_;
+    std::optional<std::pair<int, int>> last_cursor_pos_;
+    double last_wiggle_time_ = 0.0;
+
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::mutex workers_mutex_;
+    std::vector<Worker> workers_;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,19 @@
+#pragma once
+
+namespace kelmtor {
+
+// Time as the program reads it: the wall clock (seconds since 1970) for gesture
+// timing and log throttling, a monotonic clock for pacing and the cursor
+// filters, and waiting. Injected everywhere so that tests run without sleeping.
+class Clock {
+  public:
+    virtual ~Clock() = default;
+    virtual double wall_seconds() = 0;
+    virtual double monotonic_seconds() = 0;
+    virtual void sleep_for(double seconds) = 0;
+};
+
+// The system's clocks.
+Clock& system_clock();
+
+}  // namespace kelmtor

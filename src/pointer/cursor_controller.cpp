@@ -1,0 +1,198 @@
+#include "pointer/cursor_controller.h"
+
+#include <algorithm>
+
+namespace kelmtor {
+namespace {
+
+constexpr double kTapPause = 0.03;
+constexpr double kDoubleClickPause = 0.02;
+constexpr int kDragFrames = 18;
+constexpr int kRightClickHold = 5;
+constexpr int kRightClickCooldown = 30;
+constexpr int kPostScrollBlock = 20;
+
+std::optional<int> dpad_key(std::optional<std::string_view> direction) {
+    if (!direction) return std::nullopt;
+    if (*direction == "LEFT") return vk::left;
+    if (*direction == "RIGHT") return vk::right;
+    if (*direction == "UP") return vk::up;
+    return vk::down;
+}
+
+const char* dpad_name(int key) {
+    switch (key) {
+        case vk::left:
+            return "LEFT ARROW";
+        case vk::right:
+            return "RIGHT ARROW";
+        case vk::up:
+            return "UP ARROW";
+        default:
+            return "DOWN ARROW";
+    }
+}
+
+}  // namespace
+
+void CursorController::reset_filters() {
+    filter_x.reset();
+    filter_y.reset();
+}
+
+void CursorController::press_dpad_key() {
+    if (!dpad_current_key) return;
+    action_controller._press(*dpad_current_key);
+    action_controller.log_action(std::string("D-PAD TRIGGER: ") + dpad_name(*dpad_current_key));
+}
+
+std::optional<std::string> CursorController::update_cursor(const Frame& f) {
+    const GestureRecognizer& gr = gesture_recognizer;
+    const LandmarkMap& lm = f.lm;
+    const bool blocked = f.freeze_cursor || f.is_3fp_active;
+
+    // 1. The gestures, each with its engaged flag.
+    bool left = gr.is_thumb_clicking(lm, has_fired_tap || is_drag_mode);
+    if (f.two_hand_mode && f.clicker_lm && gr.is_thumb_index_clicking(*f.clicker_lm)) left = true;
+    bool dbl = gr.is_double_click_gesture(lm, has_fired_double_click);
+    bool right = gr.is_right_click_gesture(lm, has_fired_right_click);
+
+    // 2. Right clicks wait a while after scroll mode ends.
+    if (_prev_scrolling_mode && !f.is_scrolling_mode)
+        right_click_post_scroll_cooldown = kPostScrollBlock;
+    _prev_scrolling_mode = f.is_scrolling_mode;
+
+    // 3. Arbitration.
+    if (gr.is_fist(lm)) left = dbl = right = false;
+    if (right_click_cooldown > 0 || right_click_post_scroll_cooldown > 0) right = false;
+    if (right || dbl) left = false;
+
+    // 4. Double click, once per gesture, on a worker.
+    if (dbl && !blocked) {
+        if (!has_fired_double_click) {
+            ActionController& ac = action_controller;
+            Clock& clock = clock_;
+            ac.run_worker([&ac, &clock] {
+                try {
+                    ac.left_click_down();
+                    clock.sleep_for(kDoubleClickPause);
+                    ac.left_click_up();
+                    clock.sleep_for(kDoubleClickPause);
+                    ac.left_click_down();
+                    clock.sleep_for(kDoubleClickPause);
+                    ac.left_click_up();
+                } catch (...) {
+                }
+            });
+        }
+        has_fired_double_click = true;
+    } else {
+        has_fired_double_click = false;
+    }
+
+    // 5. Right click after a held pinch.
+    if (right && !blocked) {
+        ++right_click_held_frames;
+        if (right_click_held_frames == kRightClickHold && !has_fired_right_click) {
+            action_controller.right_click();
+            has_fired_right_click = true;
+            right_click_cooldown = kRightClickCooldown;
+        }
+    } else {
+        right_click_held_frames = 0;
+        has_fired_right_click = false;
+    }
+
+    // 6. Left click: suppressed, contact, or released.
+    if (click_suppress_frames > 0) {
+        --click_suppress_frames;
+        if (is_drag_mode) action_controller.left_click_up();
+        click_hold_frames = 0;
+        has_fired_tap = false;
+        is_drag_mode = false;
+        if (left) waiting_for_click_release = true;
+    } else if (left && !blocked) {
+        if (!waiting_for_click_release) {
+            ++click_hold_frames;
+            if (!has_fired_tap) {
+                action_controller.left_click_down();
+                clock_.sleep_for(kTapPause);
+                action_controller.left_click_up();
+                has_fired_tap = true;
+            }
+            if (click_hold_frames > kDragFrames && !is_drag_mode) {
+                action_controller.left_click_down();
+                is_drag_mode = true;
+            }
+        }
+    } else {
+        waiting_for_click_release = false;
+        if (is_drag_mode) action_controller.left_click_up();
+        click_hold_frames = 0;
+        has_fired_tap = false;
+        is_drag_mode = false;
+    }
+
+    // 7. D-pad arrow keys (freezes do not stop them).
+    const bool thumb_only = gr._is_dpad_pose(lm);
+    if (f.is_enter_active) dpad_was_enter_active = true;
+    if (!thumb_only) dpad_was_enter_active = false;
+    if (thumb_only && !f.is_enter_active && !dpad_was_enter_active) {
+        const std::optional<int> key = dpad_key(gr._dpad_sector(lm));
+        if (key != dpad_current_key) {
+            dpad_current_key = key;
+            dpad_held_frames = 0;
+            dpad_repeat_count = 0;
+        }
+        ++dpad_held_frames;
+        if (dpad_held_frames == 3) {
+            press_dpad_key();
+            dpad_cooldown = 15;
+        } else if (dpad_held_frames > 3) {
+            if (dpad_cooldown > 0) {
+                --dpad_cooldown;
+            } else {
+                ++dpad_repeat_count;
+                press_dpad_key();
+                dpad_cooldown = dpad_repeat_count < 5 ? 4 : 3;
+            }
+        }
+    } else {
+        dpad_current_key.reset();
+        dpad_held_frames = 0;
+        dpad_repeat_count = 0;
+        dpad_cooldown = 0;
+    }
+
+    // 8. Cooldowns.
+    if (right_click_cooldown > 0) --right_click_cooldown;
+    if (right_click_post_scroll_cooldown > 0) --right_click_post_scroll_cooldown;
+
+    // 9. Cursor motion: index out, middle not, nothing frozen.
+    if (gr.is_index_extended(lm) && !gr.is_middle_extended(lm) && !blocked) {
+        const double cx = std::clamp(lm[8].x, f.bbox.x1, f.bbox.x2);
+        const double cy = std::clamp(lm[8].y, f.bbox.y1, f.bbox.y2);
+        const double tx = (cx - f.bbox.x1) / f.box_w * f.screen_width;
+        const double ty = (cy - f.bbox.y1) / f.box_h * f.screen_height;
+        const double now = clock_.monotonic_seconds();
+        double x = tx, y = ty;
+        if (!filter_x || !filter_y) {
+            filter_x.emplace(now, tx, 0.0, 1.0, 0.1);
+            filter_y.emplace(now, ty, 0.0, 1.0, 0.1);
+        } else {
+            x = (*filter_x)(now, tx);
+            y = (*filter_y)(now, ty);
+        }
+        // From a tap until the contact ends or a drag begins, the cursor holds still.
+        if (!(has_fired_tap && !is_drag_mode)) action_controller.move_cursor(x, y);
+    }
+
+    // 10. The frame's label, from the signals after arbitration.
+    if (is_drag_mode) return "Dragging";
+    if (dbl) return "Double Click";
+    if (right) return "Right Click";
+    if (left) return "Clicking";
+    return std::nullopt;
+}
+
+}  // namespace kelmtor

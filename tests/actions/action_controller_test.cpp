@@ -1,0 +1,316 @@
+#include "actions/action_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <opencv2/imgcodecs.hpp>
+#include <regex>
+#include <thread>
+
+#include "support/action_rig.h"
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+using test::ActionRig;
+using Lines = std::vector<std::string>;
+
+TEST(InputCore, MoveCursorTruncatesCachesAndNudgesOncePerSecond) {
+    ActionRig rig;
+    rig.actions.move_cursor(100.7, 200.2);
+    rig.actions.move_cursor(100.2, 200.9);  // same whole pixels: nothing
+    rig.clock.advance(0.5);
+    rig.actions.move_cursor(300, 400);
+    rig.clock.advance(0.6);
+    rig.actions.move_cursor(-0.5, 10.9);
+    EXPECT_EQ(rig.desktop.events(),
+              (Lines{"cursor 100 200", "move 1 0", "move -1 0", "cursor 300 400", "cursor 0 10",
+                     "move 1 0", "move -1 0"}));
+    EXPECT_TRUE(rig.action_lines().empty()) << "moves are not logged";
+}
+
+TEST(InputCore, KeyPressWritesThreeActionLines) {
+    ActionRig rig;
+    rig.actions._press(179);
+    EXPECT_EQ(rig.action_lines(),
+              (Lines{"ACTION: Keyboard VK 0xb3 PRESS", "ACTION: Keyboard VK 0xb3 (playpause) DOWN",
+                     "ACTION: Keyboard VK 0xb3 (playpause) UP"}));
+    EXPECT_EQ(rig.desktop.events(), (Lines{"key playpause down", "key playpause up"}));
+    EXPECT_EQ(rig.host.console, rig.action_lines()) << "the console shows every action line";
+}
+
+TEST(InputCore, LeftButtonChangesOncePerStateChange) {
+    ActionRig rig;
+    rig.actions.left_click_up();  // nothing held: nothing happens
+    rig.actions.left_click_down();
+    rig.actions.left_click_down();
+    EXPECT_TRUE(rig.actions.is_left_clicked());
+    rig.actions.left_click_up();
+    EXPECT_EQ(rig.desktop.events(), (Lines{"button left down", "button left up"}));
+    EXPECT_EQ(rig.action_lines(), (Lines{"ACTION: Mouse LEFT DOWN", "ACTION: Mouse LEFT UP"}));
+}
+
+TEST(InputCore, InjectionFailuresStillChangeTheState) {
+    ActionRig rig;
+    rig.desktop.fail("button");
+    rig.actions.left_click_down();
+    EXPECT_TRUE(rig.actions.is_left_clicked());
+}
+
+TEST(InputCore, ReleasingTheButtonInAnOpenSwitcherPicksTheWindowWithoutEnter) {
+    ActionRig rig;
+    rig.actions.cycle_alt_tab();
+    rig.actions.left_click_down();
+    rig.clear();
+    rig.actions.left_click_up();
+    EXPECT_FALSE(rig.actions.is_alt_tabbing());
+    EXPECT_EQ(rig.desktop.events(), (Lines{"button left up"}));
+}
+
+TEST(InputCore, WheelsSendTheAmountUnchanged) {
+    ActionRig rig;
+    rig.actions.scroll(-60);
+    rig.actions.scroll_horizontal(99);
+    EXPECT_EQ(rig.desktop.events(), (Lines{"wheel -60", "hwheel 99"}));
+    EXPECT_EQ(rig.action_lines(), (Lines{"ACTION: Mouse SCROLL -60", "ACTION: Mouse H-SCROLL 99"}));
+}
+
+TEST(InputCore, RightClickOnAWorkerWithAPauseAndAlwaysAReleaseAfterAPress) {
+    ActionRig rig;
+    rig.actions.right_click();
+    rig.actions.join_workers();
+    EXPECT_EQ(rig.desktop.events(), (Lines{"button right down", "button right up"}));
+    EXPECT_EQ(rig.clock.sleeps(), std::vector<double>{0.02});
+    EXPECT_EQ(rig.action_lines(), Lines{"ACTION: Mouse RIGHT CLICK"});
+    // A press that fails is not followed by a release.
+    ActionRig failing;
+    failing.desktop.fail("button");
+    failing.actions.right_click();
+    failing.actions.join_workers();
+    EXPECT_EQ(failing.desktop.events(), Lines{"button right down"});
+}
+
+TEST(InputCore, WorkersNeverOutliveTheController) {
+    test::FakeClock clock;
+    RecordingDesktop desktop;
+    {
+        ActionController actions(desktop, clock, [](const std::string&) {});
+        for (int i = 0; i < 20; ++i) actions.right_click();
+    }  // joined here: no worker touches the destroyed controller
+    EXPECT_EQ(desktop.events().size(), 40u);
+}
+
+struct KeyCase {
+    const char* name;
+    std::set<std::string> modifiers;
+    std::function<void(ActionController&)> act;
+    Lines keys;  // desktop events
+};
+
+class KeySequences : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(KeySequences, ExactEventsInOrder) {
+    const auto& c = GetParam();
+    ActionRig rig;
+    rig.host.modifiers = c.modifiers;
+    rig.desktop.set_foreground(900);  // the overlay is in front already
+    c.act(rig.actions);
+    EXPECT_EQ(rig.input(), c.keys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, KeySequences,
+    ::testing::Values(KeyCase{"navigate_back",
+                              {},
+                              [](ActionController& a) { a.navigate_back(); },
+                              {"key alt down", "key left down", "key left up", "key alt up"}},
+                      KeyCase{"navigate_forward",
+                              {},
+                              [](ActionController& a) { a.navigate_forward(); },
+                              {"key alt down", "key right down", "key right up", "key alt up"}},
+                      KeyCase{"slides",
+                              {},
+                              [](ActionController& a) {
+                                  a.next_slide();
+                                  a.prev_slide();
+                              },
+                              {"key right down", "key right up", "key left down", "key left up"}},
+                      KeyCase{"show_desktop",
+                              {},
+                              [](ActionController& a) { a.show_desktop(); },
+                              {"key win down", "key d down", "key d up", "key win up"}},
+                      KeyCase{"show_desktop_with_shift",
+                              {"SHIFT"},
+                              [](ActionController& a) { a.show_desktop(true); },
+                              {"key shift up", "key win down", "key d down", "key d up",
+                               "key win up", "key shift down"}},
+                      KeyCase{"copy_paste_undo_escape",
+                              {},
+                              [](ActionController& a) {
+                                  a.copy();
+                                  a.paste();
+                                  a.undo();
+                                  a.escape();
+                              },
+                              {"combo ctrl c", "combo ctrl v", "combo ctrl z", "combo esc"}},
+                      KeyCase{"cycle_opens_then_steps",
+                              {},
+                              [](ActionController& a) {
+                                  a.cycle_alt_tab();
+                                  a.cycle_alt_tab();
+                              },
+                              {"key ctrl down", "key alt down", "key tab down", "key tab up",
+                               "key alt up", "key ctrl up", "key tab down", "key tab up"}},
+                      KeyCase{"cancel_with_nothing_open",
+                              {},
+                              [](ActionController& a) {
+                                  a.cancel_alt_tab();
+                                  a.confirm_alt_tab();
+                              },
+                              {}},
+                      KeyCase{"quick_alt_tab_with_ctrl_and_shift",
+                              {"CTRL", "SHIFT"},
+                              [](ActionController& a) { a.quick_alt_tab(); },
+                              {"key ctrl up", "key alt down", "key shift down", "key tab down",
+                               "key tab up", "key alt up", "key ctrl down"}},
+                      KeyCase{"quick_alt_tab",
+                              {},
+                              [](ActionController& a) { a.quick_alt_tab(); },
+                              {"key alt down", "key tab down", "key tab up", "key alt up"}},
+                      KeyCase{"quick_ctrl_tab_with_ctrl_held",
+                              {"CTRL"},
+                              [](ActionController& a) { a.quick_ctrl_tab(); },
+                              {"key ctrl down", "key tab down", "key tab up"}},
+                      KeyCase{"quick_ctrl_tab",
+                              {},
+                              [](ActionController& a) { a.quick_ctrl_tab(); },
+                              {"key ctrl down", "key tab down", "key tab up", "key ctrl up"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowSwitching, ConfirmAndCancelPressCtrlAgainWhenTheOtherHandHoldsIt) {
+    ActionRig rig;
+    rig.host.modifiers = {"CTRL"};
+    rig.desktop.set_foreground(900);
+    rig.actions.cycle_alt_tab();
+    rig.clear();
+    rig.actions.confirm_alt_tab(true);
+    EXPECT_EQ(rig.input(), (Lines{"key enter down", "key enter up", "key ctrl down"}));
+    rig.actions.cycle_alt_tab();
+    rig.clear();
+    rig.actions.confirm_alt_tab(false);
+    EXPECT_EQ(rig.input(), Lines{"key ctrl down"});
+    rig.actions.cycle_alt_tab();
+    rig.clear();
+    rig.actions.cancel_alt_tab();
+    EXPECT_EQ(rig.input(), (Lines{"key esc down", "key esc up", "key ctrl down"}));
+    EXPECT_FALSE(rig.actions.is_alt_tabbing());
+}
+
+TEST(WindowSwitching, TheOverlayIsBroughtToTheFrontFirstUnlessItIsThere) {
+    ActionRig rig;
+    rig.desktop.set_foreground(5);
+    rig.actions.quick_alt_tab();
+    EXPECT_EQ(rig.desktop.events().front(), "activate 900");
+    rig.clear();
+    rig.actions.quick_alt_tab();  // now in front: no further call
+    EXPECT_EQ(rig.desktop.events().front(), "key alt down");
+}
+
+TEST(WindowActions, MinimiseThenMaximiseBringsBackThatWindow) {
+    ActionRig rig;
+    rig.desktop.add_window(7, "Report - Editor");
+    rig.desktop.add_window(8, "Terminal");
+    rig.desktop.set_foreground(7);
+    rig.actions.minimize_window();
+    EXPECT_TRUE(rig.desktop.minimized(7));
+    rig.desktop.set_foreground(8);
+    rig.actions.maximize_window();
+    EXPECT_TRUE(rig.desktop.maximized(7));
+    rig.actions.maximize_window();  // the next one works on the foreground window
+    EXPECT_TRUE(rig.desktop.maximized(8));
+}
+
+TEST(WindowActions, TheProgramsOwnWindowIsOnlyRestored) {
+    ActionRig rig;
+    rig.desktop.add_window(3, "Kelmtor Gesture Controller", true);
+    rig.desktop.set_foreground(3);
+    rig.actions.maximize_window();
+    EXPECT_EQ(rig.desktop.events(), Lines{"restore 3"});
+    rig.clear();
+    rig.desktop.add_window(3, "KelmTor", false);
+    rig.actions.maximize_window();
+    EXPECT_TRUE(rig.desktop.events().empty());
+}
+
+TEST(WindowActions, NoForegroundWindowDoesNothing) {
+    ActionRig rig;
+    rig.actions.close_window();
+    rig.actions.minimize_window();
+    rig.actions.maximize_window();
+    EXPECT_TRUE(rig.desktop.events().empty());
+    rig.desktop.set_foreground(4);
+    rig.actions.close_window();
+    EXPECT_EQ(rig.desktop.events(), Lines{"close 4"});
+}
+
+TEST(Screenshot, FileAndClipboardHoldTheScreen) {
+    ActionRig rig;
+    rig.desktop.set_screen(64, 32);
+    test::TempDir dir;
+    const std::string folder = dir.path().string() + "/";
+    const auto file = rig.actions.screenshot(folder);
+    ASSERT_TRUE(file.has_value());
+    const std::string name = std::filesystem::path(*file).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(Screenshot_1700000000\.0\.png)"))) << name;
+    const cv::Mat saved = cv::imread(*file);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.cols, 64);
+    EXPECT_EQ(saved.at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 200))
+        << "the red screen, in the file's colours";
+    const auto clip = rig.desktop.clipboard();
+    ASSERT_GT(clip.dib.size(), 40u);
+    EXPECT_EQ(clip.dib[0], 40) << "a BITMAPINFOHEADER starts the bitmap";
+    EXPECT_EQ(std::vector<std::uint8_t>(clip.png.begin(), clip.png.begin() + 4),
+              (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
+}
+
+TEST(Screenshot, AMissingFolderLeavesThePictureOnTheClipboard) {
+    ActionRig rig;
+    rig.desktop.set_screen(16, 16);
+    rig.clock.advance(0.1234567);
+    EXPECT_FALSE(rig.actions.screenshot("/nonexistent/folder/").has_value());
+    EXPECT_FALSE(rig.desktop.clipboard().dib.empty());
+    rig.desktop.fail("capture");
+    EXPECT_THROW(rig.actions.screenshot("/tmp/"), std::runtime_error);
+}
+
+// A double click running on its worker while the user-interface thread
+// releases the button: the button state always matches the presses sent.
+TEST(Concurrency, DoubleClickWorkerAndUiThreadKeepTheButtonConsistent) {
+    ActionRig rig;
+    for (int round = 0; round < 200; ++round) {
+        rig.actions.run_worker([&] {
+            rig.actions.left_click_down();
+            rig.actions.left_click_up();
+            rig.actions.left_click_down();
+            rig.actions.left_click_up();
+        });
+        rig.actions.left_click_up();
+        rig.actions.left_click_down();
+        rig.actions.left_click_up();
+    }
+    rig.actions.join_workers();
+    int balance = 0;
+    for (const auto& e : rig.desktop.events()) {
+        if (e == "button left down") ++balance;
+        if (e == "button left up") --balance;
+        ASSERT_GE(balance, 0);
+        ASSERT_LE(balance, 1) << "never two presses without a release between";
+    }
+    EXPECT_EQ(balance, rig.actions.is_left_clicked() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace kelmtor

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "app/clock.h"
+
+namespace kelmtor::test {
+
+// A clock that moves only when told (or when slept on: sleeping advances it at
+// once and records how long was asked).
+class FakeClock : public Clock {
+  public:
+    explicit FakeClock(double wall = 1'700'000'000.0, double monotonic = 1000.0)
+        : wall_(wall), monotonic_(monotonic) {}
+
+    double wall_seconds() override {
+        std::lock_guard lock(mutex_);
+        return wall_;
+    }
+    double monotonic_seconds() override {
+        std::lock_guard lock(mutex_);
+        return monotonic_;
+    }
+    void sleep_for(double seconds) override {
+        std::lock_guard lock(mutex_);
+        sleeps_.push_back(seconds);
+        if (seconds > 0) {
+            wall_ += seconds;
+            monotonic_ += seconds;
+        }
+    }
+    void advance(double seconds) {
+        std::lock_guard lock(mutex_);
+        wall_ += seconds;
+        monotonic_ += seconds;
+    }
+    std::vector<double> sleeps() const {
+        std::lock_guard lock(mutex_);
+        return sleeps_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    double wall_;
+    double monotonic_;
+    std::vector<double> sleeps_;
+};
+
+}  // namespace kelmtor::test
