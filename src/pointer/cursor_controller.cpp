@@ -64,6 +64,7 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
 
     // 3. Arbitration.
     if (gr.is_fist(lm)) left = dbl = right = false;
+    const bool pinch_shown = right;
     if (right_click_cooldown > 0 || right_click_post_scroll_cooldown > 0) right = false;
     if (right || dbl) left = false;
 
@@ -100,7 +101,10 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
         }
     } else {
         right_click_held_frames = 0;
-        has_fired_right_click = false;
+        // A pinch still held through the cooldown has had its click: only
+        // letting go (or a freeze) readies the next one, so holding on never
+        // clicks again.
+        if (!pinch_shown || blocked) has_fired_right_click = false;
     }
 
     // 6. Left click: suppressed, contact, or released.

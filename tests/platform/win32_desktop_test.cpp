@@ -29,10 +29,18 @@ std::vector<Received> g_received;
 
 LRESULT CALLBACK record(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-        case WM_KEYDOWN: case WM_KEYUP: case WM_SYSKEYDOWN: case WM_SYSKEYUP:
-        case WM_LBUTTONDOWN: case WM_LBUTTONUP: case WM_RBUTTONDOWN: case WM_RBUTTONUP:
-        case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL:
-            g_received.push_back({hwnd, message, wparam, lparam, (GetKeyState(VK_CONTROL) & 0x8000) != 0});
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYDOWN:
+        case WM_SYSKEYUP:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            g_received.push_back(
+                {hwnd, message, wparam, lparam, (GetKeyState(VK_CONTROL) & 0x8000) != 0});
             return 0;
         case WM_CLOSE:
             g_received.push_back({hwnd, message, wparam, lparam, false});
@@ -71,7 +79,7 @@ bool wait_until(const std::function<bool()>& done, int milliseconds = 3000) {
 }
 
 class TestWindow {
-public:
+  public:
     explicit TestWindow(const wchar_t* title, int x = 100, int y = 100) {
         static const ATOM cls = [] {
             WNDCLASSW wc{};
@@ -82,8 +90,8 @@ public:
             return RegisterClassW(&wc);
         }();
         (void)cls;
-        hwnd = CreateWindowExW(0, L"KelmtorTestWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y, 400, 300,
-                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        hwnd = CreateWindowExW(0, L"KelmtorTestWindow", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, x,
+                               y, 400, 300, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         UpdateWindow(hwnd);
         wait_until([&] { return IsWindowVisible(hwnd) != FALSE; });
     }
@@ -110,7 +118,7 @@ public:
 };
 
 class Win32DesktopTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { g_received.clear(); }
     void focus(TestWindow& w) {
         ASSERT_TRUE(desktop.activate(w.id()));
@@ -135,12 +143,15 @@ TEST(Win32Coordinates, AbsoluteCoordinatesLandOnTheExactPixel) {
 TEST_F(Win32DesktopTest, PointerLandsWhereAsked) {
     const auto size = desktop.screen_size();
     ASSERT_TRUE(size.has_value());
-    for (const POINT target : {POINT{100, 200}, POINT{0, 0}, POINT{size->width - 1, size->height - 1},
-                               POINT{size->width / 3, 777}}) {
+    for (const POINT target :
+         {POINT{100, 200}, POINT{0, 0}, POINT{size->width - 1, size->height - 1},
+          POINT{size->width / 3, 777}}) {
         ASSERT_TRUE(desktop.set_cursor_pos(target.x, target.y));
         POINT p{};
-        EXPECT_TRUE(wait_until([&] { return GetCursorPos(&p) && p.x == target.x && p.y == target.y; }))
-            << target.x << "," << target.y << " landed on " << p.x << "," << p.y;
+        EXPECT_TRUE(wait_until([&] {
+            return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+        })) << target.x
+            << "," << target.y << " landed on " << p.x << "," << p.y;
     }
 }
 

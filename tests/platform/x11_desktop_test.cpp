@@ -167,7 +167,7 @@ TEST_F(X11DesktopTest, MinimiseMaximiseRestoreActivateAndClose) {
 
     ASSERT_TRUE(desktop->minimize(w.id()));
     EXPECT_TRUE(x.wait_until([&] { return desktop->is_minimized(w.id()); }));
-    EXPECT_FALSE(desktop->is_visible(w.id()));
+    EXPECT_TRUE(x.wait_until([&] { return !desktop->is_visible(w.id()); }));
 
     ASSERT_TRUE(desktop->maximize(w.id()));  // also brings it back
     EXPECT_TRUE(x.wait_until([&] {

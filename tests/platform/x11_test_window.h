@@ -82,12 +82,18 @@ class X11Observer {
 // A mapped, titled top-level window that records its input.
 class TestWindow {
   public:
+    // `managed` false: a window the window manager leaves alone (no frame, no click handling).
     TestWindow(X11Observer& x, const std::string& title, int x0 = 100, int y0 = 100, int w = 400,
-               int h = 300)
+               int h = 300, bool managed = true)
         : x_(x) {
         Display* dpy = x.dpy();
         window_ = XCreateSimpleWindow(dpy, x.root(), x0, y0, static_cast<unsigned>(w),
                                       static_cast<unsigned>(h), 0, 0, 0xffffff);
+        if (!managed) {
+            XSetWindowAttributes attributes{};
+            attributes.override_redirect = True;
+            XChangeWindowAttributes(dpy, window_, CWOverrideRedirect, &attributes);
+        }
         XSelectInput(dpy, window_,
                      KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                          PointerMotionMask | StructureNotifyMask | ExposureMask | FocusChangeMask);
@@ -103,7 +109,11 @@ class TestWindow {
         hints.y = y0;
         XSetWMNormalHints(dpy, window_, &hints);
         XMapWindow(dpy, window_);
-        x.wait_until([&] { return viewable() && !x.atoms(window_, "WM_STATE").empty(); });
+        // Managed: wait until the window manager has framed it and knows its state.
+        x.wait_until([&] {
+            return viewable() && (!managed || (!x.atoms(window_, "WM_STATE").empty() &&
+                                               !x.atoms(window_, "_NET_FRAME_EXTENTS").empty()));
+        });
     }
     ~TestWindow() {
         XDestroyWindow(x_.dpy(), window_);

@@ -1,0 +1,141 @@
+// The chain from gestures to a real desktop: the cursor controller and the
+// actions on the X11 backend, observed by test windows under Xvfb + openbox.
+#include <gtest/gtest.h>  // before the X11 headers, whose macros clash with it
+
+#include <filesystem>
+#include <opencv2/imgcodecs.hpp>
+
+#include "actions/action_controller.h"
+#include "gestures/profile_manager.h"
+#include "platform/x11/x11_desktop.h"
+#include "pointer/cursor_controller.h"
+#include "support/fake_clock.h"
+#include "support/poses.h"
+#include "support/temp_dir.h"
+#include "tests/platform/x11_test_window.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+using namespace test::poses;
+
+class X11Chain : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display (the test command starts one)";
+        desktop = X11Desktop::open();
+        ASSERT_NE(desktop, nullptr);
+        actions = std::make_unique<ActionController>(*desktop, clock, [](const std::string&) {});
+    }
+    X11Observer x;
+    FakeClock clock;
+    std::unique_ptr<X11Desktop> desktop;
+    std::unique_ptr<ActionController> actions;
+};
+
+// The index fingertip at display point (px, py) of a 640x360 frame whose
+// trackpad region is the whole frame: the screen point is (3 px, 3 py).
+LandmarkMap touch_at(int px, int py) {
+    LandmarkMap lm = HandBuilder()
+                         .finger(M, kHalf)
+                         .fingers({R, P}, kCurled)
+                         .thumb_tip_on(11, 12, 0.5, -20)
+                         .build();
+    const int dx = px - lm[8].x, dy = py - lm[8].y;
+    for (auto& p : lm) p = {p.x + dx, p.y + dy};
+    return lm;
+}
+
+TEST(ChainPoses, TheTouchClicksAndStillMovesTheCursor) {
+    const GestureRecognizer g;
+    const LandmarkMap lm = touch_at(100, 100);
+    EXPECT_TRUE(g.is_thumb_clicking(lm));
+    EXPECT_TRUE(g.is_index_extended(lm) && !g.is_middle_extended(lm));
+}
+
+TEST_F(X11Chain, ADragReachesTheWindowAtTheMappedPositions) {
+    // Unmanaged, so that the window manager's own click handling stays out of the way.
+    TestWindow w(x, "drag target", 300, 300, 800, 500, false);
+    GestureRecognizer gr;
+    CursorController cursor(*actions, gr, clock);
+    const auto frame = [&](const LandmarkMap& lm) {
+        clock.advance(1.0 / 30);
+        cursor.update_cursor({.lm = lm,
+                              .bbox = {0, 0, 640, 360},
+                              .screen_width = 1920,
+                              .screen_height = 1080,
+                              .box_w = 640,
+                              .box_h = 360});
+    };
+    // Hover to place the cursor, then touch and hold: a tap, then the drag.
+    LandmarkMap hover = pointer().thumb_tip_on(10, 11, 0.5, -120).build();
+    {
+        const int dx = 150 - hover[8].x, dy = 150 - hover[8].y;
+        for (auto& p : hover) p = {p.x + dx, p.y + dy};
+    }
+    frame(hover);
+    for (int i = 0; i < 19; ++i) frame(touch_at(150, 150));
+    for (int i = 0; i < 30; ++i) frame(touch_at(250, 200));
+    frame(hover);
+    ASSERT_TRUE(x.wait_until([&] { return w.received(ButtonRelease).size() >= 2; }));
+    const auto [ox, oy] = w.origin();
+    const auto presses = w.received(ButtonPress);
+    ASSERT_EQ(presses.size(), 2u) << "the tap, then the drag's press";
+    EXPECT_EQ(presses[1].xbutton.x_root, 450);
+    EXPECT_EQ(presses[1].xbutton.y_root, 450);
+    EXPECT_EQ(presses[1].xbutton.x, 450 - ox);
+    bool dragged = false;
+    for (const auto& e : w.received(MotionNotify)) dragged |= (e.xmotion.state & Button1Mask) != 0;
+    EXPECT_TRUE(dragged) << "motion with the button held";
+    const auto release = w.received(ButtonRelease).back();
+    EXPECT_NEAR(release.xbutton.x_root, 750, 30);
+    EXPECT_NEAR(release.xbutton.y_root, 600, 30);
+}
+
+TEST_F(X11Chain, AScreenshotIsAValidPictureOfTheScreen) {
+    TestWindow w(x, "shot", 200, 200);
+    desktop->activate(w.id());
+    x.wait_until([&] { return desktop->foreground_window() == w.id(); });
+    w.fill(0x3366cc);
+    TempDir dir;
+    const auto file = actions->screenshot(dir.path().string() + "/");
+    ASSERT_TRUE(file.has_value());
+    const cv::Mat picture = cv::imread(*file);
+    ASSERT_EQ(picture.cols, 1920);
+    ASSERT_EQ(picture.rows, 1080);
+    const auto [ox, oy] = w.origin();
+    EXPECT_EQ(picture.at<cv::Vec3b>(oy + 10, ox + 10), cv::Vec3b(0xcc, 0x66, 0x33));
+}
+
+TEST_F(X11Chain, MinimiseThenMaximiseBringsBackTheSameWindow) {
+    TestWindow first(x, "first");
+    TestWindow second(x, "second", 500, 300);
+    desktop->activate(first.id());
+    x.wait_until([&] { return desktop->foreground_window() == first.id(); });
+    actions->minimize_window();
+    ASSERT_TRUE(x.wait_until([&] { return desktop->is_minimized(first.id()); }));
+    desktop->activate(second.id());
+    x.wait_until([&] { return desktop->foreground_window() == second.id(); });
+    actions->maximize_window();
+    EXPECT_TRUE(x.wait_until([&] {
+        return !desktop->is_minimized(first.id()) &&
+               x.has_state(first.id(), "_NET_WM_STATE_MAXIMIZED_VERT");
+    }));
+    EXPECT_FALSE(x.has_state(second.id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
+}
+
+TEST_F(X11Chain, TheProfileFollowsTheActiveWindowWithinOnePoll) {
+    ProfileManager profiles(*desktop);
+    TestWindow slides(x, "quarterly.pptx - PowerPoint");
+    TestWindow browser(x, "News - Mozilla Firefox", 400, 300);
+    desktop->activate(slides.id());
+    x.wait_until([&] { return desktop->foreground_window() == slides.id(); });
+    EXPECT_EQ(profiles.update_profile(), "PPT");
+    desktop->activate(browser.id());
+    x.wait_until([&] { return desktop->foreground_window() == browser.id(); });
+    EXPECT_EQ(profiles.update_profile(), "Browser");
+}
+
+}  // namespace
+}  // namespace kelmtor

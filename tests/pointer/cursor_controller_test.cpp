@@ -1,0 +1,263 @@
+// Frame sequences through the cursor controller against the recording desktop.
+#include "pointer/cursor_controller.h"
+
+#include <gtest/gtest.h>
+
+#include "support/action_rig.h"
+#include "support/poses.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+using namespace test::poses;
+using Lines = std::vector<std::string>;
+
+// Index out, middle bent, thumb on the middle finger's last bone.
+LandmarkMap left_touch() {
+    return HandBuilder()
+        .finger(M, Bend{0, 20, 10})
+        .fingers({R, P}, kCurled)
+        .thumb_tip_on(11, 12, 0.5, -20)
+        .build();
+}
+LandmarkMap no_touch() {
+    return pointer().thumb_tip_on(10, 11, 0.5, -120).build();
+}
+// Thumb on the ring finger, middle raised.
+LandmarkMap double_touch() {
+    return HandBuilder()
+        .fingers({R}, kHalf)
+        .fingers({P}, kCurled)
+        .thumb_tip_on(14, 15, 0.5, 0)
+        .build();
+}
+// Index and middle out, thumb tip on the pinky tip.
+LandmarkMap right_pinch() {
+    LandmarkMap lm = HandBuilder().fingers({R, P}, kCurled).build();
+    lm[4] = {lm[20].x, lm[20].y + 20};
+    lm[3] = {lm[4].x - 30, lm[4].y + 20};
+    return lm;
+}
+
+struct Rig {
+    Rig() : cursor(rig.actions, gr, rig.clock) {}
+    std::optional<std::string> frame(const LandmarkMap& lm, bool freeze = false,
+                                     bool scrolling = false, bool enter = false,
+                                     const LandmarkMap* clicker = nullptr) {
+        rig.clock.advance(1.0 / 30);
+        return cursor.update_cursor({.lm = lm,
+                                     .freeze_cursor = freeze,
+                                     .bbox = {160, 54, 480, 234},
+                                     .screen_width = 1920,
+                                     .screen_height = 1080,
+                                     .box_w = 320,
+                                     .box_h = 180,
+                                     .two_hand_mode = clicker != nullptr,
+                                     .clicker_lm = clicker,
+                                     .is_scrolling_mode = scrolling,
+                                     .is_enter_active = enter});
+    }
+    void frames(const LandmarkMap& lm, int n) {
+        for (int i = 0; i < n; ++i) frame(lm);
+    }
+    Lines buttons() {
+        rig.actions.join_workers();
+        Lines out;
+        for (const auto& e : rig.desktop.events()) {
+            if (e.rfind("button", 0) == 0) out.push_back(e);
+        }
+        return out;
+    }
+    Lines keys() {
+        Lines out;
+        for (const auto& e : rig.desktop.events()) {
+            if (e.rfind("key", 0) == 0) out.push_back(e);
+        }
+        return out;
+    }
+    GestureRecognizer gr;
+    ActionRig rig;
+    CursorController cursor;
+};
+
+TEST(CursorPoses, AreWhatTheyClaim) {
+    const GestureRecognizer g;
+    EXPECT_TRUE(g.is_thumb_clicking(left_touch()));
+    EXPECT_FALSE(g.is_thumb_clicking(no_touch(), true));
+    EXPECT_TRUE(g.is_double_click_gesture(double_touch()));
+    EXPECT_TRUE(g.is_right_click_gesture(right_pinch()));
+}
+
+TEST(CursorLeftClick, AOneFrameTouchIsOneClickWithItsPause) {
+    Rig r;
+    EXPECT_EQ(r.frame(left_touch()), "Clicking");
+    r.frame(no_touch());
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up"}));
+    EXPECT_EQ(r.rig.clock.sleeps(), std::vector<double>{0.03});
+}
+
+TEST(CursorLeftClick, HeldNineteenFramesBecomesADragUntilReleased) {
+    Rig r;
+    r.frames(left_touch(), 18);
+    EXPECT_EQ(r.buttons().size(), 2u);
+    EXPECT_EQ(r.frame(left_touch()), "Dragging");
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up", "button left down"}));
+    r.frame(no_touch());
+    EXPECT_EQ(r.buttons().back(), "button left up");
+    EXPECT_FALSE(r.rig.actions.is_left_clicked());
+}
+
+TEST(CursorLeftClick, ATouchDuringSuppressionWaitsForReleaseAndATouchAgain) {
+    Rig r;
+    r.cursor.click_suppress_frames = 3;
+    r.frames(left_touch(), 10);
+    EXPECT_TRUE(r.buttons().empty());
+    r.frame(no_touch());
+    r.frame(left_touch());
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up"}));
+}
+
+TEST(CursorLeftClick, SuppressionReleasesADragAtOnce) {
+    Rig r;
+    r.frames(left_touch(), 20);
+    ASSERT_TRUE(r.cursor.is_drag_mode);
+    r.cursor.click_suppress_frames = 15;
+    r.frame(left_touch());
+    EXPECT_EQ(r.buttons().back(), "button left up");
+    EXPECT_FALSE(r.cursor.is_drag_mode);
+}
+
+TEST(CursorLeftClick, AFreezeOrTheThreeFingerGestureKeepsTheTouchFromClickingButNotFromItsLabel) {
+    Rig r;
+    EXPECT_EQ(r.frame(left_touch(), true), "Clicking");
+    EXPECT_TRUE(r.buttons().empty());
+}
+
+TEST(CursorClickerHand, APinchOfTheOtherHandClicksUnlessThePointerIsAFist) {
+    Rig r;
+    LandmarkMap pinch = HandBuilder().at(100, 300).fingers({M, R, P}, kHalf).build();
+    pinch[4] = {pinch[8].x + 10, pinch[8].y};
+    r.frame(no_touch(), false, false, false, &pinch);
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up"}));
+    Rig blocked;
+    blocked.frame(fist().build(), false, false, false, &pinch);
+    EXPECT_TRUE(blocked.buttons().empty());
+}
+
+// Held on for 100 frames, a pinch clicks once: the cooldown does not ready it again.
+TEST(CursorRightClick, FiresOnTheFifthFrameOncePerPinchAndCoolsDown) {
+    Rig r;
+    r.frames(right_pinch(), 4);
+    EXPECT_TRUE(r.buttons().empty());
+    EXPECT_EQ(r.frame(right_pinch()), "Right Click");
+    r.frames(right_pinch(), 100);
+    EXPECT_EQ(r.buttons(), (Lines{"button right down", "button right up"}));
+
+    // Fired at frame f: refused until f + 29; the next at f + 34 at the earliest.
+    Rig c;
+    c.frames(right_pinch(), 5);   // f = 5
+    c.frame(no_touch());          // f + 1: released
+    c.frames(right_pinch(), 32);  // f + 2 .. f + 33
+    EXPECT_EQ(c.buttons().size(), 2u);
+    c.frame(right_pinch());  // f + 34
+    EXPECT_EQ(c.buttons().size(), 4u);
+}
+
+TEST(CursorRightClick, BlockedForTwentyFramesAfterScrollModeEnds) {
+    Rig r;
+    r.frame(no_touch(), false, true);
+    for (int i = 0; i < 20; ++i)
+        r.frame(right_pinch());  // the frame scroll mode ended and 19 after
+    EXPECT_TRUE(r.buttons().empty());
+    r.frames(right_pinch(), 5);
+    EXPECT_EQ(r.buttons().size(), 2u);
+}
+
+TEST(CursorDoubleClick, OncePerGestureFromAWorker) {
+    Rig r;
+    r.frames(double_touch(), 50);
+    EXPECT_EQ(r.buttons(),
+              (Lines{"button left down", "button left up", "button left down", "button left up"}));
+    r.frame(no_touch());
+    r.frame(double_touch());
+    EXPECT_EQ(r.buttons().size(), 8u);
+}
+
+TEST(CursorDpad, PressOnFrameThreeThenRepeats) {
+    Rig r;
+    const LandmarkMap thumb_left = thumb_only().build();
+    std::vector<int> pressed_on;
+    for (int frame = 1; frame <= 50; ++frame) {
+        const std::size_t before = r.keys().size();
+        r.frame(thumb_left);
+        if (r.keys().size() > before) pressed_on.push_back(frame);
+    }
+    EXPECT_EQ(pressed_on, (std::vector<int>{3, 19, 24, 29, 34, 39, 43, 47}));
+    EXPECT_EQ(r.keys().front(), "key left down");
+    EXPECT_EQ(r.rig.action_lines()[3], "ACTION: D-PAD TRIGGER: LEFT ARROW");
+}
+
+TEST(CursorDpad, NoArrowsWhileOrAfterTheEnterGestureUntilThePoseIsLeft) {
+    Rig r;
+    const LandmarkMap thumb = thumb_only().build();
+    r.frame(thumb, false, false, true);
+    r.frames(thumb, 10);
+    EXPECT_TRUE(r.keys().empty());
+    r.frame(no_touch());
+    r.frames(thumb, 3);
+    EXPECT_EQ(r.keys().size(), 2u);
+}
+
+TEST(CursorDpad, ADiagonalPalmCountsButPressesNothingAndTurningRestartsTheCount) {
+    Rig r;
+    r.frames(thumb_only().rotate(45).build(), 5);
+    EXPECT_TRUE(r.keys().empty());
+    r.frames(thumb_only().build(), 2);
+    EXPECT_TRUE(r.keys().empty());
+    r.frame(thumb_only().build());
+    EXPECT_EQ(r.keys().size(), 2u);
+}
+
+TEST(CursorMotion, TheFingertipMapsTheRegionOntoTheScreenAndFirstSampleJumps) {
+    Rig r;
+    LandmarkMap lm = no_touch();
+    const auto place = [&](int x, int y) {
+        LandmarkMap moved = lm;
+        const int dx = x - lm[8].x, dy = y - lm[8].y;
+        for (auto& p : moved) p = {p.x + dx, p.y + dy};
+        return moved;
+    };
+    r.frame(place(100, 20));  // left of and above the region: the top-left corner
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{0, 0}));
+    r.cursor.reset_filters();
+    r.frame(place(600, 300));  // right of and below: exactly the screen size
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{1920, 1080}));
+    r.cursor.reset_filters();
+    r.frame(place(320, 144));  // the middle
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{960, 540}));
+    r.frame(place(480, 234));  // later samples are smoothed: not all the way
+    const auto pos = *r.rig.actions.last_cursor_pos();
+    EXPECT_GT(pos.first, 960);
+    EXPECT_LT(pos.first, 1920);
+}
+
+TEST(CursorMotion, IndexAndMiddleOutNeitherMoveNorAdvanceTheFilters) {
+    Rig r;
+    r.frame(open_palm().fingers({R, P}, kCurled).build());
+    EXPECT_FALSE(r.cursor.filter_x.has_value());
+    EXPECT_FALSE(r.rig.actions.last_cursor_pos().has_value());
+}
+
+TEST(CursorMotion, TheCursorHoldsStillFromATapUntilADragBegins) {
+    Rig r;
+    r.frame(no_touch());
+    const auto before = r.rig.actions.last_cursor_pos();
+    LandmarkMap touch = left_touch();
+    for (auto& p : touch) p.x += 40;
+    for (int i = 0; i < 18; ++i) r.frame(touch);
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), before);
+}
+
+}  // namespace
+}  // namespace kelmtor
