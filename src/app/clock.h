@@ -1,5 +1,9 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
 namespace kelmtor {
 
 // Time as the program reads it: the wall clock (seconds since 1970) for gesture
@@ -11,6 +15,10 @@ class Clock {
     virtual double wall_seconds() = 0;
     virtual double monotonic_seconds() = 0;
     virtual void sleep_for(double seconds) = 0;
+    // Waits on `condition` (with `lock` held) until `done` holds or `seconds`
+    // pass; returns `done()`. A fake clock lets the time pass at once.
+    virtual bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                          double seconds, const std::function<bool()>& done) = 0;
 };
 
 // The system's clocks.

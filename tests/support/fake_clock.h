@@ -31,6 +31,12 @@ class FakeClock : public Clock {
             monotonic_ += seconds;
         }
     }
+    bool wait_for(std::condition_variable&, std::unique_lock<std::mutex>&, double seconds,
+                  const std::function<bool()>& done) override {
+        if (done()) return true;
+        sleep_for(seconds);
+        return done();
+    }
     void advance(double seconds) {
         std::lock_guard lock(mutex_);
         wall_ += seconds;

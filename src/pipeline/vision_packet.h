@@ -1,0 +1,43 @@
+#pragma once
+
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <optional>
+
+#include "vision/hand_results.h"
+
+namespace kelmtor {
+
+// One processed frame for the user-interface thread.
+struct VisionPacket {
+    cv::Mat image;                       // display frame, RGB, mirrored (or the motion mask)
+    std::optional<HandResults> results;  // absent when the tracker failed on this frame
+    cv::Mat raw_image;                   // the same frame before sharpening, never the mask
+};
+
+// The one-slot hand-over from the vision worker to the dispatcher: a newer
+// packet replaces one that was not taken, so the dispatcher always sees the
+// newest frame and slow drawing drops frames instead of adding latency.
+class PacketSlot {
+public:
+    void put_replacing(VisionPacket packet) {
+        std::lock_guard lock(mutex_);
+        slot_ = std::move(packet);
+    }
+    std::optional<VisionPacket> try_take() {
+        std::lock_guard lock(mutex_);
+        std::optional<VisionPacket> taken = std::move(slot_);
+        slot_.reset();
+        return taken;
+    }
+    bool full() const {
+        std::lock_guard lock(mutex_);
+        return slot_.has_value();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::optional<VisionPacket> slot_;
+};
+
+}  // namespace kelmtor

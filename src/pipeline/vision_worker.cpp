@@ -1,0 +1,267 @@
+#include "pipeline/vision_worker.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <opencv2/imgproc.hpp>
+
+#include "app/app_logger.h"
+
+namespace kelmtor {
+namespace {
+
+// A whole number, or nothing (for "fast", "1.5", "").
+std::optional<int> whole_number(const std::string& text) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+VisionWorker::VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker)
+    : c_(std::move(collaborators)), tracker_(std::move(tracker)) {
+    if (!c_.make_tracker) c_.make_tracker = [](int complexity) { return std::make_shared<HandTracker>(complexity); };
+    if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
+    last_activity_time_ = c_.clock.wall_seconds();
+}
+
+VisionWorker::~VisionWorker() { stop(); }
+
+void VisionWorker::start() {
+    if (thread_.joinable()) return;
+    vision_running_ = true;
+    thread_ = std::thread([this] {
+        while (vision_running_) run_pass();
+    });
+}
+
+void VisionWorker::stop() {
+    vision_running_ = false;
+    if (thread_.joinable()) thread_.join();
+}
+
+void VisionWorker::console(const std::string& text) {
+    try {
+        if (c_.log_message) c_.log_message(text);
+    } catch (...) {
+    }
+}
+
+void VisionWorker::error(const std::string& text) {
+    try {
+        c_.log_error(text);
+    } catch (...) {
+    }
+}
+
+int VisionWorker::configured_complexity() const {
+    return whole_number(c_.config.values()->default_model_complexity).value_or(1);
+}
+
+int VisionWorker::target_fps() const {
+    if (sleep_mode_) return 5;
+    const auto fps = whole_number(c_.config.values()->default_target_fps);
+    return fps && *fps > 0 ? *fps : 30;
+}
+
+std::shared_ptr<HandTracker> VisionWorker::build_tracker(int complexity) {
+    auto tracker = c_.make_tracker(complexity);
+    tracker->set_mode(c_.settings.get()->two_hand_mode);
+    return tracker;
+}
+
+void VisionWorker::run_pass() {
+    const double pass_start = c_.clock.monotonic_seconds();
+    try {
+        if (!c_.camera.is_opened()) {
+            c_.clock.sleep_for(0.1);
+            return;
+        }
+        auto [ok, frame] = c_.camera.read_frame();
+        if (!ok || frame.empty()) {
+            c_.clock.sleep_for(0.01);
+            return;
+        }
+        process_frame(frame, pass_start);
+    } catch (...) {
+        const double now = c_.clock.wall_seconds();
+        if (now - last_vision_error_time_ > 1.0) {
+            error("Error in vision loop:\n" + current_exception_text());
+            last_vision_error_time_ = now;
+        }
+        c_.clock.sleep_for(0.01);
+    }
+}
+
+void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start) {
+    const auto s = c_.settings.get();
+    // Crop to the screen's aspect, then scale to the display size.
+    const cv::Rect crop = cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h) &
+                          cv::Rect(0, 0, camera_frame.cols, camera_frame.rows);
+    cv::Mat frame = camera_frame(crop);
+    if ((s->disp_w != crop.width || s->disp_h != crop.height) && s->disp_w > 0 && s->disp_h > 0) {
+        cv::resize(frame, frame, cv::Size(s->disp_w, s->disp_h), 0, 0, cv::INTER_LINEAR);
+    }
+    // Equalise the luma only.
+    if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
+    cv::Mat yuv;
+    cv::cvtColor(frame, yuv, cv::COLOR_BGR2YUV);
+    std::vector<cv::Mat> planes;
+    cv::split(yuv, planes);
+    clahe_->apply(planes[0], planes[0]);
+    cv::merge(planes, yuv);
+    cv::Mat bgr;
+    cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR);
+
+    VisionPacket packet;
+    cv::cvtColor(bgr, packet.raw_image, cv::COLOR_BGR2RGB);
+    cv::flip(packet.raw_image, packet.raw_image, 1);
+    const auto& issues = s->current_light_issues;
+    if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
+        if (sharpen_kernel_.empty()) sharpen_kernel_ = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
+        cv::filter2D(bgr, bgr, -1, sharpen_kernel_);
+    }
+    cv::cvtColor(bgr, packet.image, cv::COLOR_BGR2RGB);
+    cv::flip(packet.image, packet.image, 1);
+    mediapipe_crashed_ = false;
+
+    // Motion masking and tracking, guarded as a whole.
+    try {
+        const auto motion = motion_detector_.get_largest_motion_box(packet.image);
+        cv::Mat masked = cv::Mat::zeros(packet.image.size(), packet.image.type());
+        cv::Mat mask_picture;
+        if (motion.mask) {
+            cv::cvtColor(*motion.mask, mask_picture, cv::COLOR_GRAY2RGB);
+        } else {
+            mask_picture = cv::Mat::zeros(packet.image.size(), packet.image.type());
+        }
+        if (motion.box) {
+            constexpr int kPad = 100;
+            const cv::Rect& b = *motion.box;
+            const int x0 = std::max(0, b.x - kPad), x1 = std::min(packet.image.cols, b.x + b.width + kPad);
+            const int y0 = std::max(0, b.y - kPad), y1 = std::min(packet.image.rows, b.y + b.height + kPad);
+            const cv::Rect region(x0, y0, x1 - x0, y1 - y0);
+            packet.image(region).copyTo(masked(region));
+        }
+        const auto tracker = tracker_.load();
+        const cv::Mat& input = tracker->has_prev_landmarks() ? packet.image : masked;
+        packet.results = tracker->process(input);
+        crash_logged_ = false;
+        if (s->show_raw_camera) packet.image = mask_picture;
+    } catch (...) {
+        packet.results.reset();
+        handle_tracker_failure();
+    }
+
+    // Ask whether a person is there while tracking is on and no hand is found.
+    const bool has_hands = packet.results && !packet.results->empty();
+    if (s->track_flag && !has_hands && c_.person_validator) c_.person_validator->request_validation(bgr);
+
+    cooling_timetable();
+    update_sleep_mode(has_hands);
+    c_.vision_queue.put_replacing(std::move(packet));
+    pace(pass_start);
+}
+
+void VisionWorker::handle_tracker_failure() {
+    mediapipe_crashed_ = true;
+    if (!crash_logged_) {
+        error("MediaPipe Crash:\n" + current_exception_text());
+        console("MediaPipe Error: Tracking crashed! Attempting restart...");
+        crash_logged_ = true;
+    }
+    const double now = c_.clock.wall_seconds();
+    if (now - last_restart_time_ > 3.0) {
+        last_restart_time_ = now;
+        try {
+            tracker_.store(build_tracker(configured_complexity()));
+            console("MediaPipe restarted successfully.");
+        } catch (...) {
+            error("MediaPipe Restart Failed:\n" + current_exception_text());
+        }
+    }
+}
+
+void VisionWorker::cooling_timetable() {
+    if (!last_complexity_switch_time_) last_complexity_switch_time_ = c_.app_start_time;
+    const double now = c_.clock.wall_seconds();
+    const double since = now - *last_complexity_switch_time_;
+    if (!thermal_throttled_ && since > 600.0) {
+        if (configured_complexity() > 0) {
+            console("Thermal Throttling: Reducing model complexity to 0 to cool down.");
+            thermal_throttled_ = true;
+            last_complexity_switch_time_ = now;
+            try {
+                tracker_.store(build_tracker(0));
+            } catch (const std::exception& e) {
+                console(std::string("Thermal Throttling failed: ") + e.what());
+            }
+        }
+    } else if (thermal_throttled_ && since > 300.0) {
+        const int target = configured_complexity();
+        if (target > 0) {
+            console("Thermal Throttling: Restoring model complexity to " + std::to_string(target) + ".");
+            thermal_throttled_ = false;
+            last_complexity_switch_time_ = now;
+            try {
+                tracker_.store(build_tracker(target));
+            } catch (const std::exception& e) {
+                console(std::string("Complexity Restore failed: ") + e.what());
+            }
+        }
+    }
+}
+
+void VisionWorker::set_sleep_mode(bool on) {
+    sleep_mode_ = on;
+    try {
+        if (c_.desktop) c_.desktop->keep_awake(true);
+    } catch (...) {
+    }
+    try {
+        if (c_.update_console_header) c_.update_console_header();
+    } catch (...) {
+    }
+}
+
+void VisionWorker::update_sleep_mode(bool has_hands) {
+    const double now = c_.clock.wall_seconds();
+    if (has_hands) {
+        last_activity_time_ = now;
+        if (sleep_mode_) set_sleep_mode(false);
+    } else if (!c_.settings.get()->track_flag || now - last_activity_time_ > 20.0) {
+        if (!sleep_mode_) set_sleep_mode(true);
+    } else if (sleep_mode_) {
+        set_sleep_mode(false);
+    }
+}
+
+void VisionWorker::pace(double pass_start) {
+    const int target = target_fps();
+    const double budget = 1.0 / target;
+    const double elapsed = c_.clock.monotonic_seconds() - pass_start;
+    performance_history_.push_back(elapsed);
+    if (performance_history_.size() > 30) {
+        const double average = std::accumulate(performance_history_.begin(), performance_history_.end(), 0.0) /
+                               static_cast<double>(performance_history_.size());
+        performance_history_.clear();
+        if (average > budget + 0.005) {
+            ++slow_frames_count_;
+            if (slow_frames_count_ >= 3) {
+                const int lower = std::max(15, target - 5);
+                if (lower < target) {
+                    c_.config.update_target_fps(lower);
+                    slow_frames_count_ = 0;
+                }
+            }
+        } else {
+            slow_frames_count_ = std::max(0, slow_frames_count_ - 1);
+        }
+    }
+    const double remaining = budget - elapsed;
+    if (remaining > 0.001) c_.clock.sleep_for(remaining);
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <opencv2/imgproc.hpp>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "app/clock.h"
+#include "app/config_manager.h"
+#include "pipeline/vision_packet.h"
+#include "pipeline/vision_settings.h"
+#include "platform/desktop.h"
+#include "vision/camera_manager.h"
+#include "vision/hand_tracker.h"
+#include "vision/motion_detector.h"
+#include "vision/person_validator.h"
+
+namespace kelmtor {
+
+// The background thread that turns camera frames into hand landmarks: crop to
+// the screen's aspect, scale, equalise the luma, mirror, sharpen when the light
+// analysis says blurry, black out what does not move while no hand is tracked,
+// track, and hand over one packet per frame. Around that it keeps the frame
+// rate (lowering the saved target when the machine cannot keep up), sleeps at
+// 5 frames per second when no hand has been seen for 20 s, restarts the
+// tracker after a failure and alternates the model complexity to spare the
+// machine's heat.
+class VisionWorker {
+public:
+    using TrackerFactory = std::function<std::shared_ptr<HandTracker>(int model_complexity)>;
+
+    struct Collaborators {
+        CameraManager& camera;
+        VisionSettingsStore& settings;
+        PacketSlot& vision_queue;
+        ConfigManager& config;
+        PersonValidator* person_validator = nullptr;
+        Desktop* desktop = nullptr;  // keep-awake requests
+        Clock& clock = system_clock();
+        // Console messages and the header refresh, posted to the user-interface thread.
+        std::function<void(const std::string&)> log_message = {};
+        std::function<void()> update_console_header = {};
+        // Error-log records (the error log by default).
+        std::function<void(const std::string&)> log_error = {};
+        TrackerFactory make_tracker = {};
+        double app_start_time = 0.0;
+    };
+
+    VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker);
+    ~VisionWorker();
+    VisionWorker(const VisionWorker&) = delete;
+    VisionWorker& operator=(const VisionWorker&) = delete;
+
+    void start();
+    // Ends the loop after the pass in progress and waits for it.
+    void stop();
+    // One pass of the loop (the thread runs these; tests call it directly).
+    void run_pass();
+
+    std::shared_ptr<HandTracker> hand_tracker() const { return tracker_.load(); }
+    // Replaces the tracker (the user-interface thread changes the two-hand mode through it).
+    void set_hand_tracker(std::shared_ptr<HandTracker> tracker) { tracker_.store(std::move(tracker)); }
+    bool sleep_mode() const { return sleep_mode_.load(); }
+    bool mediapipe_crashed() const { return mediapipe_crashed_.load(); }
+    bool thermal_throttled() const { return thermal_throttled_; }
+    int slow_frames_count() const { return slow_frames_count_; }
+    MotionDetector& motion_detector() { return motion_detector_; }
+
+private:
+    void process_frame(const cv::Mat& frame, double pass_start);
+    void handle_tracker_failure();
+    void cooling_timetable();
+    void update_sleep_mode(bool has_hands);
+    void set_sleep_mode(bool on);
+    void pace(double pass_start);
+    int configured_complexity() const;
+    int target_fps() const;
+    std::shared_ptr<HandTracker> build_tracker(int complexity);
+    void console(const std::string& text);
+    void error(const std::string& text);
+
+    Collaborators c_;
+    std::atomic<std::shared_ptr<HandTracker>> tracker_;
+    std::atomic<bool> vision_running_{false};
+    std::thread thread_;
+
+    MotionDetector motion_detector_{15, 15, 1000};
+    cv::Ptr<cv::CLAHE> clahe_;
+    cv::Mat sharpen_kernel_;
+    std::vector<double> performance_history_;
+    int slow_frames_count_ = 0;
+    double last_activity_time_;
+    std::atomic<bool> sleep_mode_{false};
+    std::atomic<bool> mediapipe_crashed_{false};
+    bool crash_logged_ = false;
+    double last_restart_time_ = 0.0;
+    std::optional<double> last_complexity_switch_time_;
+    bool thermal_throttled_ = false;
+    double last_vision_error_time_ = 0.0;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <string>
+
+#include "app/clock.h"
+
+namespace kelmtor {
+
+// Where frames come from: a webcam by device index, or a video file played at
+// its own frame rate and looped (for users without a webcam, demos and tests).
+struct CameraSource {
+    int index = 0;
+    std::string file;  // when set, the file is played instead of the webcam
+};
+
+// One capture device as the camera manager uses it.
+class CaptureDevice {
+public:
+    virtual ~CaptureDevice() = default;
+    virtual bool is_opened() const = 0;
+    // Reads the next frame (BGR); false when none came.
+    virtual bool read(cv::Mat& frame) = 0;
+    virtual void release() = 0;
+};
+
+// Opens a device for a source, requesting a frame size.
+using CaptureFactory =
+    std::function<std::unique_ptr<CaptureDevice>(const CameraSource& source, int width, int height)>;
+
+// Webcams through OpenCV's default backend; video files through OpenCV too.
+CaptureFactory opencv_capture_factory(Clock& clock = system_clock());
+
+}  // namespace kelmtor

@@ -1,0 +1,116 @@
+#include "vision/person_validator.h"
+
+#include <chrono>
+#include <opencv2/imgproc.hpp>
+
+#include "vision/pose_model.h"
+
+namespace kelmtor {
+namespace {
+
+class PoseModelPerson final : public PersonModel {
+public:
+    PoseModelPerson() : model_(PoseOptions{1, 0.5f, 0.5f}) {}
+    bool person_in(const cv::Mat& rgb) override { return model_.process(rgb).pose_landmarks.has_value(); }
+
+private:
+    PoseModel model_;
+};
+
+}  // namespace
+
+PersonValidator::ModelFactory PersonValidator::pose_model_factory() {
+    return [] { return std::make_unique<PoseModelPerson>(); };
+}
+
+PersonValidator::PersonValidator(ModelFactory factory, Clock& clock)
+    : factory_(std::move(factory)), clock_(clock) {
+    thread_ = std::thread([this] { run(); });
+}
+
+PersonValidator::~PersonValidator() { shutdown(); }
+
+void PersonValidator::run() {
+    std::unique_ptr<PersonModel> model;
+    try {
+        model = factory_();
+        if (!model) throw std::runtime_error("no pose model");
+    } catch (const std::exception& e) {
+        std::lock_guard lock(lock_);
+        latest_result_ = std::string(kErrorPrefix) + e.what();
+        return;
+    } catch (...) {
+        std::lock_guard lock(lock_);
+        latest_result_ = std::string(kErrorPrefix) + "unknown failure";
+        return;
+    }
+    {
+        std::lock_guard lock(lock_);
+        latest_result_ = kReady;
+    }
+    is_available_ = true;
+    while (running_) {
+        cv::Mat frame;
+        {
+            std::unique_lock lock(lock_);
+            if (frame_to_process_.empty()) {
+                wake_.wait_for(lock, std::chrono::milliseconds(20));
+                continue;
+            }
+            frame = frame_to_process_.clone();
+            frame_to_process_.release();
+        }
+        try {
+            cv::Mat rgb;
+            cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
+            const bool person = model->person_in(rgb);
+            std::lock_guard lock(lock_);
+            person_detected_ = person;
+            latest_result_ = person ? kPalmHint : "";
+        } catch (...) {
+            std::lock_guard lock(lock_);
+            latest_result_ = kProcessingError;
+        }
+        std::lock_guard lock(lock_);
+        processing_ = false;
+    }
+    try {
+        model.reset();  // closed only now that the loop is left
+    } catch (...) {
+    }
+}
+
+void PersonValidator::request_validation(const cv::Mat& frame) {
+    if (!is_available_) return;
+    const double now = clock_.wall_seconds();
+    std::lock_guard lock(lock_);
+    if (now - last_validation_time_ < 0.5) return;
+    if (processing_) return;  // still at work on the previous frame: dropped
+    frame_to_process_ = frame.clone();
+    processing_ = true;
+    last_validation_time_ = now;
+    wake_.notify_one();
+}
+
+std::string PersonValidator::get_result() const {
+    std::lock_guard lock(lock_);
+    return latest_result_;
+}
+
+bool PersonValidator::person_detected() const {
+    std::lock_guard lock(lock_);
+    return person_detected_;
+}
+
+bool PersonValidator::processing() const {
+    std::lock_guard lock(lock_);
+    return processing_;
+}
+
+void PersonValidator::shutdown() {
+    running_ = false;
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace kelmtor

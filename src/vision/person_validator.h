@@ -1,0 +1,70 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <opencv2/core.hpp>
+#include <string>
+#include <thread>
+
+#include "app/clock.h"
+
+namespace kelmtor {
+
+// What the person check needs of the body-pose model.
+class PersonModel {
+public:
+    virtual ~PersonModel() = default;
+    // True when the RGB picture shows a person. May throw.
+    virtual bool person_in(const cv::Mat& rgb) = 0;
+};
+
+// Tells, on a thread of its own, whether a person is in front of the camera
+// while no hand is found, so that the preview can ask them to show an open
+// palm. Frames are taken at most every 0.5 s, one at a time; a request made
+// while the previous frame is still in work is dropped.
+class PersonValidator {
+public:
+    using ModelFactory = std::function<std::unique_ptr<PersonModel>()>;
+    static ModelFactory pose_model_factory();  // the body-pose model, complexity 1
+
+    static constexpr const char* kInitializing = "Initializing MediaPipe Validator...";
+    static constexpr const char* kReady = "MediaPipe Validator Ready";
+    static constexpr const char* kErrorPrefix = "MediaPipe Validator Error: ";
+    static constexpr const char* kPalmHint = "Hands not visible. Show open palm at about 40cm from your screen.";
+    static constexpr const char* kProcessingError = "MediaPipe processing error";
+
+    explicit PersonValidator(ModelFactory factory = pose_model_factory(), Clock& clock = system_clock());
+    ~PersonValidator();
+    PersonValidator(const PersonValidator&) = delete;
+    PersonValidator& operator=(const PersonValidator&) = delete;
+
+    // `frame`: the vision worker's BGR frame; copied, so the caller may reuse it.
+    void request_validation(const cv::Mat& frame);
+    std::string get_result() const;
+    bool person_detected() const;
+    bool is_available() const { return is_available_.load(); }
+    bool processing() const;
+    // Stops the worker; the model is closed only after it has left its loop.
+    void shutdown();
+
+private:
+    void run();
+
+    ModelFactory factory_;
+    Clock& clock_;
+    std::atomic<bool> is_available_{false};
+    std::atomic<bool> running_{true};
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::string latest_result_ = kInitializing;
+    bool person_detected_ = false;
+    cv::Mat frame_to_process_;
+    bool processing_ = false;
+    double last_validation_time_ = 0.0;
+    std::thread thread_;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,155 @@
+#include "vision/camera_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <thread>
+
+#include "support/fake_clock.h"
+
+namespace kelmtor {
+namespace {
+
+// A scripted webcam: opens when `openable`, delivers frames while `frames` lasts.
+struct FakeCamera {
+    bool openable = true;
+    int good_frames = 1000000;
+    std::vector<int> opened_channels;
+    std::vector<std::string> log;
+
+    CaptureFactory factory() {
+        return [this](const CameraSource& source, int, int) -> std::unique_ptr<CaptureDevice> {
+            opened_channels.push_back(source.index);
+            return std::make_unique<Device>(*this, openable);
+        };
+    }
+
+    struct Device : CaptureDevice {
+        Device(FakeCamera& cam, bool open) : cam(cam), open(open) {}
+        bool is_opened() const override { return open; }
+        bool read(cv::Mat& frame) override {
+            if (!open || cam.good_frames <= 0) return false;
+            --cam.good_frames;
+            frame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(1, 2, 3));
+            return true;
+        }
+        void release() override { open = false; }
+        FakeCamera& cam;
+        bool open;
+    };
+};
+
+TEST(CameraManager, FirstFrameSetsTheSizeAndWorkingFlag) {
+    FakeCamera cam;
+    test::FakeClock clock;
+    CameraManager camera({2, {}}, 1280, 720, ".", cam.factory(), clock, [](const std::string&) {});
+    EXPECT_TRUE(camera.is_working);
+    EXPECT_EQ(camera.width(), 640);
+    EXPECT_EQ(camera.height(), 480);
+    FakeCamera dead;
+    dead.openable = false;
+    CameraManager none({0, {}}, 640, 480, ".", dead.factory(), clock, [](const std::string&) {});
+    EXPECT_FALSE(none.is_working);
+    EXPECT_FALSE(none.is_opened());
+}
+
+TEST(CameraManager, TheThirtiethFailedReadReconnectsWithGrowingPauses) {
+    FakeCamera cam;
+    cam.good_frames = 1;  // the first frame at construction, then nothing
+    test::FakeClock clock;
+    std::vector<std::string> log;
+    CameraManager camera({0, {}}, 640, 480, ".", cam.factory(), clock,
+                         [&](const std::string& line) { log.push_back(line); });
+    cam.openable = false;  // the device stays closed when reopened
+    for (int i = 0; i < 29; ++i) EXPECT_FALSE(camera.read_frame().first);
+    EXPECT_EQ(camera.failed_reads(), 29);
+    EXPECT_TRUE(clock.sleeps().empty()) << "the 29th failure only counts";
+    camera.read_frame();  // the 30th: reconnect with 1.5 s
+    for (int i = 0; i < 6; ++i) camera.read_frame();  // closed: each read reconnects at once
+    const std::vector<double> expected{1.5, 2.25, 3.375, 5.0625, 7.59375, 10.0, 10.0};
+    ASSERT_EQ(clock.sleeps().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(clock.sleeps()[i], expected[i]);
+    EXPECT_EQ(log.size(), 7u);
+    EXPECT_EQ(log[0], "APP: Camera disconnected or sleeping, attempting reconnection...");
+    // The device comes back: a good frame clears both counters.
+    cam.openable = true;
+    cam.good_frames = 5;
+    camera.read_frame();  // reconnects (opened: counters cleared)
+    EXPECT_EQ(camera.failed_reads(), 0);
+    EXPECT_EQ(camera.reconnect_attempts(), 0);
+    EXPECT_TRUE(camera.read_frame().first);
+}
+
+TEST(CameraManager, AGoodFrameBetweenFailuresClearsTheCount) {
+    FakeCamera cam;
+    test::FakeClock clock;
+    CameraManager camera({0, {}}, 640, 480, ".", cam.factory(), clock, [](const std::string&) {});
+    cam.good_frames = 0;
+    for (int i = 0; i < 20; ++i) camera.read_frame();
+    cam.good_frames = 1;
+    EXPECT_TRUE(camera.read_frame().first);
+    EXPECT_EQ(camera.failed_reads(), 0);
+    cam.good_frames = 0;
+    for (int i = 0; i < 29; ++i) camera.read_frame();
+    EXPECT_TRUE(clock.sleeps().empty());
+}
+
+// A clock whose waits are real condition waits with a very long limit: a wait
+// that ends did so because it was told to.
+class InterruptOnlyClock : public test::FakeClock {
+public:
+    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double seconds,
+                  const std::function<bool()>& done) override {
+        asked = seconds;
+        waiting = true;
+        interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
+        return interrupted;
+    }
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> interrupted{false};
+    double asked = 0;
+};
+
+TEST(CameraManager, AChannelChangeEndsAReconnectionPause) {
+    FakeCamera cam;
+    InterruptOnlyClock clock;
+    CameraManager camera({0, {}}, 640, 480, ".", cam.factory(), clock, [](const std::string&) {});
+    cam.openable = false;
+    std::thread worker([&] { camera.reconnect(); });
+    while (!clock.waiting) std::this_thread::yield();
+    cam.openable = true;
+    camera.change_channel(3);
+    worker.join();
+    EXPECT_TRUE(clock.interrupted);
+    EXPECT_DOUBLE_EQ(clock.asked, 1.5);
+    EXPECT_EQ(cam.opened_channels, (std::vector<int>{0, 3})) << "the old channel is not reopened after the change";
+    EXPECT_EQ(camera.channel(), 3);
+    EXPECT_TRUE(camera.is_opened());
+}
+
+TEST(CameraManager, ChannelText) {
+    EXPECT_EQ(CameraManager::parse_channel("2"), 2);
+    EXPECT_EQ(CameraManager::parse_channel("cam"), 0);
+    EXPECT_EQ(CameraManager::parse_channel(""), 0);
+    EXPECT_EQ(CameraManager::parse_channel("-1"), 0);
+}
+
+TEST(CameraManager, AVideoFilePlaysAtItsOwnRateAndLoops) {
+    test::FakeClock clock;
+    const std::string file = std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/tfjs_asl_hand.25fps.mp4";
+    CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock,
+                         [](const std::string&) {});
+    ASSERT_TRUE(camera.is_working);
+    EXPECT_EQ(camera.width(), 620);
+    EXPECT_EQ(camera.height(), 1080);
+    const double start = clock.monotonic_seconds();
+    int frames = 0;
+    for (; frames < 400; ++frames) {
+        if (!camera.read_frame().first) break;
+    }
+    EXPECT_EQ(frames, 400) << "325 frames, then from the start again";
+    EXPECT_NEAR(clock.monotonic_seconds() - start, 400 / 25.0, 0.1);
+}
+
+}  // namespace
+}  // namespace kelmtor
