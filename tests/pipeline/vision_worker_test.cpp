@@ -1,0 +1,344 @@
+// The vision worker pass by pass, with a fake clock, scripted cameras and
+// scripted hand models, and once on the real finger-spelling footage.
+#include "pipeline/vision_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "platform/recording_desktop.h"
+#include "support/fake_clock.h"
+#include "support/footage.h"
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+
+class Hardware30 : public HardwareInfo {
+public:
+    std::optional<int> logical_processors() const override { return 12; }
+    std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
+};
+
+// A camera that shows one picture, and can make each read take time.
+struct StillCamera {
+    cv::Mat picture;
+    double read_takes = 0.0;
+    FakeClock* clock = nullptr;
+    CaptureFactory factory() {
+        return [this](const CameraSource&, int, int) -> std::unique_ptr<CaptureDevice> {
+            return std::make_unique<Device>(*this);
+        };
+    }
+    struct Device : CaptureDevice {
+        explicit Device(StillCamera& c) : cam(c) {}
+        bool is_opened() const override { return true; }
+        bool read(cv::Mat& frame) override {
+            if (cam.clock && cam.read_takes > 0) cam.clock->advance(cam.read_takes);
+            frame = cam.picture.clone();
+            return true;
+        }
+        void release() override {}
+        StillCamera& cam;
+    };
+};
+
+// Hand models that play a script: hands, no hands, or a failure, and record what they saw.
+struct ModelScript {
+    std::deque<std::string> steps;  // "hand", "none", "fail"; "none" once empty
+    std::vector<cv::Mat> inputs;
+    std::vector<int> built_complexities;
+};
+
+class ScriptedModel : public HandModel {
+public:
+    explicit ScriptedModel(ModelScript& s) : s_(s) {}
+    HandResults process(const cv::Mat& rgb) override {
+        s_.inputs.push_back(rgb.clone());
+        const std::string step = s_.steps.empty() ? "none" : s_.steps.front();
+        if (!s_.steps.empty()) s_.steps.pop_front();
+        if (step == "fail") throw std::runtime_error("inference failed");
+        HandResults r;
+        if (step == "hand") {
+            HandLandmarks h{};
+            for (auto& p : h) p = {0.5f, 0.5f, 0.0f};
+            r.multi_hand_landmarks.push_back(h);
+            r.multi_handedness.push_back({Classification{0, 0.9f, "Left"}});
+            r.multi_hand_world_landmarks.push_back(h);
+        }
+        return r;
+    }
+
+private:
+    ModelScript& s_;
+};
+
+struct Rig {
+    explicit Rig(const std::string& target_fps = "30", const std::string& complexity = "1") {
+        config.update_target_fps(0);  // make sure the file has a settings section
+        write_setting("target_fps", target_fps);
+        write_setting("model_complexity", complexity);
+        camera_source.picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 90, 120));
+        camera_source.clock = &clock;
+        settings.update([](VisionSettings& s) {
+            s.crop_x = 0;
+            s.crop_y = 60;
+            s.crop_w = 640;
+            s.crop_h = 360;
+            s.disp_w = 640;
+            s.disp_h = 360;
+        });
+    }
+    void write_setting(const std::string& key, const std::string& value) {
+        auto doc = IniDocument::parse(read_text(dir / "configfile.ini"));
+        doc.set("settings", key, value);
+        write_text(dir / "configfile.ini", doc.serialize());
+        config.load_config();
+    }
+    VisionWorker& worker() {
+        if (!worker_) {
+            camera = std::make_unique<CameraManager>(CameraSource{}, 640, 480, ".", camera_source.factory(), clock,
+                                                     [](const std::string&) {});
+            VisionWorker::Collaborators c{*camera, settings, queue, config, nullptr, &desktop, clock};
+            c.log_message = [this](const std::string& m) { console.push_back(m); };
+            c.update_console_header = [this] { ++header_refreshes; };
+            c.log_error = [this](const std::string& m) { errors.push_back(m); };
+            c.make_tracker = [this](int complexity) {
+                script.built_complexities.push_back(complexity);
+                return tracker(complexity);
+            };
+            c.app_start_time = clock.wall_seconds();
+            worker_ = std::make_unique<VisionWorker>(std::move(c), tracker(1));
+        }
+        return *worker_;
+    }
+    std::shared_ptr<HandTracker> tracker(int complexity) {
+        return std::make_shared<HandTracker>(complexity, 0.6f, 0.6f, [this](const HandsOptions&) {
+            return std::make_unique<ScriptedModel>(script);
+        });
+    }
+    VisionPacket pass() {
+        worker().run_pass();
+        auto packet = queue.try_take();
+        EXPECT_TRUE(packet.has_value());
+        return packet ? std::move(*packet) : VisionPacket{};
+    }
+    int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+        int n = 0;
+        for (const auto& l : lines) n += l.rfind(prefix, 0) == 0;
+        return n;
+    }
+
+    TempDir dir;
+    FakeClock clock;
+    Hardware30 hardware;
+    ConfigManager config{dir.path(), hardware, [](const std::string&) {}};
+    StillCamera camera_source;
+    std::unique_ptr<CameraManager> camera;
+    VisionSettingsStore settings;
+    PacketSlot queue;
+    RecordingDesktop desktop;
+    ModelScript script;
+    std::vector<std::string> console, errors;
+    int header_refreshes = 0;
+
+private:
+    std::unique_ptr<VisionWorker> worker_;
+};
+
+TEST(CropRule, CameraFramesCutToTheScreensAspect) {
+    EXPECT_EQ(centred_crop(640, 480, 1920, 1080), (CropRect{0, 60, 640, 360}));
+    EXPECT_EQ(centred_crop(1280, 720, 1920, 1200), (CropRect{64, 0, 1152, 720}));
+    EXPECT_EQ(centred_crop(1280, 720, 1366, 768), (CropRect{0, 0, 1280, 719}));
+}
+
+TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
+    Rig r;
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    picture.rowRange(0, 60).setTo(cv::Scalar(255, 255, 255));    // cut away
+    picture(cv::Rect(0, 60, 100, 360)).setTo(cv::Scalar(200, 0, 0));  // left strip, blue in BGR
+    r.camera_source.picture = picture;
+    r.settings.update([](VisionSettings& s) {
+        s.disp_w = 320;
+        s.disp_h = 180;
+    });
+    const VisionPacket p = r.pass();
+    ASSERT_EQ(p.image.size(), cv::Size(320, 180));
+    ASSERT_EQ(p.raw_image.size(), cv::Size(320, 180));
+    EXPECT_LT(p.image.at<cv::Vec3b>(2, 2)[0], 20) << "the white rows above the crop are gone";
+    const cv::Vec3b right_edge = p.image.at<cv::Vec3b>(90, 315);
+    EXPECT_GT(right_edge[2], 100) << "the blue strip is on the right after mirroring (RGB order)";
+    EXPECT_LT(right_edge[0], 60);
+}
+
+TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
+    Rig r;
+    r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
+    r.settings.update([](VisionSettings& s) {
+        s.crop_y = 0;
+    });
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(r.pass().results->empty());
+    ASSERT_EQ(r.script.inputs.size(), 6u);
+    EXPECT_EQ(cv::countNonZero(r.script.inputs.back().reshape(1)), 0);
+}
+
+TEST(VisionWorker, SharpensOnlyWhileTheLightAnalysisSaysBlurry) {
+    Rig r;
+    r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
+    r.settings.update([](VisionSettings& s) { s.current_light_issues = {"Too Dark", "Blurry Image"}; });
+    VisionPacket p = r.pass();
+    EXPECT_GT(cv::norm(p.image, p.raw_image, cv::NORM_L1), 0.0);
+    r.settings.update([](VisionSettings& s) { s.current_light_issues = {"Too Dark"}; });
+    p = r.pass();
+    EXPECT_EQ(cv::norm(p.image, p.raw_image, cv::NORM_L1), 0.0);
+}
+
+TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThreeSeconds) {
+    Rig r;
+    r.script.steps = {"fail", "fail", "fail", "fail", "fail"};
+    for (int i = 0; i < 5; ++i) {
+        const VisionPacket p = r.pass();
+        EXPECT_FALSE(p.results.has_value());
+        EXPECT_FALSE(p.image.empty());
+        EXPECT_TRUE(r.worker().mediapipe_crashed());
+    }
+    EXPECT_EQ(r.count_starting(r.errors, "MediaPipe Crash:\n"), 1);
+    EXPECT_EQ(r.count_starting(r.console, "MediaPipe Error: Tracking crashed! Attempting restart..."), 1);
+    EXPECT_EQ(r.count_starting(r.console, "MediaPipe restarted successfully."), 1);
+    EXPECT_EQ(r.script.built_complexities, std::vector<int>{1});
+    // A good frame, then failures again more than 3 s later: reported and restarted again.
+    r.pass();
+    EXPECT_FALSE(r.worker().mediapipe_crashed());
+    r.clock.advance(3.1);
+    r.script.steps = {"fail"};
+    r.pass();
+    EXPECT_EQ(r.count_starting(r.errors, "MediaPipe Crash:\n"), 2);
+    EXPECT_EQ(r.script.built_complexities.size(), 2u);
+}
+
+TEST(VisionWorker, SlowPassesLowerTheSavedTargetInStepsOfFive) {
+    Rig r;
+    r.camera_source.read_takes = 0.04;  // every pass takes 40 ms, over the 33 ms budget
+    for (int i = 0; i < 93; ++i) r.pass();  // three windows of 31 passes
+    EXPECT_EQ(r.config.values()->default_target_fps, "25");
+    EXPECT_NE(read_text(r.dir / "configfile.ini").find("target_fps = 25"), std::string::npos);
+    for (int i = 0; i < 92; ++i) r.pass();
+    EXPECT_EQ(r.config.values()->default_target_fps, "25") << "two slow windows are not enough";
+}
+
+TEST(VisionWorker, NoDowngradeBelowFifteen) {
+    Rig r("15");
+    r.camera_source.read_takes = 0.2;
+    for (int i = 0; i < 200; ++i) r.pass();
+    EXPECT_EQ(r.config.values()->default_target_fps, "15");
+}
+
+TEST(VisionWorker, UnusableTargetsMeanThirty) {
+    for (const char* target : {"0", "-5", "fast"}) {
+        Rig r(target);
+        r.pass();
+        ASSERT_FALSE(r.clock.sleeps().empty());
+        EXPECT_NEAR(r.clock.sleeps().back(), 1.0 / 30, 1e-9) << target;
+    }
+}
+
+TEST(VisionWorker, SleepModeAfterTwentySecondsWithoutAHandAndAwakeOnTheFirstHand) {
+    Rig r;
+    r.script.steps = {"hand"};
+    r.pass();
+    r.clock.advance(19.0);
+    r.pass();
+    EXPECT_FALSE(r.worker().sleep_mode());
+    r.clock.advance(1.5);
+    r.pass();
+    EXPECT_TRUE(r.worker().sleep_mode());
+    EXPECT_EQ(r.header_refreshes, 1);
+    EXPECT_TRUE(r.desktop.awake());
+    r.pass();
+    EXPECT_NEAR(r.clock.sleeps().back(), 0.2, 1e-9) << "5 frames per second";
+    r.script.steps = {"hand"};
+    r.pass();
+    EXPECT_FALSE(r.worker().sleep_mode());
+    EXPECT_EQ(r.header_refreshes, 2);
+}
+
+TEST(VisionWorker, TrackingOffSleepsAtOnceAndAHandWakesIt) {
+    Rig r;
+    r.settings.update([](VisionSettings& s) { s.track_flag = false; });
+    r.pass();
+    EXPECT_TRUE(r.worker().sleep_mode());
+    r.script.steps = {"hand"};
+    r.pass();
+    EXPECT_FALSE(r.worker().sleep_mode());
+}
+
+TEST(VisionWorker, CoolingTimetableAlternatesTheComplexity) {
+    Rig r;
+    r.pass();
+    r.clock.advance(601);
+    r.pass();
+    EXPECT_TRUE(r.worker().thermal_throttled());
+    EXPECT_EQ(r.script.built_complexities, std::vector<int>{0});
+    EXPECT_EQ(r.console.back(), "Thermal Throttling: Reducing model complexity to 0 to cool down.");
+    r.clock.advance(299);
+    r.pass();
+    EXPECT_TRUE(r.worker().thermal_throttled());
+    r.clock.advance(2);
+    r.pass();
+    EXPECT_FALSE(r.worker().thermal_throttled());
+    EXPECT_EQ(r.script.built_complexities, (std::vector<int>{0, 1}));
+    EXPECT_EQ(r.console.back(), "Thermal Throttling: Restoring model complexity to 1.");
+}
+
+TEST(VisionWorker, ConfiguredComplexityZeroNeverSwitches) {
+    Rig r("30", "0");
+    r.pass();
+    r.clock.advance(5000);
+    r.pass();
+    EXPECT_FALSE(r.worker().thermal_throttled());
+    EXPECT_TRUE(r.script.built_complexities.empty());
+}
+
+// The real tracker on the finger-spelling footage, through the worker.
+TEST(VisionWorker, TracksTheHandInTheFingerSpellingVideo) {
+    FakeClock clock;
+    TempDir dir;
+    Hardware30 hardware;
+    ConfigManager config(dir.path(), hardware, [](const std::string&) {});
+    const std::string file = (testdata_dir() / "hands/video/tfjs_asl_hand.25fps.mp4").string();
+    CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock, [](const std::string&) {});
+    ASSERT_TRUE(camera.is_working);
+    VisionSettingsStore settings;
+    settings.update([](VisionSettings& s) {
+        s.crop_x = 0;
+        s.crop_y = 0;
+        s.crop_w = 620;
+        s.crop_h = 1080;
+        s.disp_w = 310;
+        s.disp_h = 540;
+    });
+    PacketSlot queue;
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    c.log_error = [](const std::string&) {};
+    VisionWorker worker(std::move(c), std::make_shared<HandTracker>(1));
+    int found_at = -1, with_hand = 0, after = 0;
+    for (int pass = 0; pass < 150; ++pass) {
+        worker.run_pass();
+        auto packet = queue.try_take();
+        ASSERT_TRUE(packet.has_value());
+        const bool hand = packet->results && packet->results->size() == 1;
+        if (hand && found_at < 0) found_at = pass;
+        if (found_at >= 0) {
+            ++after;
+            with_hand += hand;
+        }
+    }
+    ASSERT_GE(found_at, 0);
+    EXPECT_LT(found_at, 10);
+    EXPECT_GE(with_hand, after * 95 / 100) << with_hand << " of " << after;
+}
+
+}  // namespace
+}  // namespace kelmtor
