@@ -19,7 +19,7 @@ struct VisionPacket {
 // packet replaces one that was not taken, so the dispatcher always sees the
 // newest frame and slow drawing drops frames instead of adding latency.
 class PacketSlot {
-public:
+  public:
     void put_replacing(VisionPacket packet) {
         std::lock_guard lock(mutex_);
         slot_ = std::move(packet);
@@ -35,7 +35,7 @@ public:
         return slot_.has_value();
     }
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::optional<VisionPacket> slot_;
 };

@@ -23,10 +23,12 @@ struct VisionSettings {
 };
 
 class VisionSettingsStore {
-public:
+  public:
     VisionSettingsStore() : current_(std::make_shared<const VisionSettings>()) {}
     std::shared_ptr<const VisionSettings> get() const { return current_.load(); }
-    void set(VisionSettings settings) { current_.store(std::make_shared<const VisionSettings>(std::move(settings))); }
+    void set(VisionSettings settings) {
+        current_.store(std::make_shared<const VisionSettings>(std::move(settings)));
+    }
     // Copies, changes and publishes the settings.
     template <typename Change>
     void update(Change change) {
@@ -35,7 +37,7 @@ public:
         set(std::move(next));
     }
 
-private:
+  private:
     std::atomic<std::shared_ptr<const VisionSettings>> current_;
 };
 

@@ -22,12 +22,15 @@ std::optional<int> whole_number(const std::string& text) {
 
 VisionWorker::VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker)
     : c_(std::move(collaborators)), tracker_(std::move(tracker)) {
-    if (!c_.make_tracker) c_.make_tracker = [](int complexity) { return std::make_shared<HandTracker>(complexity); };
+    if (!c_.make_tracker)
+        c_.make_tracker = [](int complexity) { return std::make_shared<HandTracker>(complexity); };
     if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
     last_activity_time_ = c_.clock.wall_seconds();
 }
 
-VisionWorker::~VisionWorker() { stop(); }
+VisionWorker::~VisionWorker() {
+    stop();
+}
 
 void VisionWorker::start() {
     if (thread_.joinable()) return;
@@ -39,6 +42,7 @@ void VisionWorker::start() {
 
 void VisionWorker::stop() {
     vision_running_ = false;
+    if (thread_.joinable()) c_.camera.stop_waiting();
     if (thread_.joinable()) thread_.join();
 }
 
@@ -106,50 +110,59 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
     }
     // Equalise the luma only.
     if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
-    cv::Mat yuv;
-    cv::cvtColor(frame, yuv, cv::COLOR_BGR2YUV);
-    std::vector<cv::Mat> planes;
-    cv::split(yuv, planes);
-    clahe_->apply(planes[0], planes[0]);
-    cv::merge(planes, yuv);
-    cv::Mat bgr;
-    cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR);
+    cv::cvtColor(frame, yuv_, cv::COLOR_BGR2YUV);
+    cv::extractChannel(yuv_, luma_, 0);
+    clahe_->apply(luma_, luma_);
+    cv::insertChannel(luma_, yuv_, 0);
 
     VisionPacket packet;
-    cv::cvtColor(bgr, packet.raw_image, cv::COLOR_BGR2RGB);
+    cv::cvtColor(yuv_, packet.raw_image, cv::COLOR_YUV2RGB);
     cv::flip(packet.raw_image, packet.raw_image, 1);
+    // The camera-order frame, kept for the person check: sharpened when blurry.
+    cv::Mat bgr;
     const auto& issues = s->current_light_issues;
     if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
-        if (sharpen_kernel_.empty()) sharpen_kernel_ = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
+        if (sharpen_kernel_.empty())
+            sharpen_kernel_ = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
+        cv::cvtColor(yuv_, bgr, cv::COLOR_YUV2BGR);
         cv::filter2D(bgr, bgr, -1, sharpen_kernel_);
+        cv::cvtColor(bgr, packet.image, cv::COLOR_BGR2RGB);
+        cv::flip(packet.image, packet.image, 1);
+    } else {
+        packet.image = packet.raw_image;  // the same picture; neither is changed in place later
     }
-    cv::cvtColor(bgr, packet.image, cv::COLOR_BGR2RGB);
-    cv::flip(packet.image, packet.image, 1);
     mediapipe_crashed_ = false;
 
     // Motion masking and tracking, guarded as a whole.
     try {
         const auto motion = motion_detector_.get_largest_motion_box(packet.image);
-        cv::Mat masked = cv::Mat::zeros(packet.image.size(), packet.image.type());
-        cv::Mat mask_picture;
-        if (motion.mask) {
-            cv::cvtColor(*motion.mask, mask_picture, cv::COLOR_GRAY2RGB);
-        } else {
-            mask_picture = cv::Mat::zeros(packet.image.size(), packet.image.type());
-        }
-        if (motion.box) {
-            constexpr int kPad = 100;
-            const cv::Rect& b = *motion.box;
-            const int x0 = std::max(0, b.x - kPad), x1 = std::min(packet.image.cols, b.x + b.width + kPad);
-            const int y0 = std::max(0, b.y - kPad), y1 = std::min(packet.image.rows, b.y + b.height + kPad);
-            const cv::Rect region(x0, y0, x1 - x0, y1 - y0);
-            packet.image(region).copyTo(masked(region));
-        }
         const auto tracker = tracker_.load();
-        const cv::Mat& input = tracker->has_prev_landmarks() ? packet.image : masked;
+        cv::Mat input = packet.image;
+        if (!tracker->has_prev_landmarks()) {
+            // Only the padded largest moving region is shown while no hand is tracked.
+            // (A new buffer: assigning zeros to `input` would black out the picture it shares.)
+            input = cv::Mat(packet.image.size(), packet.image.type(), cv::Scalar::all(0));
+            if (motion.box) {
+                constexpr int kPad = 100;
+                const cv::Rect& b = *motion.box;
+                const int x0 = std::max(0, b.x - kPad),
+                          x1 = std::min(packet.image.cols, b.x + b.width + kPad);
+                const int y0 = std::max(0, b.y - kPad),
+                          y1 = std::min(packet.image.rows, b.y + b.height + kPad);
+                const cv::Rect region(x0, y0, x1 - x0, y1 - y0);
+                packet.image(region).copyTo(input(region));
+            }
+        }
         packet.results = tracker->process(input);
         crash_logged_ = false;
-        if (s->show_raw_camera) packet.image = mask_picture;
+        if (s->show_raw_camera) {
+            if (motion.mask) {
+                cv::cvtColor(*motion.mask, packet.image, cv::COLOR_GRAY2RGB);
+            } else {
+                packet.image =
+                    cv::Mat(packet.raw_image.size(), packet.raw_image.type(), cv::Scalar::all(0));
+            }
+        }
     } catch (...) {
         packet.results.reset();
         handle_tracker_failure();
@@ -157,7 +170,10 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
 
     // Ask whether a person is there while tracking is on and no hand is found.
     const bool has_hands = packet.results && !packet.results->empty();
-    if (s->track_flag && !has_hands && c_.person_validator) c_.person_validator->request_validation(bgr);
+    if (s->track_flag && !has_hands && c_.person_validator) {
+        if (bgr.empty()) cv::cvtColor(yuv_, bgr, cv::COLOR_YUV2BGR);
+        c_.person_validator->request_validation(bgr);
+    }
 
     cooling_timetable();
     update_sleep_mode(has_hands);
@@ -202,7 +218,8 @@ void VisionWorker::cooling_timetable() {
     } else if (thermal_throttled_ && since > 300.0) {
         const int target = configured_complexity();
         if (target > 0) {
-            console("Thermal Throttling: Restoring model complexity to " + std::to_string(target) + ".");
+            console("Thermal Throttling: Restoring model complexity to " + std::to_string(target) +
+                    ".");
             thermal_throttled_ = false;
             last_complexity_switch_time_ = now;
             try {
@@ -244,8 +261,9 @@ void VisionWorker::pace(double pass_start) {
     const double elapsed = c_.clock.monotonic_seconds() - pass_start;
     performance_history_.push_back(elapsed);
     if (performance_history_.size() > 30) {
-        const double average = std::accumulate(performance_history_.begin(), performance_history_.end(), 0.0) /
-                               static_cast<double>(performance_history_.size());
+        const double average =
+            std::accumulate(performance_history_.begin(), performance_history_.end(), 0.0) /
+            static_cast<double>(performance_history_.size());
         performance_history_.clear();
         if (average > budget + 0.005) {
             ++slow_frames_count_;

@@ -30,7 +30,7 @@ namespace kelmtor {
 // tracker after a failure and alternates the model complexity to spare the
 // machine's heat.
 class VisionWorker {
-public:
+  public:
     using TrackerFactory = std::function<std::shared_ptr<HandTracker>(int model_complexity)>;
 
     struct Collaborators {
@@ -63,14 +63,16 @@ public:
 
     std::shared_ptr<HandTracker> hand_tracker() const { return tracker_.load(); }
     // Replaces the tracker (the user-interface thread changes the two-hand mode through it).
-    void set_hand_tracker(std::shared_ptr<HandTracker> tracker) { tracker_.store(std::move(tracker)); }
+    void set_hand_tracker(std::shared_ptr<HandTracker> tracker) {
+        tracker_.store(std::move(tracker));
+    }
     bool sleep_mode() const { return sleep_mode_.load(); }
     bool mediapipe_crashed() const { return mediapipe_crashed_.load(); }
     bool thermal_throttled() const { return thermal_throttled_; }
     int slow_frames_count() const { return slow_frames_count_; }
     MotionDetector& motion_detector() { return motion_detector_; }
 
-private:
+  private:
     void process_frame(const cv::Mat& frame, double pass_start);
     void handle_tracker_failure();
     void cooling_timetable();
@@ -90,6 +92,8 @@ private:
 
     MotionDetector motion_detector_{15, 15, 1000};
     cv::Ptr<cv::CLAHE> clahe_;
+    cv::Mat yuv_;  // reused between passes
+    cv::Mat luma_;
     cv::Mat sharpen_kernel_;
     std::vector<double> performance_history_;
     int slow_frames_count_ = 0;

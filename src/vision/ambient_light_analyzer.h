@@ -16,7 +16,7 @@ struct LightReport {
 };
 
 class AmbientLightAnalyzer {
-public:
+  public:
     // `frame`: RGB (three channels) or grey, 8 bits.
     LightReport analyze(const cv::Mat& frame) const;
     // The measures the rating rests on, for a grey picture.

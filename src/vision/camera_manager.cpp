@@ -89,7 +89,9 @@ void CameraManager::reconnect() {
     {
         std::unique_lock lock(pause_mutex_);
         changes_before = channel_changes_;
-        clock_.wait_for(pause_ended_, lock, pause, [&] { return channel_changes_ != changes_before; });
+        clock_.wait_for(pause_ended_, lock, pause,
+                        [&] { return stopping_ || channel_changes_ != changes_before; });
+        if (stopping_) return;
     }
     std::lock_guard lock(device_mutex_);
     {
@@ -113,6 +115,14 @@ void CameraManager::change_channel(int new_channel) {
     {
         std::lock_guard lock(pause_mutex_);
         ++channel_changes_;
+    }
+    pause_ended_.notify_all();
+}
+
+void CameraManager::stop_waiting() {
+    {
+        std::lock_guard lock(pause_mutex_);
+        stopping_ = true;
     }
     pause_ended_.notify_all();
 }

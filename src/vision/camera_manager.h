@@ -19,12 +19,12 @@ namespace kelmtor {
 // exclude each other; a reconnection pause never holds up a channel change,
 // which ends the pause at once.
 class CameraManager {
-public:
+  public:
     using EventSink = std::function<void(const std::string&)>;
 
-    CameraManager(CameraSource source, int width = 640, int height = 480, std::string directory = ".",
-                  CaptureFactory factory = opencv_capture_factory(), Clock& clock = system_clock(),
-                  EventSink event_log = {});
+    CameraManager(CameraSource source, int width = 640, int height = 480,
+                  std::string directory = ".", CaptureFactory factory = opencv_capture_factory(),
+                  Clock& clock = system_clock(), EventSink event_log = {});
     // The channel as text, as the configuration holds it ("0" when it is not a number).
     static int parse_channel(const std::string& text);
 
@@ -36,6 +36,9 @@ public:
     void change_channel(int new_channel);
     void reconnect();
     void release();
+    // Ends a reconnection pause in progress and keeps later ones from waiting
+    // (shutdown: stopping the worker must not wait out a pause).
+    void stop_waiting();
 
     int channel() const { return source_.index; }
     const CameraSource& source() const { return source_; }
@@ -47,7 +50,7 @@ public:
     int reconnect_attempts() const { return reconnect_attempts_; }
     static constexpr int max_failed_reads = 30;
 
-private:
+  private:
     void open_locked();
 
     CameraSource source_;
@@ -64,6 +67,7 @@ private:
     std::mutex pause_mutex_;
     std::condition_variable pause_ended_;
     long channel_changes_ = 0;
+    bool stopping_ = false;
 
     int failed_reads_ = 0;
     int reconnect_attempts_ = 0;

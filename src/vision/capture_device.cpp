@@ -6,7 +6,7 @@ namespace kelmtor {
 namespace {
 
 class WebcamDevice final : public CaptureDevice {
-public:
+  public:
     WebcamDevice(int index, int width, int height) {
         capture_.open(index);  // the platform's default backend
         if (capture_.isOpened()) {
@@ -18,14 +18,14 @@ public:
     bool read(cv::Mat& frame) override { return capture_.read(frame) && !frame.empty(); }
     void release() override { capture_.release(); }
 
-private:
+  private:
     cv::VideoCapture capture_;
 };
 
 // A video file as a camera: frames come at the file's own rate and the file
 // starts again at its end.
 class VideoFileDevice final : public CaptureDevice {
-public:
+  public:
     VideoFileDevice(const std::string& file, Clock& clock) : clock_(clock) {
         capture_.open(file);
         const double fps = capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0;
@@ -43,7 +43,7 @@ public:
     }
     void release() override { capture_.release(); }
 
-private:
+  private:
     Clock& clock_;
     cv::VideoCapture capture_;
     double interval_ = 1.0 / 30.0;
@@ -53,7 +53,8 @@ private:
 }  // namespace
 
 CaptureFactory opencv_capture_factory(Clock& clock) {
-    return [&clock](const CameraSource& source, int width, int height) -> std::unique_ptr<CaptureDevice> {
+    return [&clock](const CameraSource& source, int width,
+                    int height) -> std::unique_ptr<CaptureDevice> {
         if (!source.file.empty()) return std::make_unique<VideoFileDevice>(source.file, clock);
         return std::make_unique<WebcamDevice>(source.index, width, height);
     };

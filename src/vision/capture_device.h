@@ -18,7 +18,7 @@ struct CameraSource {
 
 // One capture device as the camera manager uses it.
 class CaptureDevice {
-public:
+  public:
     virtual ~CaptureDevice() = default;
     virtual bool is_opened() const = 0;
     // Reads the next frame (BGR); false when none came.
@@ -27,8 +27,8 @@ public:
 };
 
 // Opens a device for a source, requesting a frame size.
-using CaptureFactory =
-    std::function<std::unique_ptr<CaptureDevice>(const CameraSource& source, int width, int height)>;
+using CaptureFactory = std::function<std::unique_ptr<CaptureDevice>(const CameraSource& source,
+                                                                    int width, int height)>;
 
 // Webcams through OpenCV's default backend; video files through OpenCV too.
 CaptureFactory opencv_capture_factory(Clock& clock = system_clock());

@@ -9,6 +9,7 @@ class RealHandModel final : public HandModel {
   public:
     explicit RealHandModel(const HandsOptions& options) : model_(options) {}
     HandResults process(const cv::Mat& rgb) override { return model_.process(rgb); }
+    void reset() override { model_.reset(); }
 
   private:
     HandsModel model_;
@@ -48,6 +49,12 @@ HandResults HandTracker::process(const cv::Mat& rgb) {
     HandResults results = hands_->process(rgb);
     smoother_.apply(results);
     return results;
+}
+
+void HandTracker::reset() {
+    std::lock_guard lock(mutex_);
+    if (hands_) hands_->reset();
+    smoother_.clear();
 }
 
 bool HandTracker::has_prev_landmarks() const {

@@ -17,6 +17,8 @@ class HandModel {
   public:
     virtual ~HandModel() = default;
     virtual HandResults process(const cv::Mat& rgb) = 0;
+    // Forgets the hands being followed.
+    virtual void reset() {}
 };
 
 // Builds the hand model for the given options (the real one by default;
@@ -38,6 +40,8 @@ class HandTracker {
     void set_mode(bool two_hands);
     // Runs the model on an RGB picture and smooths the hands it finds.
     HandResults process(const cv::Mat& rgb);
+    // Forgets the hands being followed and the smoothing history.
+    void reset();
     // True when the last processed frame had at least one hand.
     bool has_prev_landmarks() const;
 

@@ -12,7 +12,7 @@ namespace kelmtor {
 // contours; every region larger than `min_area` is filled in the mask, and the
 // largest one's bounding box is returned.
 class MotionDetector {
-public:
+  public:
     struct Result {
         std::optional<cv::Rect> box;
         std::optional<cv::Mat> mask;  // 8-bit, the frame's size, 255 where things move

@@ -9,11 +9,13 @@ namespace kelmtor {
 namespace {
 
 class PoseModelPerson final : public PersonModel {
-public:
+  public:
     PoseModelPerson() : model_(PoseOptions{1, 0.5f, 0.5f}) {}
-    bool person_in(const cv::Mat& rgb) override { return model_.process(rgb).pose_landmarks.has_value(); }
+    bool person_in(const cv::Mat& rgb) override {
+        return model_.process(rgb).pose_landmarks.has_value();
+    }
 
-private:
+  private:
     PoseModel model_;
 };
 
@@ -28,7 +30,9 @@ PersonValidator::PersonValidator(ModelFactory factory, Clock& clock)
     thread_ = std::thread([this] { run(); });
 }
 
-PersonValidator::~PersonValidator() { shutdown(); }
+PersonValidator::~PersonValidator() {
+    shutdown();
+}
 
 void PersonValidator::run() {
     std::unique_ptr<PersonModel> model;

@@ -15,7 +15,7 @@ namespace kelmtor {
 
 // What the person check needs of the body-pose model.
 class PersonModel {
-public:
+  public:
     virtual ~PersonModel() = default;
     // True when the RGB picture shows a person. May throw.
     virtual bool person_in(const cv::Mat& rgb) = 0;
@@ -26,17 +26,19 @@ public:
 // palm. Frames are taken at most every 0.5 s, one at a time; a request made
 // while the previous frame is still in work is dropped.
 class PersonValidator {
-public:
+  public:
     using ModelFactory = std::function<std::unique_ptr<PersonModel>()>;
     static ModelFactory pose_model_factory();  // the body-pose model, complexity 1
 
     static constexpr const char* kInitializing = "Initializing MediaPipe Validator...";
     static constexpr const char* kReady = "MediaPipe Validator Ready";
     static constexpr const char* kErrorPrefix = "MediaPipe Validator Error: ";
-    static constexpr const char* kPalmHint = "Hands not visible. Show open palm at about 40cm from your screen.";
+    static constexpr const char* kPalmHint =
+        "Hands not visible. Show open palm at about 40cm from your screen.";
     static constexpr const char* kProcessingError = "MediaPipe processing error";
 
-    explicit PersonValidator(ModelFactory factory = pose_model_factory(), Clock& clock = system_clock());
+    explicit PersonValidator(ModelFactory factory = pose_model_factory(),
+                             Clock& clock = system_clock());
     ~PersonValidator();
     PersonValidator(const PersonValidator&) = delete;
     PersonValidator& operator=(const PersonValidator&) = delete;
@@ -50,7 +52,7 @@ public:
     // Stops the worker; the model is closed only after it has left its loop.
     void shutdown();
 
-private:
+  private:
     void run();
 
     ModelFactory factory_;

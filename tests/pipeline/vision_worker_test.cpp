@@ -17,7 +17,7 @@ namespace {
 using namespace test;
 
 class Hardware30 : public HardwareInfo {
-public:
+  public:
     std::optional<int> logical_processors() const override { return 12; }
     std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
 };
@@ -53,7 +53,7 @@ struct ModelScript {
 };
 
 class ScriptedModel : public HandModel {
-public:
+  public:
     explicit ScriptedModel(ModelScript& s) : s_(s) {}
     HandResults process(const cv::Mat& rgb) override {
         s_.inputs.push_back(rgb.clone());
@@ -71,7 +71,7 @@ public:
         return r;
     }
 
-private:
+  private:
     ModelScript& s_;
 };
 
@@ -99,9 +99,11 @@ struct Rig {
     }
     VisionWorker& worker() {
         if (!worker_) {
-            camera = std::make_unique<CameraManager>(CameraSource{}, 640, 480, ".", camera_source.factory(), clock,
+            camera = std::make_unique<CameraManager>(CameraSource{}, 640, 480, ".",
+                                                     camera_source.factory(), clock,
                                                      [](const std::string&) {});
-            VisionWorker::Collaborators c{*camera, settings, queue, config, nullptr, &desktop, clock};
+            VisionWorker::Collaborators c{*camera, settings, queue, config,
+                                          nullptr, &desktop, clock};
             c.log_message = [this](const std::string& m) { console.push_back(m); };
             c.update_console_header = [this] { ++header_refreshes; };
             c.log_error = [this](const std::string& m) { errors.push_back(m); };
@@ -144,7 +146,7 @@ struct Rig {
     std::vector<std::string> console, errors;
     int header_refreshes = 0;
 
-private:
+  private:
     std::unique_ptr<VisionWorker> worker_;
 };
 
@@ -157,7 +159,7 @@ TEST(CropRule, CameraFramesCutToTheScreensAspect) {
 TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
     Rig r;
     cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(0, 0, 0));
-    picture.rowRange(0, 60).setTo(cv::Scalar(255, 255, 255));    // cut away
+    picture.rowRange(0, 60).setTo(cv::Scalar(255, 255, 255));         // cut away
     picture(cv::Rect(0, 60, 100, 360)).setTo(cv::Scalar(200, 0, 0));  // left strip, blue in BGR
     r.camera_source.picture = picture;
     r.settings.update([](VisionSettings& s) {
@@ -176,9 +178,7 @@ TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
 TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
-    r.settings.update([](VisionSettings& s) {
-        s.crop_y = 0;
-    });
+    r.settings.update([](VisionSettings& s) { s.crop_y = 0; });
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(r.pass().results->empty());
     ASSERT_EQ(r.script.inputs.size(), 6u);
     EXPECT_EQ(cv::countNonZero(r.script.inputs.back().reshape(1)), 0);
@@ -187,7 +187,9 @@ TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
 TEST(VisionWorker, SharpensOnlyWhileTheLightAnalysisSaysBlurry) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
-    r.settings.update([](VisionSettings& s) { s.current_light_issues = {"Too Dark", "Blurry Image"}; });
+    r.settings.update([](VisionSettings& s) {
+        s.current_light_issues = {"Too Dark", "Blurry Image"};
+    });
     VisionPacket p = r.pass();
     EXPECT_GT(cv::norm(p.image, p.raw_image, cv::NORM_L1), 0.0);
     r.settings.update([](VisionSettings& s) { s.current_light_issues = {"Too Dark"}; });
@@ -205,7 +207,8 @@ TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThree
         EXPECT_TRUE(r.worker().mediapipe_crashed());
     }
     EXPECT_EQ(r.count_starting(r.errors, "MediaPipe Crash:\n"), 1);
-    EXPECT_EQ(r.count_starting(r.console, "MediaPipe Error: Tracking crashed! Attempting restart..."), 1);
+    EXPECT_EQ(
+        r.count_starting(r.console, "MediaPipe Error: Tracking crashed! Attempting restart..."), 1);
     EXPECT_EQ(r.count_starting(r.console, "MediaPipe restarted successfully."), 1);
     EXPECT_EQ(r.script.built_complexities, std::vector<int>{1});
     // A good frame, then failures again more than 3 s later: reported and restarted again.
@@ -220,7 +223,7 @@ TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThree
 
 TEST(VisionWorker, SlowPassesLowerTheSavedTargetInStepsOfFive) {
     Rig r;
-    r.camera_source.read_takes = 0.04;  // every pass takes 40 ms, over the 33 ms budget
+    r.camera_source.read_takes = 0.04;      // every pass takes 40 ms, over the 33 ms budget
     for (int i = 0; i < 93; ++i) r.pass();  // three windows of 31 passes
     EXPECT_EQ(r.config.values()->default_target_fps, "25");
     EXPECT_NE(read_text(r.dir / "configfile.ini").find("target_fps = 25"), std::string::npos);
@@ -301,6 +304,43 @@ TEST(VisionWorker, ConfiguredComplexityZeroNeverSwitches) {
     EXPECT_TRUE(r.script.built_complexities.empty());
 }
 
+// A clock whose waits last two minutes unless they are told to end.
+class LongWaitClock : public FakeClock {
+  public:
+    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double,
+                  const std::function<bool()>& done) override {
+        waiting = true;
+        interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
+        return interrupted;
+    }
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> interrupted{false};
+};
+
+TEST(VisionWorker, StoppingEndsAReconnectionPause) {
+    LongWaitClock clock;
+    TempDir dir;
+    Hardware30 hardware;
+    ConfigManager config(dir.path(), hardware, [](const std::string&) {});
+    struct DeadDevice : CaptureDevice {
+        bool is_opened() const override { return true; }
+        bool read(cv::Mat&) override { return false; }
+        void release() override {}
+    };
+    CameraManager camera(
+        {}, 640, 480, ".",
+        [](const CameraSource&, int, int) { return std::make_unique<DeadDevice>(); }, clock,
+        [](const std::string&) {});
+    VisionSettingsStore settings;
+    PacketSlot queue;
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    VisionWorker worker(std::move(c), nullptr);
+    worker.start();
+    while (!clock.waiting) std::this_thread::yield();  // 30 failed reads, then a pause
+    worker.stop();
+    EXPECT_TRUE(clock.interrupted);
+}
+
 // The real tracker on the finger-spelling footage, through the worker.
 TEST(VisionWorker, TracksTheHandInTheFingerSpellingVideo) {
     FakeClock clock;
@@ -308,7 +348,8 @@ TEST(VisionWorker, TracksTheHandInTheFingerSpellingVideo) {
     Hardware30 hardware;
     ConfigManager config(dir.path(), hardware, [](const std::string&) {});
     const std::string file = (testdata_dir() / "hands/video/tfjs_asl_hand.25fps.mp4").string();
-    CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock, [](const std::string&) {});
+    CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock,
+                         [](const std::string&) {});
     ASSERT_TRUE(camera.is_working);
     VisionSettingsStore settings;
     settings.update([](VisionSettings& s) {

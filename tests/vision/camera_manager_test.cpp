@@ -64,11 +64,12 @@ TEST(CameraManager, TheThirtiethFailedReadReconnectsWithGrowingPauses) {
     for (int i = 0; i < 29; ++i) EXPECT_FALSE(camera.read_frame().first);
     EXPECT_EQ(camera.failed_reads(), 29);
     EXPECT_TRUE(clock.sleeps().empty()) << "the 29th failure only counts";
-    camera.read_frame();  // the 30th: reconnect with 1.5 s
+    camera.read_frame();                              // the 30th: reconnect with 1.5 s
     for (int i = 0; i < 6; ++i) camera.read_frame();  // closed: each read reconnects at once
     const std::vector<double> expected{1.5, 2.25, 3.375, 5.0625, 7.59375, 10.0, 10.0};
     ASSERT_EQ(clock.sleeps().size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_DOUBLE_EQ(clock.sleeps()[i], expected[i]);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_DOUBLE_EQ(clock.sleeps()[i], expected[i]);
     EXPECT_EQ(log.size(), 7u);
     EXPECT_EQ(log[0], "APP: Camera disconnected or sleeping, attempting reconnection...");
     // The device comes back: a good frame clears both counters.
@@ -97,9 +98,9 @@ TEST(CameraManager, AGoodFrameBetweenFailuresClearsTheCount) {
 // A clock whose waits are real condition waits with a very long limit: a wait
 // that ends did so because it was told to.
 class InterruptOnlyClock : public test::FakeClock {
-public:
-    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double seconds,
-                  const std::function<bool()>& done) override {
+  public:
+    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                  double seconds, const std::function<bool()>& done) override {
         asked = seconds;
         waiting = true;
         interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
@@ -122,7 +123,8 @@ TEST(CameraManager, AChannelChangeEndsAReconnectionPause) {
     worker.join();
     EXPECT_TRUE(clock.interrupted);
     EXPECT_DOUBLE_EQ(clock.asked, 1.5);
-    EXPECT_EQ(cam.opened_channels, (std::vector<int>{0, 3})) << "the old channel is not reopened after the change";
+    EXPECT_EQ(cam.opened_channels, (std::vector<int>{0, 3}))
+        << "the old channel is not reopened after the change";
     EXPECT_EQ(camera.channel(), 3);
     EXPECT_TRUE(camera.is_opened());
 }
@@ -136,7 +138,8 @@ TEST(CameraManager, ChannelText) {
 
 TEST(CameraManager, AVideoFilePlaysAtItsOwnRateAndLoops) {
     test::FakeClock clock;
-    const std::string file = std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/tfjs_asl_hand.25fps.mp4";
+    const std::string file =
+        std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/tfjs_asl_hand.25fps.mp4";
     CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock,
                          [](const std::string&) {});
     ASSERT_TRUE(camera.is_working);

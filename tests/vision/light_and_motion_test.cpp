@@ -30,16 +30,20 @@ TEST_P(LightRating, ScoreColourAndIssues) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LightRating,
-    ::testing::Values(LightCase{"black", {0, 0, 0}, 0, {255, 0, 0}, {"Zero Visibility", "Poor Contrast"}},
-                      LightCase{"uniform_grey", {128, 0, 0}, 2, {255, 255, 0}, {"Poor Contrast"}},
-                      LightCase{"excellent", {120, 60, 100}, 4, {0, 100, 255}, {}},
-                      LightCase{"blurry", {120, 60, 30}, 1, {255, 165, 0}, {"Blurry Image"}},
-                      LightCase{"glare", {210, 40, 200}, 2, {255, 255, 0}, {"Strong Backlight/Glare"}},
-                      LightCase{"too_dark", {35, 45, 200}, 1, {255, 165, 0}, {"Too Dark"}},
-                      LightCase{"very_good", {100, 40, 200}, 3, {0, 255, 0}, {}},
-                      LightCase{"low_contrast_skips_blur", {100, 15, 0.1}, 2, {255, 255, 0}, {"Poor Contrast"}},
-                      LightCase{"sharpness_below_15", {100, 16, 14}, 1, {255, 165, 0},
-                                {"Poor Contrast", "Blurry Image"}}),
+    ::testing::Values(
+        LightCase{"black", {0, 0, 0}, 0, {255, 0, 0}, {"Zero Visibility", "Poor Contrast"}},
+        LightCase{"uniform_grey", {128, 0, 0}, 2, {255, 255, 0}, {"Poor Contrast"}},
+        LightCase{"excellent", {120, 60, 100}, 4, {0, 100, 255}, {}},
+        LightCase{"blurry", {120, 60, 30}, 1, {255, 165, 0}, {"Blurry Image"}},
+        LightCase{"glare", {210, 40, 200}, 2, {255, 255, 0}, {"Strong Backlight/Glare"}},
+        LightCase{"too_dark", {35, 45, 200}, 1, {255, 165, 0}, {"Too Dark"}},
+        LightCase{"very_good", {100, 40, 200}, 3, {0, 255, 0}, {}},
+        LightCase{"low_contrast_skips_blur", {100, 15, 0.1}, 2, {255, 255, 0}, {"Poor Contrast"}},
+        LightCase{"sharpness_below_15",
+                  {100, 16, 14},
+                  1,
+                  {255, 165, 0},
+                  {"Poor Contrast", "Blurry Image"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AmbientLight, MeasuresRealPictures) {
@@ -108,7 +112,8 @@ TEST(MotionDetector, OfEqualRegionsTheFirstFoundIsKept) {
 TEST(MotionDetector, ARegionOfExactlyMinAreaIsIgnored) {
     MotionDetector detector(1, 10, 900);
     for (int i = 0; i < 4; ++i) detector.get_largest_motion_box(scene({}));
-    const auto exact = detector.get_largest_motion_box(scene({{50, 50, 33, 33}}));  // 31x31: area 900
+    const auto exact =
+        detector.get_largest_motion_box(scene({{50, 50, 33, 33}}));  // 31x31: area 900
     EXPECT_FALSE(exact.box.has_value());
     EXPECT_EQ(cv::countNonZero(*exact.mask), 0);
     MotionDetector other(1, 10, 899);
@@ -121,7 +126,8 @@ TEST(MotionDetector, ASizeChangeRestartsTheHistory) {
     for (int i = 0; i < 5; ++i) detector.get_largest_motion_box(scene({}));
     const auto changed = detector.get_largest_motion_box(scene({}, 160, 120));
     EXPECT_FALSE(changed.mask.has_value());
-    for (int i = 0; i < 3; ++i) EXPECT_FALSE(detector.get_largest_motion_box(scene({}, 160, 120)).mask.has_value());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(detector.get_largest_motion_box(scene({}, 160, 120)).mask.has_value());
     EXPECT_TRUE(detector.get_largest_motion_box(scene({}, 160, 120)).mask.has_value());
 }
 

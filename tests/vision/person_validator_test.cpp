@@ -13,7 +13,8 @@ namespace kelmtor {
 namespace {
 
 bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 1000 && !done(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     return done();
 }
 
@@ -27,7 +28,7 @@ struct Script {
 };
 
 class ScriptedPerson : public PersonModel {
-public:
+  public:
     explicit ScriptedPerson(Script& s) : s_(s) {}
     bool person_in(const cv::Mat&) override {
         s_.entered = true;
@@ -37,7 +38,7 @@ public:
         return s_.person;
     }
 
-private:
+  private:
     Script& s_;
 };
 
@@ -103,8 +104,10 @@ TEST(PersonValidator, BeforeTheModelIsBuiltRequestsAreIgnored) {
 
 TEST(PersonValidator, AModelThatFailsToBuildLeavesTheErrorAndAnIdleValidator) {
     test::FakeClock clock;
-    PersonValidator v([]() -> std::unique_ptr<PersonModel> { throw std::runtime_error("no model file"); }, clock);
-    EXPECT_TRUE(eventually([&] { return v.get_result() == "MediaPipe Validator Error: no model file"; }));
+    PersonValidator v(
+        []() -> std::unique_ptr<PersonModel> { throw std::runtime_error("no model file"); }, clock);
+    EXPECT_TRUE(
+        eventually([&] { return v.get_result() == "MediaPipe Validator Error: no model file"; }));
     v.request_validation(kFrame);
     EXPECT_FALSE(v.is_available());
     v.shutdown();
@@ -113,7 +116,8 @@ TEST(PersonValidator, AModelThatFailsToBuildLeavesTheErrorAndAnIdleValidator) {
 TEST(PersonValidator, ShutdownWaitsForTheFrameInWorkBeforeClosingTheModel) {
     Script s;
     test::FakeClock clock;
-    auto v = std::make_unique<PersonValidator>([&] { return std::make_unique<ScriptedPerson>(s); }, clock);
+    auto v = std::make_unique<PersonValidator>([&] { return std::make_unique<ScriptedPerson>(s); },
+                                               clock);
     ASSERT_TRUE(eventually([&] { return v->is_available(); }));
     s.hold = true;
     v->request_validation(kFrame);
@@ -135,7 +139,8 @@ TEST(PersonValidator, RealFrames) {
     cv::Mat bgr;
     cv::cvtColor(test::load_rgb("images/mps_grvideo_frame010.jpg"), bgr, cv::COLOR_RGB2BGR);
     v.request_validation(bgr);
-    EXPECT_TRUE(eventually([&] { return v.get_result() == PersonValidator::kPalmHint; })) << v.get_result();
+    EXPECT_TRUE(eventually([&] { return v.get_result() == PersonValidator::kPalmHint; }))
+        << v.get_result();
     cv::Mat wall(720, 1280, CV_8UC3, cv::Scalar(160, 170, 180));
     cv::Mat grain(720, 1280, CV_8UC3);
     cv::RNG(5).fill(grain, cv::RNG::NORMAL, 0, 6);
