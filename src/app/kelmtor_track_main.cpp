@@ -26,6 +26,7 @@ const char* kUsage =
     "usage: kelmtor-track [--video] [--complexity 0|1] [--max-hands 1|2]\n"
     "                     [--min-detection-confidence C] [--min-tracking-confidence C]\n"
     "                     [--smooth] FILE...\n"
+    "       kelmtor-track [options] --source VIDEO   (the same as --video VIDEO)\n"
     "Prints the hands found in each image (or, with --video, in each frame of a video\n"
     "file or of an ordered list of images, tracked from frame to frame) as JSON.\n";
 
@@ -57,6 +58,10 @@ Options parse(int argc, char** argv) {
         const std::string a = argv[i];
         if (a == "--video") {
             o.video = true;
+        } else if (a == "--source" && i + 1 < argc) {
+            // As kelmtor takes a video in place of the camera: tracked, frame by frame.
+            o.video = true;
+            o.files.push_back(argv[++i]);
         } else if (a == "--smooth") {
             o.smooth = true;
         } else if (a == "--complexity") {

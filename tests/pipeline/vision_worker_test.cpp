@@ -304,21 +304,8 @@ TEST(VisionWorker, ConfiguredComplexityZeroNeverSwitches) {
     EXPECT_TRUE(r.script.built_complexities.empty());
 }
 
-// A clock whose waits last two minutes unless they are told to end.
-class LongWaitClock : public FakeClock {
-  public:
-    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double,
-                  const std::function<bool()>& done) override {
-        waiting = true;
-        interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
-        return interrupted;
-    }
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> interrupted{false};
-};
-
 TEST(VisionWorker, StoppingEndsAReconnectionPause) {
-    LongWaitClock clock;
+    InterruptibleWaitClock clock;
     TempDir dir;
     Hardware30 hardware;
     ConfigManager config(dir.path(), hardware, [](const std::string&) {});

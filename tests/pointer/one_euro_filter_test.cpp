@@ -50,20 +50,20 @@ TEST(OneEuroFilter, StillNoisySignalComesOutFarSteadier) {
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 2.0);  // pixels
     OneEuroFilter f(0.0, 500.0, 0.0, 1.0, 0.1);
-    double in_sq = 0, out_sq = 0;
+    double input_sq = 0, output_sq = 0;
     int n = 0;
     for (int i = 1; i <= 600; ++i) {
         const double x = 500.0 + noise(rng);
         const double y = f(i / 30.0, x);
         if (i > 60) {
-            in_sq += (x - 500.0) * (x - 500.0);
-            out_sq += (y - 500.0) * (y - 500.0);
+            input_sq += (x - 500.0) * (x - 500.0);
+            output_sq += (y - 500.0) * (y - 500.0);
             ++n;
         }
     }
-    const double in_rms = std::sqrt(in_sq / n);
-    const double out_rms = std::sqrt(out_sq / n);
-    EXPECT_LT(out_rms, 0.6 * in_rms) << "in " << in_rms << " out " << out_rms;
+    const double input_jitter = std::sqrt(input_sq / n);
+    const double output_jitter = std::sqrt(output_sq / n);
+    EXPECT_LT(output_jitter, 0.6 * input_jitter) << "in " << input_jitter << " out " << output_jitter;
 }
 
 // ...and a fast hand a cursor with little lag.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -52,6 +55,22 @@ class FakeClock : public Clock {
     double wall_;
     double monotonic_;
     std::vector<double> sleeps_;
+};
+
+// A clock whose waits are real condition waits with a two-minute limit: a wait
+// that ends before then did so because it was told to.
+class InterruptibleWaitClock : public FakeClock {
+public:
+    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double seconds,
+                  const std::function<bool()>& done) override {
+        asked = seconds;
+        waiting = true;
+        interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
+        return interrupted;
+    }
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> interrupted{false};
+    std::atomic<double> asked{0.0};
 };
 
 }  // namespace kelmtor::test

@@ -95,25 +95,9 @@ TEST(CameraManager, AGoodFrameBetweenFailuresClearsTheCount) {
     EXPECT_TRUE(clock.sleeps().empty());
 }
 
-// A clock whose waits are real condition waits with a very long limit: a wait
-// that ends did so because it was told to.
-class InterruptOnlyClock : public test::FakeClock {
-  public:
-    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
-                  double seconds, const std::function<bool()>& done) override {
-        asked = seconds;
-        waiting = true;
-        interrupted = condition.wait_for(lock, std::chrono::seconds(120), done);
-        return interrupted;
-    }
-    std::atomic<bool> waiting{false};
-    std::atomic<bool> interrupted{false};
-    double asked = 0;
-};
-
 TEST(CameraManager, AChannelChangeEndsAReconnectionPause) {
     FakeCamera cam;
-    InterruptOnlyClock clock;
+    test::InterruptibleWaitClock clock;
     CameraManager camera({0, {}}, 640, 480, ".", cam.factory(), clock, [](const std::string&) {});
     cam.openable = false;
     std::thread worker([&] { camera.reconnect(); });
@@ -122,7 +106,7 @@ TEST(CameraManager, AChannelChangeEndsAReconnectionPause) {
     camera.change_channel(3);
     worker.join();
     EXPECT_TRUE(clock.interrupted);
-    EXPECT_DOUBLE_EQ(clock.asked, 1.5);
+    EXPECT_DOUBLE_EQ(clock.asked.load(), 1.5);
     EXPECT_EQ(cam.opened_channels, (std::vector<int>{0, 3}))
         << "the old channel is not reopened after the change";
     EXPECT_EQ(camera.channel(), 3);
