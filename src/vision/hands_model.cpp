@@ -1,5 +1,8 @@
 #include "vision/hands_model.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "vision/scene_content.h"
 
 namespace kelmtor {
@@ -7,9 +10,12 @@ namespace {
 
 constexpr float kSameHand = 0.5f;  // overlap above which two regions hold the same hand
 
-bool overlaps_any(const NormalizedRect& r, const std::vector<NormalizedRect>& others) {
-    for (const auto& o : others) {
-        if (rect_iou(r, o) > kSameHand) return true;
+// Whether `r` holds the same hand as one of the first `count` regions.
+bool overlaps_any(const NormalizedRect& r, const std::vector<NormalizedRect>& regions,
+                  std::size_t count = std::numeric_limits<std::size_t>::max()) {
+    count = std::min(count, regions.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rect_iou(r, regions[i]) > kSameHand) return true;
     }
     return false;
 }
@@ -43,8 +49,7 @@ HandResults HandsModel::process(const cv::Mat& rgb) {
         const std::size_t followed = regions.size();
         for (const auto& palm : palms) {
             const NormalizedRect r = PalmDetector::hand_region(palm, w, h);
-            if (!overlaps_any(
-                    r, std::vector<NormalizedRect>(regions.begin(), regions.begin() + followed)) &&
+            if (!overlaps_any(r, regions, followed) &&
                 static_cast<int>(regions.size()) < options_.max_num_hands) {
                 regions.push_back(r);
             }
