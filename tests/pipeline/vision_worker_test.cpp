@@ -184,6 +184,24 @@ TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
     EXPECT_EQ(cv::countNonZero(r.script.inputs.back().reshape(1)), 0);
 }
 
+TEST(VisionWorker, WithoutAHandOnlyThePaddedMovingRegionIsShownEvenAtTheEdge) {
+    Rig r;
+    cv::Mat still(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    r.camera_source.picture = still;
+    for (int i = 0; i < 4; ++i) r.pass();
+    // Something moves near the right edge of the camera picture: the left edge
+    // of the mirrored display frame, x = 30 to 80.
+    cv::Mat moved = still.clone();
+    moved(cv::Rect(640 - 80, 200, 50, 80)).setTo(cv::Scalar(250, 250, 250));
+    r.camera_source.picture = moved;
+    r.pass();
+    const cv::Mat& input = r.script.inputs.back();
+    EXPECT_GT(input.at<cv::Vec3b>(180, 0)[0], 0) << "the padded region starts at column 0";
+    EXPECT_EQ(input.at<cv::Vec3b>(180, 400), cv::Vec3b(0, 0, 0)) << "far from the motion: black";
+    EXPECT_EQ(input.at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 0))
+        << "more than 100 px above the region: black";
+}
+
 TEST(VisionWorker, SharpensOnlyWhileTheLightAnalysisSaysBlurry) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
