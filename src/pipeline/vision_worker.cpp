@@ -35,9 +35,11 @@ VisionWorker::~VisionWorker() {
 void VisionWorker::start() {
     if (thread_.joinable()) return;
     vision_running_ = true;
-    thread_ = std::thread([this] {
-        while (vision_running_) run_pass();
-    });
+    thread_ = std::thread([this] { _vision_loop(); });
+}
+
+void VisionWorker::_vision_loop() {
+    while (vision_running_) run_pass();
 }
 
 void VisionWorker::stop() {

@@ -58,7 +58,9 @@ class VisionWorker {
     void start();
     // Ends the loop after the pass in progress and waits for it.
     void stop();
-    // One pass of the loop (the thread runs these; tests call it directly).
+    // The thread body: passes until `stop`.
+    void _vision_loop();
+    // One pass of the loop (tests call it directly).
     void run_pass();
 
     std::shared_ptr<HandTracker> hand_tracker() const { return tracker_.load(); }

@@ -57,6 +57,11 @@ void HandTracker::reset() {
     smoother_.clear();
 }
 
+LandmarkSmoother::History HandTracker::prev_landmarks() const {
+    std::lock_guard lock(mutex_);
+    return smoother_.prev_landmarks();
+}
+
 bool HandTracker::has_prev_landmarks() const {
     std::lock_guard lock(mutex_);
     return !smoother_.prev_landmarks().empty();

@@ -44,6 +44,9 @@ class HandTracker {
     void reset();
     // True when the last processed frame had at least one hand.
     bool has_prev_landmarks() const;
+    // The smoothing history by hand position, and the weight of a new measurement.
+    LandmarkSmoother::History prev_landmarks() const;
+    float alpha() const { return LandmarkSmoother::kAlpha; }
 
     static void draw_landmarks(cv::Mat& image, const HandLandmarks& hand);
     static LandmarkMap extract_landmarks(const HandLandmarks& hand, int width, int height);
