@@ -7,9 +7,10 @@
 
 namespace kelmtor {
 
-ActionController::ActionController(Desktop& desktop, Clock& clock, EventSink event_log)
-    : desktop_(desktop), clock_(clock), event_log_(std::move(event_log)) {
+ActionController::ActionController(Desktop& desktop, Clock& clock, EventSink event_log, EventSink error_log)
+    : desktop_(desktop), clock_(clock), event_log_(std::move(event_log)), error_log_(std::move(error_log)) {
     if (!event_log_) event_log_ = [](const std::string& line) { log_event(line); };
+    if (!error_log_) error_log_ = [](const std::string& line) { log_error(line); };
 }
 
 ActionController::~ActionController() {

@@ -26,8 +26,10 @@ class ActionController {
   public:
     using EventSink = std::function<void(const std::string&)>;
 
-    // `event_log` receives the "ACTION: ..." lines (the event log by default).
-    ActionController(Desktop& desktop, Clock& clock = system_clock(), EventSink event_log = {});
+    // `event_log` receives the "ACTION: ..." lines (the event log by default),
+    // `error_log` the failures worth a record (the error log by default).
+    ActionController(Desktop& desktop, Clock& clock = system_clock(), EventSink event_log = {},
+                     EventSink error_log = {});
     ~ActionController();
     ActionController(const ActionController&) = delete;
     ActionController& operator=(const ActionController&) = delete;
@@ -106,6 +108,7 @@ class ActionController {
     Desktop& desktop_;
     Clock& clock_;
     EventSink event_log_;
+    EventSink error_log_;
     ActionHost* app_window_ref_ = nullptr;
 
     // The left button and the open Alt+Tab switch change in one exclusive step,

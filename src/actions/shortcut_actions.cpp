@@ -98,9 +98,9 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
     const std::string file = path + "Screenshot_" + time_text(clock_.wall_seconds()) + ".png";
     try {
         if (cv::imwrite(file, bgr)) return file;
-        log_error("Screenshot could not be written to " + file);
+        error_log_("Screenshot could not be written to " + file);
     } catch (...) {
-        log_error("Screenshot could not be written to " + file, true);
+        error_log_("Screenshot could not be written to " + file + "\n" + current_exception_text());
     }
     return std::nullopt;
 }

@@ -282,6 +282,8 @@ TEST(Screenshot, AMissingFolderLeavesThePictureOnTheClipboard) {
     rig.clock.advance(0.1234567);
     EXPECT_FALSE(rig.actions.screenshot("/nonexistent/folder/").has_value());
     EXPECT_FALSE(rig.desktop.clipboard().dib.empty());
+    ASSERT_EQ(rig.errors.size(), 1u);
+    EXPECT_EQ(rig.errors[0].rfind("Screenshot could not be written to /nonexistent/folder/Screenshot_", 0), 0u);
     rig.desktop.fail("capture");
     EXPECT_THROW(rig.actions.screenshot("/tmp/"), std::runtime_error);
 }

@@ -35,10 +35,16 @@ class FakeHost : public ActionHost {
 
 struct ActionRig {
     ActionRig()
-        : actions(desktop, clock, [this](const std::string& line) {
-              std::lock_guard lock(mutex);
-              lines.push_back(line);
-          }) {
+        : actions(
+              desktop, clock,
+              [this](const std::string& line) {
+                  std::lock_guard lock(mutex);
+                  lines.push_back(line);
+              },
+              [this](const std::string& line) {
+                  std::lock_guard lock(mutex);
+                  errors.push_back(line);
+              }) {
         actions.set_app_window(&host);
     }
 
@@ -65,6 +71,7 @@ struct ActionRig {
     FakeHost host;
     std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<std::string> errors;
     ActionController actions;
 };
 
