@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 #include "vision/image_to_tensor.h"
 #include "vision/runtime_files.h"
@@ -36,20 +37,14 @@ HandLandmarker::Hand HandLandmarker::run(const cv::Mat& rgb, const NormalizedRec
     Hand hand;
     hand.presence = out[1].data[0];
     hand.left_score = out[2].data[0];
-    const float sx = 1.0f - pad.left - pad.right;
-    const float sy = 1.0f - pad.top - pad.bottom;
+    const RegionProjection projection(region, pad, kInput);
     const float c = std::cos(region.rotation);
     const float s = std::sin(region.rotation);
     for (int i = 0; i < 21; ++i) {
         const float* raw = out[0].data + 3 * i;
-        // In the crop, letterbox removed, centred on the region.
-        const float x = (raw[0] / kInput - pad.left) / sx - 0.5f;
-        const float y = (raw[1] / kInput - pad.top) / sy - 0.5f;
-        const float z = raw[2] / kInput / 0.4f / sx;
         auto& lm = hand.landmarks[i];
-        lm.x = (c * x - s * y) * region.width + region.x_center;
-        lm.y = (s * x + c * y) * region.height + region.y_center;
-        lm.z = z * region.width;
+        std::tie(lm.x, lm.y) = projection.project(raw[0], raw[1]);
+        lm.z = raw[2] / kInput / 0.4f / projection.width_scale() * region.width;
         const float* world = out[3].data + 3 * i;
         auto& w = hand.world_landmarks[i];
         w.x = c * world[0] - s * world[1];

@@ -50,4 +50,22 @@ Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorIn
     return pad;
 }
 
+RegionProjection::RegionProjection(const NormalizedRect& region, const Letterbox& pad,
+                                   int tensor_size)
+    : region_(region),
+      pad_(pad),
+      size_(static_cast<float>(tensor_size)),
+      sx_(1.0f - pad.left - pad.right),
+      sy_(1.0f - pad.top - pad.bottom),
+      cos_(std::cos(region.rotation)),
+      sin_(std::sin(region.rotation)) {}
+
+std::pair<float, float> RegionProjection::project(float tensor_x, float tensor_y) const {
+    // In the crop, letterbox removed, centred on the region.
+    const float x = (tensor_x / size_ - pad_.left) / sx_ - 0.5f;
+    const float y = (tensor_y / size_ - pad_.top) / sy_ - 0.5f;
+    return {(cos_ * x - sin_ * y) * region_.width + region_.x_center,
+            (sin_ * x + cos_ * y) * region_.height + region_.y_center};
+}
+
 }  // namespace kelmtor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <opencv2/core.hpp>
+#include <utility>
 
 #include "vision/detection.h"
 #include "vision/normalized_rect.h"
@@ -21,5 +22,25 @@ struct TensorInput {
 // aspect (the returned letterbox says by how much, as fractions of the tensor).
 Letterbox image_to_tensor(const cv::Mat& rgb, NormalizedRect roi, const TensorInput& input,
                           float* tensor);
+
+// Maps points a model found in its input tensor back to the whole picture: the
+// letterbox removed, the region's rotation and placement undone.
+class RegionProjection {
+  public:
+    RegionProjection(const NormalizedRect& region, const Letterbox& pad, int tensor_size);
+    // A tensor point (pixels of the tensor) as normalised picture coordinates.
+    std::pair<float, float> project(float tensor_x, float tensor_y) const;
+    // The share of the tensor's width that the picture's region fills.
+    float width_scale() const { return sx_; }
+
+  private:
+    NormalizedRect region_;
+    Letterbox pad_;
+    float size_;
+    float sx_;
+    float sy_;
+    float cos_;
+    float sin_;
+};
 
 }  // namespace kelmtor

@@ -95,18 +95,12 @@ PoseResults PoseModel::process(const cv::Mat& rgb) {
             return results;
         }
         const float* raw = landmarks_.outputs()[0].data;
-        const float sx = 1.0f - pad.left - pad.right;
-        const float sy = 1.0f - pad.top - pad.bottom;
-        const float c = std::cos(region.rotation);
-        const float s = std::sin(region.rotation);
+        const RegionProjection projection(region, pad, kLandmarkInput);
         std::vector<NormalizedLandmark> points(kLandmarkCount);
         for (int i = 0; i < kLandmarkCount; ++i) {
             const float* p = raw + i * kValuesPerLandmark;
-            const float x = (p[0] / kLandmarkInput - pad.left) / sx - 0.5f;
-            const float y = (p[1] / kLandmarkInput - pad.top) / sy - 0.5f;
-            points[i] = {(c * x - s * y) * region.width + region.x_center,
-                         (s * x + c * y) * region.height + region.y_center,
-                         p[2] / kLandmarkInput * region.width};
+            const auto [x, y] = projection.project(p[0], p[1]);
+            points[i] = {x, y, p[2] / kLandmarkInput * region.width};
         }
         region_ =
             region_from(points[33].x, points[33].y, points[34].x, points[34].y, rgb.cols, rgb.rows);
