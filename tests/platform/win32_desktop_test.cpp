@@ -196,6 +196,9 @@ TEST_F(Win32DesktopTest, WindowOperations) {
     TestWindow other(L"other", 500, 100);
     TestWindow w(L"Grüße Kelmtor");
     EXPECT_EQ(desktop.window_title(w.id()), "Grüße Kelmtor");
+    // A new window takes the foreground on its own, through the window manager;
+    // let that settle first, or it may win over the activation below.
+    wait_until([&] { return desktop.foreground_window() == w.id(); });
     ASSERT_TRUE(desktop.activate(other.id()));
     EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == other.id(); }));
     ASSERT_TRUE(desktop.activate(w.id()));
