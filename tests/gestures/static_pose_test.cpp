@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
         PoseCase{"focus_toggle",
                  [] { return HandBuilder().fingers({R}, kCurled).thumb_tip_on(14, 15, 0.5, 0); },
                  {"app_focus_toggle", "ctrl_shift"}},
-        PoseCase{"vulcan", vulcan, {"vulcan", "open_palm", "thumb_extended"}}),
+        PoseCase{"vulcan", vulcan, {"vulcan", "open_palm", "thumb_extended"}},
+        PoseCase{"pointing", pointing, {"strict_pointer"}},
+        PoseCase{"relaxed", relaxed, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- boundaries of the strict comparisons ---------------------------------

@@ -91,7 +91,8 @@ class HandBuilder {
     }
     // Puts the thumb tip beside the segment from landmark a to landmark b of the
     // finished hand: at fraction t along it, `offset` pixels to the side (positive:
-    // to the right of the direction a -> b as seen on screen).
+    // to the right of the direction a -> b as seen on screen; a left hand is the
+    // mirror image, so there positive is to the left).
     HandBuilder& thumb_tip_on(int a, int b, double t, double offset) {
         segment_tip_ = SegmentTip{a, b, t, offset};
         thumb_tip_.reset();
@@ -110,8 +111,9 @@ class HandBuilder {
             const double len = std::hypot(b.x - a.x, b.y - a.y);
             const double nx = len > 0 ? -(b.y - a.y) / len : 0.0;
             const double ny = len > 0 ? (b.x - a.x) / len : 0.0;
-            tip = Point2{a.x + segment_tip_->t * (b.x - a.x) + segment_tip_->offset * nx,
-                         a.y + segment_tip_->t * (b.y - a.y) + segment_tip_->offset * ny};
+            const double offset = mirror_ ? -segment_tip_->offset : segment_tip_->offset;
+            tip = Point2{a.x + segment_tip_->t * (b.x - a.x) + offset * nx,
+                         a.y + segment_tip_->t * (b.y - a.y) + offset * ny};
         }
         if (tip) {
             const Point2 mcp = lm[2];

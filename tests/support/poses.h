@@ -34,6 +34,11 @@ inline HandBuilder pointer() {
     return HandBuilder().fingers({M, R, P}, kCurled).thumb_tip_on(10, 11, 0.5, 0);
 }
 
+// Index alone with the thumb held off the fingers: points without clicking.
+inline HandBuilder pointing() {
+    return pointer().thumb_tip_on(10, 11, 0.5, -120);
+}
+
 // Index and pinky stretched, thumb out: the Alt+Tab overlay pose.
 inline HandBuilder spider_man() {
     return HandBuilder().fingers({M, R}, kCurled).thumb(80);
@@ -89,6 +94,26 @@ inline HandBuilder win() {
 // Every finger out, middle and ring apart.
 inline HandBuilder vulcan() {
     return HandBuilder().splay(I, -8).splay(M, -8).splay(R, 14).splay(P, 14).thumb(70);
+}
+
+// Middle, ring and pinky up with the thumb far off the index: media play/pause.
+inline HandBuilder play_pause() {
+    return win().thumb_tip_on(6, 7, 0.0, -70);
+}
+
+// Ring finger folded, thumb on it: brings the program's window back.
+inline HandBuilder focus_toggle() {
+    return HandBuilder().fingers({R}, kCurled).thumb_tip_on(14, 15, 0.5, 0);
+}
+
+// Ring finger folded, thumb out: Alt, Ctrl and Shift together.
+inline HandBuilder alt_ctrl_shift() {
+    return HandBuilder().fingers({R}, kCurled).thumb(80);
+}
+
+// Fingers half bent, thumb half bent beside them: no pose at all.
+inline HandBuilder relaxed() {
+    return HandBuilder().fingers({I, M, R, P}, kHalf).thumb(30, 40);
 }
 
 }  // namespace kelmtor::test::poses

@@ -1,0 +1,162 @@
+// kelmtor-replay: runs the whole program but its window on recorded footage
+// and prints what it would do, frame by frame, then a summary. Deterministic:
+// the pipeline runs on the footage's own time, as fast as the machine allows.
+//
+//   kelmtor-replay [options] VIDEO
+//   kelmtor-replay [options] PICTURE...      an ordered list of pictures
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <opencv2/core/utils/logger.hpp>
+#include <string>
+
+#include "pipeline/footage_replay.h"
+#include "platform/recording_desktop.h"
+#include "vision/footage_reader.h"
+#include "vision/runtime_files.h"
+
+namespace {
+
+using namespace kelmtor;
+
+const char* kUsage =
+    "usage: kelmtor-replay [--complexity 0|1] [--max-hands 1|2] [--config FILE]\n"
+    "                      [--screen WxH] [--desktop fake|real] [--fps N] [--moves] [--json]\n"
+    "                      VIDEO | PICTURE...\n"
+    "Runs the program without its window on a video file or an ordered list of\n"
+    "pictures and prints each action with its frame number and time in the footage,\n"
+    "then a summary. The default desktop only records (a 1920x1080 screen); with\n"
+    "--desktop real the actions reach the running desktop.\n";
+
+struct Options {
+    ReplayOptions replay;
+    int screen_width = 1920;
+    int screen_height = 1080;
+    bool real_desktop = false;
+    bool json = false;
+};
+
+[[noreturn]] void fail(const std::string& message, int status = 2) {
+    std::cerr << "kelmtor-replay: " << message << "\n";
+    std::exit(status);
+}
+
+std::string value(int& i, int argc, char** argv) {
+    if (i + 1 >= argc) fail(std::string(argv[i]) + " needs a value\n" + kUsage);
+    return argv[++i];
+}
+
+long whole(const std::string& text, const std::string& option, long lo, long hi) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == text.c_str() || *end != '\0' || v < lo || v > hi)
+        fail(option + " takes a whole number from " + std::to_string(lo) + " to " +
+             std::to_string(hi) + ", not " + text);
+    return v;
+}
+
+Options parse(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--complexity") {
+            o.replay.complexity = static_cast<int>(whole(value(i, argc, argv), a, 0, 1));
+        } else if (a == "--max-hands") {
+            o.replay.max_hands = static_cast<int>(whole(value(i, argc, argv), a, 1, 2));
+        } else if (a == "--config") {
+            o.replay.config_file = value(i, argc, argv);
+        } else if (a == "--fps") {
+            o.replay.picture_fps = static_cast<double>(whole(value(i, argc, argv), a, 1, 240));
+        } else if (a == "--screen") {
+            const std::string s = value(i, argc, argv);
+            const auto x = s.find('x');
+            if (x == std::string::npos) fail("--screen takes WIDTHxHEIGHT, not " + s);
+            o.screen_width = static_cast<int>(whole(s.substr(0, x), a, 320, 16384));
+            o.screen_height = static_cast<int>(whole(s.substr(x + 1), a, 240, 16384));
+        } else if (a == "--desktop") {
+            const std::string d = value(i, argc, argv);
+            if (d != "fake" && d != "real") fail("--desktop takes fake or real, not " + d);
+            o.real_desktop = d == "real";
+        } else if (a == "--moves") {
+            o.replay.report_pointer_moves = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--help" || a == "-h") {
+            std::cout << kUsage;
+            std::exit(0);
+        } else if (!a.empty() && a[0] == '-') {
+            fail("unknown option " + a + "\n" + kUsage);
+        } else {
+            o.replay.files.push_back(a);
+        }
+    }
+    if (o.replay.files.empty()) fail(std::string("no footage given\n") + kUsage);
+    return o;
+}
+
+nlohmann::json summary_json(const ReplaySummary& s) {
+    return {{"frames", s.frames},
+            {"frames_with_hands", s.frames_with_hands},
+            {"pointer_moves", s.pointer_moves},
+            {"actions_by_kind", s.actions_by_kind},
+            {"jitter",
+             {{"samples", s.jitter_samples}, {"median", s.jitter_median}, {"p95", s.jitter_p95}}},
+            {"footage_fps", s.footage_fps},
+            {"footage_seconds", s.footage_seconds},
+            {"run_seconds", s.run_seconds}};
+}
+
+void print_summary(const ReplaySummary& s) {
+    std::printf("-- summary --\n");
+    std::printf("frames: %ld (%ld with hands), %.2f s of footage at %.2f fps, replayed in %.2f s\n",
+                s.frames, s.frames_with_hands, s.footage_seconds, s.footage_fps, s.run_seconds);
+    std::printf("pointer moves: %ld\n", s.pointer_moves);
+    std::printf("actions by kind:%s\n", s.actions_by_kind.empty() ? " none" : "");
+    for (const auto& [kind, count] : s.actions_by_kind)
+        std::printf("  %6ld  %s\n", count, kind.c_str());
+    std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
+                s.jitter_median, s.jitter_p95, s.jitter_samples);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options o = parse(argc, argv);
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    std::unique_ptr<Desktop> desktop;
+    if (o.real_desktop) {
+        desktop = create_desktop();
+        if (!desktop) fail("no desktop to act on (is DISPLAY set?)", 1);
+    } else {
+        auto recording = std::make_unique<RecordingDesktop>();
+        recording->set_screen(o.screen_width, o.screen_height);
+        desktop = std::move(recording);
+    }
+    nlohmann::json events = nlohmann::json::array();
+    const auto on_event = [&](const ReplayEvent& e) {
+        if (o.json) {
+            events.push_back({{"frame", e.frame}, {"time", e.time}, {"line", e.line}});
+        } else {
+            std::printf("%6ld %9.3f  %s\n", e.frame, e.time, e.line.c_str());
+        }
+    };
+    try {
+        FootageReplay replay;
+        const ReplaySummary summary = replay.run(o.replay, *desktop, on_event);
+        if (o.json) {
+            std::cout
+                << nlohmann::json{{"events", events}, {"summary", summary_json(summary)}}.dump(2)
+                << "\n";
+        } else {
+            print_summary(summary);
+        }
+    } catch (const FootageError& e) {
+        fail(e.what(), 1);
+    } catch (const ModelError& e) {
+        fail(e.what(), 3);
+    } catch (const std::exception& e) {
+        fail(e.what(), 4);
+    }
+    return 0;
+}

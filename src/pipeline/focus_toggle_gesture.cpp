@@ -1,0 +1,41 @@
+#include "pipeline/focus_toggle_gesture.h"
+
+namespace kelmtor {
+
+void FocusToggleGesture::handle(const LandmarkMap& lm) {
+    if (!ctx_.gr.is_app_focus_toggle_gesture(lm)) {
+        focus_gesture_held_ = false;
+        focus_gesture_frames_ = 0;
+        return;
+    }
+    if (focus_gesture_held_) return;
+    if (++focus_gesture_frames_ < kHold) return;
+    focus_gesture_held_ = true;
+    focus_gesture_frames_ = 0;
+    act();
+}
+
+void FocusToggleGesture::act() {
+    if (modifiers_.holds("ALT")) {
+        ctx_.host.toggle_skeleton();
+        ctx_.message("Skeleton Toggled (ALT + Focus Toggle)");
+        return;
+    }
+    if (modifiers_.holds("CTRL")) {
+        ctx_.actions.undo();
+        ctx_.glow(0.5, "on");
+        ctx_.message("Undo (Ctrl+Z)");
+        return;
+    }
+    const WindowId window = ctx_.host.main_window();
+    if (ctx_.host.is_iconic() || ctx_.host.foreground_window() != window) {
+        ctx_.host.bring_to_front();
+        ctx_.message("SorvaleNix Focused");
+        return;
+    }
+    ctx_.host.toggle_transparency();
+    ctx_.message(std::string("SorvaleNix ") +
+                 (ctx_.host.flags().is_solid_override ? "Solid" : "Click-Through"));
+}
+
+}  // namespace kelmtor

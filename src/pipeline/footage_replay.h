@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/desktop.h"
+
+namespace kelmtor {
+
+struct ReplayOptions {
+    std::vector<std::string> files;  // a video file or an ordered list of pictures
+    double picture_fps = 30.0;       // the rate of a list of pictures
+    std::optional<int> complexity;   // the configured model complexity otherwise
+    std::optional<int> max_hands;    // 1 or 2; the configured hand mode otherwise
+    std::string config_file;         // settings to take (never written); defaults otherwise
+    bool report_pointer_moves = false;
+};
+
+// One line of the trace: what the program did, when in the footage.
+struct ReplayEvent {
+    long frame = 0;
+    double time = 0.0;  // seconds into the footage
+    std::string line;   // as the event log words it ("ACTION: ...", "APP: ...")
+};
+
+struct ReplaySummary {
+    long frames = 0;
+    long frames_with_hands = 0;
+    long pointer_moves = 0;
+    std::map<std::string, long> actions_by_kind;
+    // The cursor's frame-to-frame movement (screen pixels) over frames where the
+    // pointer hand's fingertip moved less than 2 display-frame pixels.
+    long jitter_samples = 0;
+    double jitter_median = 0.0;
+    double jitter_p95 = 0.0;
+    double footage_fps = 0.0;
+    double footage_seconds = 0.0;
+    double run_seconds = 0.0;  // real time the replay took
+};
+
+// The kind of an action line for counting: the line without its trailing
+// numbers ("ACTION: Mouse SCROLL -60" -> "ACTION: Mouse SCROLL").
+std::string action_kind(const std::string& line);
+
+// The whole program but its window, on footage, on a simulated clock: every
+// frame goes through one pass of the vision worker, then through the
+// dispatcher's ticks as its 10 ms timer would run them until the next frame.
+// Two runs on the same footage give the same trace.
+class FootageReplay {
+  public:
+    using EventSink = std::function<void(const ReplayEvent&)>;
+
+    // Throws FootageError for footage that cannot be played and ModelError
+    // when the hand models are missing.
+    ReplaySummary run(const ReplayOptions& options, Desktop& desktop, const EventSink& on_event);
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,202 @@
+#include "pipeline/frame_dispatcher.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/app_logger.h"
+#include "pipeline/status_line.h"
+#include "vision/hand_tracker.h"
+
+namespace kelmtor {
+
+FrameDispatcher::FrameDispatcher(Collaborators c, DisplayGeometry geometry)
+    : c_(std::move(c)),
+      geometry_(geometry),
+      ctx_(c_.gr, c_.actions, c_.host, c_.clock),
+      modifiers_(ctx_),
+      global_(ctx_, modifiers_),
+      screenshot_(ctx_, c_.screenshot_folder),
+      focus_toggle_(ctx_, modifiers_),
+      routing_(ctx_, {modifiers_, screenshot_, focus_toggle_, c_.cursor, c_.profile_manager}) {
+    if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
+    ctx_.refresh_status = [this] { refresh_status_line(); };
+    c_.actions.set_app_window(this);
+}
+
+FrameDispatcher::~FrameDispatcher() {
+    c_.actions.join_workers();
+    c_.actions.set_app_window(nullptr);
+}
+
+std::string FrameDispatcher::status_line() const {
+    const WindowFlags flags = c_.host.flags();
+    return status_line_text(flags.track_flag, routing_.current_gesture_name(), flags.sleep_mode,
+                            modifiers_.active_modifiers());
+}
+
+void FrameDispatcher::refresh_status_line() {
+    c_.host.update_console_header(status_line());
+}
+
+void FrameDispatcher::error(const std::string& text) {
+    try {
+        c_.log_error(text);
+    } catch (...) {
+    }
+}
+
+int FrameDispatcher::tick() {
+    // Cooldowns counted in ticks run on the timer, packet or not.
+    global_.tick_cooldowns();
+    routing_.tick_cooldowns();
+    last_tick_was_pass_ = false;
+    try {
+        auto packet = c_.vision_queue.try_take();
+        if (!packet) return kTickMs;
+        last_tick_was_pass_ = true;
+        process(*packet);
+        pf_error_delay_ = kTickMs;
+        return kTickMs;
+    } catch (...) {
+        const double now = c_.clock.wall_seconds();
+        if (now - last_process_error_time_ > 1.0) {
+            error("Error in process_frame:\n" + current_exception_text());
+            last_process_error_time_ = now;
+        }
+        pf_error_delay_ = std::min(kMaxDelayMs, pf_error_delay_ * 2);
+        return pf_error_delay_;
+    }
+}
+
+HandsData FrameDispatcher::build_hands(const HandResults& results) const {
+    HandsData hands;
+    hands.reserve(results.size());
+    for (std::size_t i = 0; i < results.size(); ++i) {
+        HandEntry entry;
+        // Without a handedness list every hand counts as a left hand.
+        if (!results.multi_handedness.empty()) {
+            entry.is_left = i < results.multi_handedness.size() &&
+                            !results.multi_handedness[i].empty() &&
+                            results.multi_handedness[i].front().label == "Left";
+        }
+        entry.lm = HandTracker::extract_landmarks(results.multi_hand_landmarks[i], geometry_.disp_w,
+                                                  geometry_.disp_h);
+        hands.push_back(entry);
+    }
+    return hands;
+}
+
+void FrameDispatcher::process(VisionPacket& packet) {
+    if (packet.results && !packet.results->empty()) {
+        hands_data_ = build_hands(*packet.results);
+        hand_pass(hands_data_);
+    } else {
+        hands_data_.clear();
+        no_hands_pass();
+    }
+
+    const WindowFlags flags = c_.host.flags();
+    const bool minimized = is_minimized();
+    const bool hidden = is_hidden(minimized, flags);
+
+    const double now = c_.clock.wall_seconds();
+    if (now - last_light_check_ >= 0.5) {
+        last_light_check_ = now;
+        analyse_light(packet.raw_image.empty() ? packet.image : packet.raw_image);
+    }
+
+    const FrameView view{.image = packet.image,
+                         .results = packet.results,
+                         .hidden = hidden,
+                         .glow = ctx_.current_glow(),
+                         .light_score = current_light_score_,
+                         .light_issues = current_light_issues_,
+                         .active_modifiers = modifiers_.active_modifiers(),
+                         .is_3fp_ready = global_.three_finger_ready_frames() > 0};
+    const RenderedFrame rendered = c_.host.render(view);
+
+    if (hidden && flags.show_overlay) {
+        c_.host.show_overlay(rendered, packet.results);
+    } else if (c_.host.overlay_shown()) {
+        c_.host.withdraw_overlay();
+    }
+
+    if (!minimized && !rendered.image.empty()) {
+        const TrackpadBox& b = geometry_.bbox;
+        const int x0 = std::max(0, b.x1 - geometry_.vis_margin_x);
+        const int x1 = std::min(rendered.image.cols, b.x2 + geometry_.vis_margin_x);
+        const int y0 = std::max(0, b.y1 - geometry_.vis_margin_top);
+        const int y1 = std::min(rendered.image.rows, b.y2 + geometry_.vis_margin_bottom);
+        if (x1 > x0 && y1 > y0)
+            c_.host.show_preview(rendered.image(cv::Rect(x0, y0, x1 - x0, y1 - y0)));
+    }
+}
+
+void FrameDispatcher::hand_pass(const HandsData& hands) {
+    const GlobalPoses seen = global_.evaluate(hands);
+    const WindowFlags flags = c_.host.flags();
+    if (!flags.track_flag) {
+        release_held_input();
+        return;
+    }
+    if (flags.training_mode) {
+        if (training_route_) training_route_->scan(hands);
+        return;
+    }
+    try {
+        routing_.route(hands, seen, global_.three_finger_ready_frames(), geometry_,
+                       flags.two_hand_mode);
+    } catch (...) {
+        error("Tracking error: " + current_exception_text());
+    }
+}
+
+void FrameDispatcher::release_held_input() {
+    modifiers_.release_all_modifiers();
+    if (c_.actions.is_left_clicked()) c_.actions.left_click_up();
+    if (c_.actions.is_alt_tabbing()) c_.actions.cancel_alt_tab();
+}
+
+void FrameDispatcher::no_hands_pass() {
+    c_.cursor.reset_filters();
+    release_held_input();
+    global_.on_no_hands_pass();
+    routing_.on_no_hands_pass();
+    screenshot_.cancel_hand_lost();
+}
+
+bool FrameDispatcher::is_minimized() {
+    return c_.host.is_iconic() || c_.host.logical_minimized();
+}
+
+bool FrameDispatcher::is_hidden(bool minimized, const WindowFlags& flags) {
+    if (minimized) return true;
+    if (flags.always_on_top) return false;
+    const WindowId foreground = c_.host.foreground_window();
+    WindowId overlay = 0;
+    try {
+        overlay = c_.host.overlay_window();
+    } catch (...) {
+        overlay = 0;
+    }
+    return foreground != c_.host.main_window() && foreground != overlay;
+}
+
+void FrameDispatcher::analyse_light(const cv::Mat& raw_image) {
+    const LightReport report = light_analyzer_.analyze(raw_image);
+    current_light_score_ = report.score;
+    current_light_color_ = report.colour;
+    if (report.issues != current_light_issues_) {
+        current_light_issues_ = report.issues;
+        if (c_.vision_settings) {
+            c_.vision_settings->update(
+                [&](VisionSettings& s) { s.current_light_issues = current_light_issues_; });
+        }
+    }
+    char colour[8];
+    std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", report.colour[0] & 0xff,
+                  report.colour[1] & 0xff, report.colour[2] & 0xff);
+    c_.host.set_light_swatch(colour);
+}
+
+}  // namespace kelmtor

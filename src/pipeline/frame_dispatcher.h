@@ -1,0 +1,129 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "actions/action_host.h"
+#include "gestures/profile_manager.h"
+#include "pipeline/display_geometry.h"
+#include "pipeline/focus_toggle_gesture.h"
+#include "pipeline/gesture_context.h"
+#include "pipeline/global_gestures.h"
+#include "pipeline/left_hand_modifiers.h"
+#include "pipeline/pointer_routing.h"
+#include "pipeline/screenshot_gesture.h"
+#include "pipeline/training_route.h"
+#include "pipeline/vision_packet.h"
+#include "pipeline/vision_settings.h"
+#include "pointer/cursor_controller.h"
+#include "vision/ambient_light_analyzer.h"
+
+namespace kelmtor {
+
+// The per-tick step of the user-interface thread: takes the newest packet of
+// the vision worker, turns its hands into display-frame landmarks, runs the
+// global gestures, routes the hands by mode (tracking off, training, normal),
+// tidies up when no hand is in view, rates the light twice a second, and has
+// the window draw the frame, the overlay and the preview. The caller owns the
+// timer: `tick` returns the delay until the next tick in milliseconds.
+//
+// It also stands in for the main window towards the desktop actions (their
+// messages reach the console, and they read the held modifiers).
+class FrameDispatcher : public ActionHost {
+  public:
+    struct Collaborators {
+        PacketSlot& vision_queue;
+        DispatcherHost& host;
+        const GestureRecognizer& gr;
+        ActionController& actions;
+        CursorController& cursor;
+        const ProfileManager& profile_manager;
+        Clock& clock;
+        // The configured screenshot folder, ending in a separator.
+        std::function<std::string()> screenshot_folder;
+        // Where the light issues go for the vision worker (may be null).
+        VisionSettingsStore* vision_settings = nullptr;
+        // Error-log records (the error log by default).
+        std::function<void(const std::string&)> log_error = {};
+    };
+
+    FrameDispatcher(Collaborators c, DisplayGeometry geometry);
+    ~FrameDispatcher() override;
+    FrameDispatcher(const FrameDispatcher&) = delete;
+    FrameDispatcher& operator=(const FrameDispatcher&) = delete;
+
+    // One tick; returns the delay before the next one in milliseconds.
+    int tick();
+
+    void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
+    const DisplayGeometry& geometry() const { return geometry_; }
+    void set_training_route(TrainingRoute* route) { training_route_ = route; }
+
+    // Rewrites the status line from the current state.
+    void refresh_status_line();
+    std::string status_line() const;
+    // Lets every held modifier key go (tracking off, exit).
+    void release_all_modifiers() { modifiers_.release_all_modifiers(); }
+
+    // ---- ActionHost ----
+    void log_message(const std::string& text) override { c_.host.log_message(text); }
+    bool holds_modifier(std::string_view name) const override { return modifiers_.holds(name); }
+    WindowId overlay_window() const override { return c_.host.overlay_window(); }
+
+    // ---- state, read by the window and tests ----
+    const ModifierSet& active_modifiers() const { return modifiers_.active_modifiers(); }
+    const GlowRequest& glow() const { return ctx_.current_glow(); }
+    const GlobalGestures& global_gestures() const { return global_; }
+    const PointerRouting& pointer_routing() const { return routing_; }
+    const ScreenshotGesture& screenshot_gesture() const { return screenshot_; }
+    const FocusToggleGesture& focus_toggle() const { return focus_toggle_; }
+    const std::optional<std::string>& current_gesture_name() const {
+        return routing_.current_gesture_name();
+    }
+    int light_score() const { return current_light_score_; }
+    const std::array<int, 3>& light_colour() const { return current_light_color_; }
+    const std::vector<std::string>& light_issues() const { return current_light_issues_; }
+    int error_delay() const { return pf_error_delay_; }
+    // The hands of the last pass (empty on a no-hands pass).
+    const HandsData& last_hands() const { return hands_data_; }
+    // True when the last tick took a packet.
+    bool last_tick_was_pass() const { return last_tick_was_pass_; }
+
+    static constexpr int kTickMs = 10;
+    static constexpr int kMaxDelayMs = 2000;
+
+  private:
+    void process(VisionPacket& packet);
+    HandsData build_hands(const HandResults& results) const;
+    void hand_pass(const HandsData& hands);
+    void no_hands_pass();
+    void release_held_input();
+    void analyse_light(const cv::Mat& raw_image);
+    bool is_minimized();
+    bool is_hidden(bool minimized, const WindowFlags& flags);
+    void error(const std::string& text);
+
+    Collaborators c_;
+    DisplayGeometry geometry_;
+    GestureContext ctx_;
+    LeftHandModifiers modifiers_;
+    GlobalGestures global_;
+    ScreenshotGesture screenshot_;
+    FocusToggleGesture focus_toggle_;
+    PointerRouting routing_;
+    TrainingRoute* training_route_ = nullptr;
+    AmbientLightAnalyzer light_analyzer_;
+
+    HandsData hands_data_;
+    bool last_tick_was_pass_ = false;
+    double last_light_check_ = 0.0;
+    int current_light_score_ = 4;
+    std::array<int, 3> current_light_color_{255, 0, 0};
+    std::vector<std::string> current_light_issues_;
+    int pf_error_delay_ = kTickMs;
+    double last_process_error_time_ = 0.0;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,92 @@
+#include "pipeline/left_hand_modifiers.h"
+
+#include <array>
+
+namespace kelmtor {
+namespace {
+
+constexpr std::array<std::string_view, 4> kNames{"ALT", "CTRL", "SHIFT", "WIN"};
+
+unsigned bit_of(std::string_view name) {
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (kNames[i] == name) return 1u << i;
+    }
+    return 0;
+}
+
+}  // namespace
+
+ModifierSet LeftHandModifiers::desired_modifiers(const GestureRecognizer& gr,
+                                                 const LandmarkMap& lm) {
+    if (gr.is_alt_ctrl_shift_modifier(lm)) return {"ALT", "CTRL", "SHIFT"};
+    if (gr.is_alt_ctrl_modifier(lm)) return {"ALT", "CTRL"};
+    if (gr.is_alt_shift_modifier(lm)) return {"ALT", "SHIFT"};
+    if (gr.is_ctrl_shift_modifier(lm)) return {"CTRL", "SHIFT"};
+    if (gr.is_win_modifier(lm)) return {"WIN"};
+    if (gr.is_alt_modifier(lm)) return {"ALT"};
+    if (gr.is_v_sign(lm)) return {"CTRL"};
+    if (gr.is_shift_modifier(lm)) return {"SHIFT"};
+    return {};
+}
+
+bool LeftHandModifiers::holds(std::string_view name) const {
+    return (held_bits_.load() & bit_of(name)) != 0;
+}
+
+void LeftHandModifiers::publish() {
+    unsigned bits = 0;
+    for (const auto& name : active_modifiers_) bits |= bit_of(name);
+    held_bits_.store(bits);
+}
+
+void LeftHandModifiers::send(const std::string& name, bool down) {
+    auto& a = ctx_.actions;
+    if (name == "ALT") {
+        down ? a.alt_down() : a.alt_up();
+    } else if (name == "CTRL") {
+        down ? a.ctrl_down() : a.ctrl_up();
+    } else if (name == "SHIFT") {
+        down ? a.shift_down() : a.shift_up();
+    } else if (name == "WIN") {
+        down ? a.win_down() : a.win_up();
+    }
+    // The set follows each key call at once, so a failure later in the pass
+    // never leaves it out of step with the keys.
+    if (down) {
+        active_modifiers_.insert(name);
+    } else {
+        active_modifiers_.erase(name);
+    }
+    publish();
+}
+
+void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
+    const ModifierSet desired = desired_modifiers(ctx_.gr, lm);
+    bool changed = false;
+    const ModifierSet held = active_modifiers_;
+    for (const auto& name : held) {
+        if (desired.count(name)) continue;
+        send(name, false);
+        ctx_.message(name + " Modifier Up");
+        changed = true;
+    }
+    for (const auto& name : desired) {
+        if (active_modifiers_.count(name)) continue;
+        send(name, true);
+        ctx_.message(name + " Modifier Down");
+        changed = true;
+    }
+    if (changed) ctx_.refresh_status_line();
+}
+
+void LeftHandModifiers::release_all_modifiers() {
+    if (active_modifiers_.empty()) return;
+    const ModifierSet held = active_modifiers_;
+    for (const auto& name : held) {
+        send(name, false);
+        ctx_.message(name + " Modifier Up (Auto-Release)");
+    }
+    ctx_.refresh_status_line();
+}
+
+}  // namespace kelmtor

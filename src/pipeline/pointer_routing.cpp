@@ -1,0 +1,171 @@
+#include "pipeline/pointer_routing.h"
+
+namespace kelmtor {
+
+bool ShortcutHold::step(bool pose) {
+    if (!pose) {
+        hold_frames = 0;
+        if (++release_frames > kRearm) triggered = false;
+        return false;
+    }
+    release_frames = 0;
+    if (triggered || cooldown != 0) return false;
+    if (++hold_frames < kHold) return false;
+    triggered = true;
+    cooldown = kCooldown;
+    hold_frames = 0;
+    return true;
+}
+
+void PointerRouting::count_pointer_hold(const LandmarkMap* lm, int& frames, const char* side) {
+    if (lm && ctx_.gr.is_strict_pointer(*lm)) {
+        if (++frames > 30) active_pointer_hand_ = side;
+    } else {
+        frames = 0;
+    }
+}
+
+void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
+                           int three_finger_ready_frames, const DisplayGeometry& geometry,
+                           bool two_hand_mode) {
+    last_pointer_hand_.reset();
+    const LandmarkMap* pointer = nullptr;
+    const LandmarkMap* clicker = nullptr;
+    if (two_hand_mode) {
+        const LandmarkMap* left = nullptr;
+        const LandmarkMap* right = nullptr;
+        for (const auto& hand : hands) {
+            if (hand.is_left && !left) left = &hand.lm;
+            if (!hand.is_left && !right) right = &hand.lm;
+        }
+        if (left && right) p_.screenshot.handle(*left, *right);
+        count_pointer_hold(left, left_pointer_hold_frames_, "Left");
+        count_pointer_hold(right, right_pointer_hold_frames_, "Right");
+        // Only the right hand gives the focus toggle, whichever hand points.
+        if (right) p_.focus_toggle.handle(*right);
+        const LandmarkMap* modifier_hand = active_pointer_hand_ != "Left" ? left : right;
+        if (modifier_hand) {
+            p_.modifiers.process_left_modifiers(*modifier_hand);
+        } else {
+            p_.modifiers.release_all_modifiers();
+        }
+        if (active_pointer_hand_ == "Right" && right && qualifies(*right)) {
+            pointer = right;
+            clicker = left;
+        } else if (active_pointer_hand_ == "Left" && left && qualifies(*left)) {
+            pointer = left;
+            clicker = right;
+        }
+    } else {
+        for (const auto& hand : hands) {
+            p_.focus_toggle.handle(hand.lm);
+            if (qualifies(hand.lm)) {
+                pointer = &hand.lm;
+                break;
+            }
+        }
+    }
+    if (!pointer) return;
+    last_pointer_hand_ = *pointer;
+    with_pointer_hand(*pointer, clicker, seen, three_finger_ready_frames, geometry, two_hand_mode);
+}
+
+bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
+    if (!state_machine_) {
+        state_machine_ =
+            std::make_unique<GestureStateMachine>(ctx_.gr, ctx_.actions, p_.profile_manager);
+        state_machine_->click_suppress_frames = p_.cursor.click_suppress_frames;
+    }
+    const bool spider_man =
+        state_machine_->handle_gestures(pointer, p_.modifiers.active_modifiers());
+    p_.cursor.click_suppress_frames = state_machine_->click_suppress_frames;
+    return spider_man;
+}
+
+void PointerRouting::shortcut(ShortcutHold& hold, bool pose, bool (ActionController::*action)(),
+                              const char* message) {
+    if (!hold.step(pose)) return;
+    (ctx_.actions.*action)();
+    ctx_.glow(0.5, "on");
+    ctx_.message(message);
+}
+
+void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap* clicker,
+                                       const GlobalPoses& seen, int three_finger_ready_frames,
+                                       const DisplayGeometry& geometry, bool two_hand_mode) {
+    const bool spider_man_now = handle_gestures(lm);
+    const GestureStateMachine& sm = *state_machine_;
+    const auto& gr = ctx_.gr;
+
+    const bool open_palm = gr.is_open_palm(lm);
+    const bool focus_pose = gr.is_app_focus_toggle_gesture(lm);
+    const bool vulcan = gr.is_vulcan_salute(lm);
+    const bool play_pause = gr.is_play_pause_gesture(lm);
+    const bool v_sign = gr.is_v_sign(lm);
+    const bool pinky_ring_v = gr.is_pinky_ring_v_sign(lm);
+    const bool pinky_only = gr.is_pinky_only_extended(lm);
+
+    shortcut(paste_, v_sign, &ActionController::paste, "Paste (Ctrl+V)");
+    shortcut(copy_, pinky_ring_v, &ActionController::copy, "Copy (Ctrl+C)");
+    shortcut(escape_, pinky_only, &ActionController::escape, "Escape (Esc)");
+
+    const bool freeze_cursor = spider_man_now || sm.is_in_spider_man || sm.is_scrolling_mode ||
+                               open_palm || focus_pose || vulcan || play_pause || v_sign ||
+                               pinky_ring_v || pinky_only;
+
+    std::string name;
+    if (sm.is_in_spider_man) {
+        name = sm.alt_tab_overlay_active ? "Spider-Man (Alt-Tab)" : "Horn";
+    } else if (spider_man_now) {
+        name = gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab)" : "Horn";
+    } else if (gr.is_spider_man_upside_down(lm)) {
+        name = "Spider-Man (Space)";
+    } else if (sm.is_scrolling_mode) {
+        name = "Scroll";
+    } else if (open_palm) {
+        name = "Open Palm";
+    } else if (focus_pose) {
+        name = "Focus Toggle";
+    } else if (vulcan) {
+        name = "Vulcan (Salute)";
+    } else if (play_pause) {
+        name = "Play/Pause";
+    } else if (v_sign) {
+        name = "V-Sign (Paste)";
+    } else if (pinky_ring_v) {
+        name = "Pinky-Ring V (Copy)";
+    } else if (pinky_only) {
+        name = "Pinky Only (Esc)";
+    } else if (seen.three_finger_pinch) {
+        name = "3FP Pinch";
+    } else if (three_finger_ready_frames > 0) {
+        name = "3FP Ready";
+    } else if (gr.is_strict_pointer(lm)) {
+        name = "Pointer";
+    } else {
+        name = "None";
+    }
+
+    const bool three_finger_active =
+        seen.three_finger_open || three_finger_ready_frames > 0 || seen.three_finger_pinch;
+    const auto label =
+        p_.cursor.update_cursor({.lm = lm,
+                                 .freeze_cursor = freeze_cursor,
+                                 .bbox = geometry.bbox,
+                                 .screen_width = geometry.screen_width,
+                                 .screen_height = geometry.screen_height,
+                                 .box_w = geometry.box_w(),
+                                 .box_h = geometry.box_h(),
+                                 .two_hand_mode = two_hand_mode,
+                                 .clicker_lm = clicker,
+                                 .is_3fp_active = three_finger_active,
+                                 .is_scrolling_mode = sm.is_scrolling_mode,
+                                 .is_enter_active = sm.enter_state > 0 || sm.enter_cooldown > 0});
+    if (label) name = *label;
+    if (name != current_gesture_name_) {
+        current_gesture_name_ = name;
+        ctx_.refresh_status_line();
+    }
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "gestures/gesture_state_machine.h"
+#include "gestures/profile_manager.h"
+#include "pipeline/display_geometry.h"
+#include "pipeline/focus_toggle_gesture.h"
+#include "pipeline/gesture_context.h"
+#include "pipeline/global_gestures.h"
+#include "pipeline/hands_data.h"
+#include "pipeline/left_hand_modifiers.h"
+#include "pipeline/screenshot_gesture.h"
+#include "pointer/cursor_controller.h"
+
+namespace kelmtor {
+
+// A pose of the pointer hand held to fire a shortcut once (paste, copy,
+// escape): 15 passes of hold, re-armed after more than 15 passes without the
+// pose, and a cooldown of 15 ticks.
+struct ShortcutHold {
+    int hold_frames = 0;
+    int release_frames = 0;
+    bool triggered = false;
+    int cooldown = 0;
+
+    // One pointer pass; true when the shortcut fires now.
+    bool step(bool pose);
+    void tick() {
+        if (cooldown > 0) --cooldown;
+    }
+
+    static constexpr int kHold = 15;
+    static constexpr int kRearm = 15;
+    static constexpr int kCooldown = 15;
+};
+
+// The normal-mode route of a hand pass: picks the pointer hand (and, with two
+// hands, the clicker and the modifier hand), feeds the screenshot, focus
+// toggle and modifier gestures, drives the gesture state machine, fires the
+// pointer hand's shortcuts, decides whether the cursor stays still, names the
+// pose for the status line and hands the pointer hand to the cursor.
+class PointerRouting {
+  public:
+    struct Parts {
+        LeftHandModifiers& modifiers;
+        ScreenshotGesture& screenshot;
+        FocusToggleGesture& focus_toggle;
+        CursorController& cursor;
+        const ProfileManager& profile_manager;
+    };
+
+    PointerRouting(GestureContext& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
+
+    void route(const HandsData& hands, const GlobalPoses& seen, int three_finger_ready_frames,
+               const DisplayGeometry& geometry, bool two_hand_mode);
+    // A pass without hands: the pointer holds start again.
+    void on_no_hands_pass() {
+        left_pointer_hold_frames_ = 0;
+        right_pointer_hold_frames_ = 0;
+    }
+    void tick_cooldowns() {
+        paste_.tick();
+        copy_.tick();
+        escape_.tick();
+    }
+
+    const std::string& active_pointer_hand() const { return active_pointer_hand_; }
+    int left_pointer_hold_frames() const { return left_pointer_hold_frames_; }
+    int right_pointer_hold_frames() const { return right_pointer_hold_frames_; }
+    const std::optional<std::string>& current_gesture_name() const { return current_gesture_name_; }
+    const GestureStateMachine* gesture_state_machine() const { return state_machine_.get(); }
+    const ShortcutHold& paste() const { return paste_; }
+    const ShortcutHold& copy() const { return copy_; }
+    const ShortcutHold& escape() const { return escape_; }
+    // The pointer hand of the last routed pass, if it had one.
+    const std::optional<LandmarkMap>& last_pointer_hand() const { return last_pointer_hand_; }
+
+  private:
+    bool qualifies(const LandmarkMap&) const { return true; }  // full maps hold every landmark
+    void count_pointer_hold(const LandmarkMap* lm, int& frames, const char* side);
+    void with_pointer_hand(const LandmarkMap& pointer, const LandmarkMap* clicker,
+                           const GlobalPoses& seen, int three_finger_ready_frames,
+                           const DisplayGeometry& geometry, bool two_hand_mode);
+    bool handle_gestures(const LandmarkMap& pointer);
+    void shortcut(ShortcutHold& hold, bool pose, bool (ActionController::*action)(),
+                  const char* message);
+
+    GestureContext& ctx_;
+    Parts p_;
+    std::string active_pointer_hand_ = "Right";
+    int left_pointer_hold_frames_ = 0;
+    int right_pointer_hold_frames_ = 0;
+    std::unique_ptr<GestureStateMachine> state_machine_;
+    std::optional<std::string> current_gesture_name_;
+    ShortcutHold paste_;
+    ShortcutHold copy_;
+    ShortcutHold escape_;
+    std::optional<LandmarkMap> last_pointer_hand_;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,66 @@
+#include "pipeline/screenshot_gesture.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "app/paths.h"
+
+namespace kelmtor {
+namespace {
+
+bool touching(const LandmarkPoint& a, const LandmarkPoint& b) {
+    return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y)) <
+           ScreenshotGesture::kTouch;
+}
+
+}  // namespace
+
+void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right) {
+    if (screenshot_cooldown_ > 0) {
+        --screenshot_cooldown_;
+        return;
+    }
+    const bool both_open = ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right);
+    const bool thumbs = touching(left[4], right[4]);
+    const bool index = touching(left[8], right[8]);
+    if (both_open && thumbs) {
+        if (screenshot_state_ == "IDLE") {
+            screenshot_state_ = "PREPARE";
+            ctx_.message("Screenshot Mode: PREPARED");
+            ctx_.glow(0.5, "on");
+        } else if (screenshot_state_ == "PREPARE" && index) {
+            screenshot_state_ = "READY";
+            ctx_.message("Screenshot Mode: READY (Release to Snap)");
+        } else if (screenshot_state_ == "READY" && !index) {
+            take_screenshot();
+        }
+    } else if (screenshot_state_ != "IDLE") {
+        screenshot_state_ = "IDLE";
+        ctx_.message("Screenshot Mode: CANCELED");
+    }
+}
+
+void ScreenshotGesture::take_screenshot() {
+    // A failure (no folder, no screen) leaves the state "READY": the next
+    // framed pass with the index tips apart tries again.
+    std::string path = screenshot_folder_();
+    std::string folder = path;
+    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    std::filesystem::create_directories(path_from_utf8(folder));
+    const auto file = ctx_.actions.screenshot(
+        folder + static_cast<char>(std::filesystem::path::preferred_separator));
+    // The picture is on the clipboard either way; only a written file is "saved".
+    ctx_.message(file ? "Screenshot Saved to " + folder
+                      : "Screenshot copied to the clipboard; it could not be saved to " + folder);
+    ctx_.glow(0.5, "focus");
+    screenshot_state_ = "IDLE";
+    screenshot_cooldown_ = 60;
+}
+
+void ScreenshotGesture::cancel_hand_lost() {
+    if (screenshot_state_ == "IDLE") return;
+    screenshot_state_ = "IDLE";
+    ctx_.message("Screenshot Mode: CANCELED (Hand Lost)");
+}
+
+}  // namespace kelmtor

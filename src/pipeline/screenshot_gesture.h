@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pipeline/gesture_context.h"
+
+namespace kelmtor {
+
+// The two-hand screenshot: both hands open with the thumb tips together
+// prepare it, the index tips joining make it ready, and parting them again
+// while the thumbs still touch takes the picture (a file and the clipboard).
+class ScreenshotGesture {
+  public:
+    // `screenshot_folder` gives the configured folder, ending in a separator.
+    ScreenshotGesture(GestureContext& ctx, std::function<std::string()> screenshot_folder)
+        : ctx_(ctx), screenshot_folder_(std::move(screenshot_folder)) {}
+
+    // One two-hand pass with both a left and a right hand.
+    void handle(const LandmarkMap& left, const LandmarkMap& right);
+    // Both hands left the picture.
+    void cancel_hand_lost();
+
+    const std::string& state() const { return screenshot_state_; }
+    int cooldown() const { return screenshot_cooldown_; }
+
+    static constexpr double kTouch = 80.0;  // pixels; touching is strictly closer
+
+  private:
+    void take_screenshot();
+
+    GestureContext& ctx_;
+    std::function<std::string()> screenshot_folder_;
+    std::string screenshot_state_ = "IDLE";
+    int screenshot_cooldown_ = 0;
+};
+
+}  // namespace kelmtor

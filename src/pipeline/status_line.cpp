@@ -1,0 +1,22 @@
+#include "pipeline/status_line.h"
+
+namespace kelmtor {
+
+std::string status_line_text(bool track_flag, const std::optional<std::string>& gesture_name,
+                             bool sleep_mode, const ModifierSet& active_modifiers) {
+    std::string text = std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | GESTURE: ";
+    text += !track_flag ? "N/A" : gesture_name.value_or("None");
+    if (sleep_mode) text += " [SLEEP]";
+    if (!active_modifiers.empty()) {
+        text += " | MOD: ";
+        bool first = true;
+        for (const auto& name : active_modifiers) {
+            if (!first) text += " + ";
+            text += name;
+            first = false;
+        }
+    }
+    return text;
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "gestures/gesture_state_machine.h"
+
+namespace kelmtor {
+
+// The main window's status line: "TRACKING: ON | GESTURE: Pointer", then
+// " [SLEEP]" in sleep mode and " | MOD: ALT + SHIFT" while modifiers are held.
+// The gesture shows "None" until one was named and "N/A" while tracking is off.
+std::string status_line_text(bool track_flag, const std::optional<std::string>& gesture_name,
+                             bool sleep_mode, const ModifierSet& active_modifiers);
+
+}  // namespace kelmtor

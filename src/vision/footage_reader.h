@@ -1,0 +1,48 @@
+#pragma once
+
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelmtor {
+
+// Footage that cannot be played: no such file, not a picture or a video, no frames.
+class FootageError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Frames of recorded footage in order, as fast as they are asked for: one
+// video file, or an ordered list of pictures (one picture alone is a clip of
+// one frame). Used where footage stands in for the webcam without its pace.
+class FootageReader {
+  public:
+    // Throws FootageError for a file that is missing, unreadable or empty.
+    // `picture_fps` is the rate given to a list of pictures.
+    explicit FootageReader(std::vector<std::string> files, double picture_fps = 30.0);
+
+    // The next frame (BGR), false at the end. Throws FootageError for a
+    // picture of the list that cannot be read.
+    bool next(cv::Mat& bgr);
+    double fps() const { return fps_; }
+    bool is_video() const { return video_.isOpened(); }
+    long frames_read() const { return frames_read_; }
+    bool ended() const { return ended_; }
+    // The file the last frame came from (the video, or the picture).
+    const std::string& current_file() const { return current_; }
+
+  private:
+    std::vector<std::string> files_;
+    cv::VideoCapture video_;
+    std::size_t next_picture_ = 0;
+    double fps_ = 30.0;
+    long frames_read_ = 0;
+    bool ended_ = false;
+    std::string current_;
+    cv::Mat first_;  // the first frame, read while opening to check the footage
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,158 @@
+// The whole program but its window on the shared footage of real hands.
+#include "pipeline/footage_replay.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "platform/recording_desktop.h"
+#include "support/footage.h"
+#include "support/temp_dir.h"
+#include "vision/footage_reader.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+
+struct Replayed {
+    ReplaySummary summary;
+    std::vector<ReplayEvent> events;
+    std::vector<std::string> desktop;  // what reached the recording desktop
+};
+
+Replayed replay(const std::string& clip, std::optional<int> max_hands = std::nullopt) {
+    RecordingDesktop desktop;
+    desktop.set_screen(1920, 1080);
+    Replayed r;
+    ReplayOptions options;
+    options.files = {(testdata_dir() / "hands" / "video" / clip).string()};
+    options.max_hands = max_hands;
+    options.report_pointer_moves = true;
+    r.summary =
+        FootageReplay().run(options, desktop, [&](const ReplayEvent& e) { r.events.push_back(e); });
+    r.desktop = desktop.events();
+    return r;
+}
+
+std::vector<std::string> input_of(const Replayed& r) {
+    std::vector<std::string> out;
+    for (const auto& e : r.desktop) {
+        if (e.rfind("cursor", 0) != 0 && e.rfind("move", 0) != 0 && e != "screen_size")
+            out.push_back(e);
+    }
+    return out;
+}
+
+// An open palm moving in front of the camera, palm towards it, 202 frames.
+// With one hand the palm is the pointer hand and an open palm holds the cursor
+// still: nothing at all reaches the desktop. The same run twice gives the same
+// trace.
+TEST(FootageReplay, AnOpenPalmDoesNothing) {
+    const Replayed a = replay("mps_open_palm_640x360.mp4", 1);
+    EXPECT_EQ(a.summary.frames, 202);
+    EXPECT_GT(a.summary.frames_with_hands, 180);
+    EXPECT_EQ(input_of(a), std::vector<std::string>{});
+    EXPECT_EQ(a.summary.pointer_moves, 0);
+    EXPECT_TRUE(a.summary.actions_by_kind.empty());
+
+    const Replayed b = replay("mps_open_palm_640x360.mp4", 1);
+    ASSERT_EQ(a.events.size(), b.events.size());
+    EXPECT_EQ(a.summary.frames_with_hands, b.summary.frames_with_hands);
+}
+
+// The same palm in two-hand mode: the mirrored picture makes it a left hand,
+// the modifier hand; while it turns (frames 16-17) it passes through the
+// Alt+Ctrl+Shift pose and holds the three keys for one frame. Whatever it holds
+// is let go by the end: no key stays down.
+TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
+    const Replayed r = replay("mps_open_palm_640x360.mp4", 2);
+    std::map<std::string, int> held;
+    for (const auto& e : r.desktop) {
+        if (e.rfind("key ", 0) != 0) continue;
+        const auto space = e.rfind(' ');
+        held[e.substr(4, space - 4)] += e.substr(space + 1) == "down" ? 1 : -1;
+    }
+    for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
+    for (const auto& e : r.desktop) EXPECT_EQ(e.find("button"), std::string::npos) << e;
+    EXPECT_EQ(r.summary.pointer_moves, 0) << "a left hand alone is no pointer hand";
+}
+
+// One hand finger-spelling (fist, one and two fingers, sideways), 325 frames.
+// Whenever it points with the index alone, the cursor follows the fingertip
+// across the screen; it trails it by the smoothing's few frames.
+//
+// What the Parts make of finger-spelling besides pointing: the letter I (the
+// little finger alone, frames 47-71) is the Escape pose and fires once, and
+// two thumb touches on the middle finger click (frames 144 and 162-166); a
+// thumb-only sideways hand presses the right arrow. No key stays held.
+TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts) {
+    const Replayed r = replay("tfjs_asl_hand.25fps.mp4");
+    EXPECT_EQ(r.summary.frames, 325);
+    EXPECT_GT(r.summary.frames_with_hands, 300);
+    const auto reference = load_json("expected/tfjs_asl_hand.full.json");
+    // Where the trackpad maps the published fingertip: the 620x1080 frame is
+    // cut to 620x348 about its middle, mirrored, scaled to 1409x793; the
+    // trackpad is x 352..1057 of it.
+    std::vector<double> cursor, finger;
+    for (const auto& e : r.events) {
+        if (e.line.rfind("POINTER: ", 0) != 0) continue;
+        const double x = reference[e.frame][8][0].get<double>();
+        const double display_x = (620.0 - x) * 1409.0 / 620.0;
+        finger.push_back((std::clamp(display_x, 352.0, 1057.0) - 352.0) / 705.0 * 1920.0);
+        cursor.push_back(std::stod(e.line.substr(9)));
+    }
+    ASSERT_GT(cursor.size(), 20u);
+    const auto [lo, hi] = std::minmax_element(cursor.begin(), cursor.end());
+    EXPECT_GT(*hi - *lo, 0.4 * 1920) << "across the screen";
+    double mc = 0, mf = 0;
+    for (std::size_t i = 0; i < cursor.size(); ++i) {
+        mc += cursor[i] / cursor.size();
+        mf += finger[i] / finger.size();
+    }
+    double sxy = 0, sxx = 0, syy = 0;
+    std::vector<double> gaps;
+    for (std::size_t i = 0; i < cursor.size(); ++i) {
+        sxy += (cursor[i] - mc) * (finger[i] - mf);
+        sxx += (cursor[i] - mc) * (cursor[i] - mc);
+        syy += (finger[i] - mf) * (finger[i] - mf);
+        gaps.push_back(std::abs(cursor[i] - finger[i]));
+    }
+    EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.85) << "the cursor goes where the finger goes";
+    EXPECT_LT(percentile(gaps, 0.5), 200.0) << "and trails it by little";
+
+    EXPECT_EQ(r.summary.actions_by_kind.at("APP: Escape (Esc)"), 1);
+    EXPECT_EQ(r.summary.actions_by_kind.at("ACTION: Mouse LEFT DOWN"),
+              r.summary.actions_by_kind.at("ACTION: Mouse LEFT UP"));
+    std::map<std::string, int> held;
+    for (const auto& e : r.desktop) {
+        if (e.rfind("key ", 0) == 0 || e.rfind("button ", 0) == 0) {
+            const auto space = e.rfind(' ');
+            held[e.substr(0, space)] += e.substr(space + 1) == "down" ? 1 : -1;
+        }
+    }
+    for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
+}
+
+TEST(FootageReplay, FootageThatCannotBePlayedIsAnError) {
+    TempDir dir;
+    std::ofstream(dir / "notes.txt") << "not a video\n";
+    std::ofstream(dir / "empty.mp4");
+    RecordingDesktop desktop;
+    for (const std::string& file : {(dir / "missing.mp4").string(), (dir / "notes.txt").string(),
+                                   (dir / "empty.mp4").string()}) {
+        ReplayOptions options;
+        options.files = {file};
+        EXPECT_THROW(FootageReplay().run(options, desktop, {}), FootageError) << file;
+    }
+}
+
+TEST(FootageReplay, ActionKindsDropTheirNumbers) {
+    EXPECT_EQ(action_kind("ACTION: Mouse SCROLL -60"), "ACTION: Mouse SCROLL");
+    EXPECT_EQ(action_kind("ACTION: Mouse LEFT DOWN"), "ACTION: Mouse LEFT DOWN");
+    EXPECT_EQ(action_kind("APP: Screenshot Saved to /tmp/x"), "APP: Screenshot Saved to /tmp/x");
+}
+
+}  // namespace
+}  // namespace kelmtor

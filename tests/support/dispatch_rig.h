@@ -1,0 +1,168 @@
+#pragma once
+
+// The frame dispatcher with every gesture handler, wired to a recording
+// desktop, a fake clock and the headless host: a test feeds passes of built
+// hands and checks exactly what reached the desktop and the console.
+
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "actions/action_controller.h"
+#include "gestures/gesture_recognizer.h"
+#include "gestures/profile_manager.h"
+#include "pipeline/frame_dispatcher.h"
+#include "pipeline/headless_host.h"
+#include "platform/recording_desktop.h"
+#include "pointer/cursor_controller.h"
+#include "support/fake_clock.h"
+#include "support/hand_builder.h"
+
+namespace kelmtor::test {
+
+// A hand of a pass as the tracker reports it.
+struct SeenHand {
+    LandmarkMap lm;
+    const char* label = "Right";  // nullptr: the result has no handedness list
+};
+
+inline DisplayGeometry test_geometry() {
+    DisplayGeometry g;
+    g.screen_width = 1920;
+    g.screen_height = 1080;
+    g.crop = {0, 0, 640, 480};
+    g.disp_w = 640;
+    g.disp_h = 480;
+    g.bbox = {160, 54, 480, 234};
+    return g;
+}
+
+// The tracker's result for hands given in display-frame pixels.
+inline HandResults results_of(const std::vector<SeenHand>& hands, int width = 640,
+                              int height = 480) {
+    HandResults r;
+    for (const auto& hand : hands) {
+        HandLandmarks points{};
+        for (int i = 0; i < 21; ++i) {
+            points[i] = {(static_cast<float>(hand.lm[i].x) + 0.5f) / static_cast<float>(width),
+                         (static_cast<float>(hand.lm[i].y) + 0.5f) / static_cast<float>(height),
+                         0.f};
+        }
+        r.multi_hand_landmarks.push_back(points);
+        r.multi_hand_world_landmarks.push_back(points);
+        if (hand.label) r.multi_handedness.push_back({Classification{0, 0.9f, hand.label}});
+    }
+    return r;
+}
+
+// The headless host with a drawing step that can be made to fail.
+struct TestHost : HeadlessHost {
+    bool fail_render = false;
+    RenderedFrame render(const FrameView& view) override {
+        if (fail_render) throw std::runtime_error("no canvas");
+        return HeadlessHost::render(view);
+    }
+};
+
+struct DispatchRig {
+    DispatchRig()
+        : actions(
+              desktop, clock,
+              [this](const std::string& line) {
+                  std::lock_guard lock(mutex);
+                  action_lines.push_back(line);
+              },
+              [this](const std::string& line) {
+                  std::lock_guard lock(mutex);
+                  errors.push_back(line);
+              }),
+          profile_manager(desktop),
+          cursor(actions, gr, clock),
+          dispatcher({.vision_queue = queue,
+                      .host = host,
+                      .gr = gr,
+                      .actions = actions,
+                      .cursor = cursor,
+                      .profile_manager = profile_manager,
+                      .clock = clock,
+                      .screenshot_folder = [this] { return screenshot_folder; },
+                      .vision_settings = &vision_settings,
+                      .log_error =
+                          [this](const std::string& line) {
+                              std::lock_guard lock(mutex);
+                              errors.push_back(line);
+                          }},
+                     test_geometry()) {
+        desktop.add_window(host.main, "Kelmtor Gesture Controller");
+        desktop.add_window(7, "Notes - Editor");
+        desktop.set_foreground(7);
+    }
+
+    // One pass: a packet with these hands (none: an empty result), taken by one
+    // tick a frame's time after the last one.
+    int pass(const std::vector<SeenHand>& hands = {}) {
+        VisionPacket packet;
+        packet.image = cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 80, 70));
+        packet.raw_image = packet.image;
+        packet.results = results_of(hands);
+        return pass_packet(std::move(packet));
+    }
+    int pass_packet(VisionPacket packet) {
+        clock.advance(1.0 / 30);
+        queue.put_replacing(std::move(packet));
+        const int delay = dispatcher.tick();
+        actions.join_workers();
+        return delay;
+    }
+    // `n` passes with the same hands.
+    void passes(int n, const std::vector<SeenHand>& hands) {
+        for (int i = 0; i < n; ++i) pass(hands);
+    }
+    // A tick that finds no packet.
+    int empty_tick() {
+        clock.advance(0.01);
+        return dispatcher.tick();
+    }
+
+    // The desktop calls without the pointer moves.
+    std::vector<std::string> input() const {
+        std::vector<std::string> out;
+        for (auto& e : desktop.events()) {
+            if (e.rfind("cursor", 0) != 0 && e.rfind("move", 0) != 0) out.push_back(e);
+        }
+        return out;
+    }
+    // The console messages that are not echoes of the desktop actions.
+    std::vector<std::string> messages() const {
+        std::vector<std::string> out;
+        for (auto& m : host.messages()) {
+            if (m.rfind("ACTION: ", 0) != 0) out.push_back(m);
+        }
+        return out;
+    }
+    void clear() {
+        desktop.clear_events();
+        host.clear();
+        std::lock_guard lock(mutex);
+        action_lines.clear();
+        errors.clear();
+    }
+
+    RecordingDesktop desktop;
+    FakeClock clock;
+    TestHost host;
+    GestureRecognizer gr;
+    std::mutex mutex;
+    std::vector<std::string> action_lines;
+    std::vector<std::string> errors;
+    ActionController actions;
+    ProfileManager profile_manager;
+    CursorController cursor;
+    PacketSlot queue;
+    VisionSettingsStore vision_settings;
+    std::string screenshot_folder = "/nonexistent/";
+    FrameDispatcher dispatcher;
+};
+
+}  // namespace kelmtor::test
