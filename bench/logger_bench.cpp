@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/line_limit_file_handler.h"
+#include "core/line_limit_file_handler.h"
 
 namespace {
 

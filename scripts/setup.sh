@@ -14,6 +14,8 @@ APT_PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver
   libx11-dev libxtst-dev libxext-dev libxss-dev
+  # the windows: Qt 6 Widgets, and the monospaced font they draw text with
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
   # the Windows backend: cross-compiler and Wine to run its tests

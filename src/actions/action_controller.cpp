@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 
 namespace kelmtor {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "actions/action_host.h"
-#include "app/clock.h"
+#include "core/clock.h"
 #include "platform/desktop.h"
 
 namespace kelmtor {

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "actions/action_controller.h"
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 
 namespace kelmtor {
 namespace {

@@ -13,10 +13,10 @@
 #include <string>
 #include <thread>
 
-#include "app/app_logger.h"
-#include "app/config_manager.h"
-#include "app/exit_cleanup.h"
-#include "app/paths.h"
+#include "core/app_logger.h"
+#include "core/config_manager.h"
+#include "core/exit_cleanup.h"
+#include "core/paths.h"
 #include "pipeline/vision_worker.h"
 #include "platform/desktop.h"
 #include "vision/camera_manager.h"

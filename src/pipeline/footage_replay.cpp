@@ -12,9 +12,9 @@
 #include <regex>
 
 #include "actions/action_controller.h"
-#include "app/config_manager.h"
-#include "app/paths.h"
-#include "app/simulated_clock.h"
+#include "core/config_manager.h"
+#include "core/paths.h"
+#include "core/simulated_clock.h"
 #include "gestures/gesture_recognizer.h"
 #include "gestures/profile_manager.h"
 #include "pipeline/display_geometry.h"

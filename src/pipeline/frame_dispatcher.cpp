@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 #include "pipeline/status_line.h"
 #include "vision/hand_tracker.h"
 

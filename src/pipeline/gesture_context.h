@@ -4,7 +4,7 @@
 #include <string>
 
 #include "actions/action_controller.h"
-#include "app/clock.h"
+#include "core/clock.h"
 #include "gestures/gesture_recognizer.h"
 #include "pipeline/dispatcher_host.h"
 #include "pipeline/glow_signal.h"

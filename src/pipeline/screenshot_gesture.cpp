@@ -3,7 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/paths.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 namespace {

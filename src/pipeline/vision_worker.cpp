@@ -5,7 +5,7 @@
 #include <numeric>
 #include <opencv2/imgproc.hpp>
 
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 
 namespace kelmtor {
 namespace {

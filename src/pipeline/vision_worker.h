@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/clock.h"
-#include "app/config_manager.h"
+#include "core/clock.h"
+#include "core/config_manager.h"
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "platform/desktop.h"

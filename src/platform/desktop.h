@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hardware_info.h"
+#include "core/hardware_info.h"
 
 namespace kelmtor {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "actions/action_controller.h"
-#include "app/clock.h"
+#include "core/clock.h"
 #include "gestures/gesture_recognizer.h"
 #include "pointer/one_euro_filter.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 
 namespace kelmtor {
 

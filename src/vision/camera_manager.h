@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "app/clock.h"
+#include "core/clock.h"
 #include "vision/capture_device.h"
 
 namespace kelmtor {

@@ -5,7 +5,7 @@
 #include <opencv2/core.hpp>
 #include <string>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace kelmtor {
 

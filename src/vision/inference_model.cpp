@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "vision/runtime_files.h"
 #include "vision/tflite_api.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace kelmtor {
 

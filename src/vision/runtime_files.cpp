@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "app/paths.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 

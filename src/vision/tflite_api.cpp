@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "platform/shared_library.h"
 #include "vision/runtime_files.h"
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace kelmtor::test {
 

@@ -1,4 +1,4 @@
-#include "platform/exit_signals.h"
+#include "core/exit_signals.h"
 
 #include <csignal>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "app/line_limit_file_handler.h"
+#include "core/line_limit_file_handler.h"
 
 #include <cstring>
 #include <fstream>

@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "app/clock.h"
+#include "core/clock.h"
 
 namespace kelmtor {
 

@@ -1,4 +1,4 @@
-#include "app/config_manager.h"
+#include "core/config_manager.h"
 
 #include <array>
 #include <cmath>
@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "app/app_logger.h"
-#include "app/paths.h"
+#include "core/app_logger.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/app_logger.h"
+#include "core/app_logger.h"
 
 #include <cxxabi.h>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
-#include "app/paths.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/executable_path.h"
+#include "core/executable_path.h"
 
 #include <system_error>
 #include <vector>

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "app/ini_document.h"
-#include "platform/hardware_info.h"
+#include "core/ini_document.h"
+#include "core/hardware_info.h"
 
 namespace kelmtor {
 

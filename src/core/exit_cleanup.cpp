@@ -1,9 +1,9 @@
-#include "app/exit_cleanup.h"
+#include "core/exit_cleanup.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/exit_signals.h"
+#include "core/exit_signals.h"
 
 namespace kelmtor {
 

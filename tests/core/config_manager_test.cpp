@@ -1,11 +1,11 @@
-#include "app/config_manager.h"
+#include "core/config_manager.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <thread>
 
-#include "app/paths.h"
+#include "core/paths.h"
 #include "support/temp_dir.h"
 
 namespace kelmtor {

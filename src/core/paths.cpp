@@ -1,8 +1,8 @@
-#include "app/paths.h"
+#include "core/paths.h"
 
 #include <system_error>
 
-#include "platform/executable_path.h"
+#include "core/executable_path.h"
 
 namespace kelmtor {
 namespace {

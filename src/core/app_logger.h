@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/line_limit_file_handler.h"
+#include "core/line_limit_file_handler.h"
 
 namespace kelmtor {
 

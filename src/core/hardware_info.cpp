@@ -1,4 +1,4 @@
-#include "platform/hardware_info.h"
+#include "core/hardware_info.h"
 
 #ifdef _WIN32
 #include <windows.h>

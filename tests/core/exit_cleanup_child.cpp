@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "app/exit_cleanup.h"
+#include "core/exit_cleanup.h"
 
 namespace {
 
