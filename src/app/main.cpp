@@ -1,69 +1,71 @@
-// Entry point of kelmtor. Until the main window arrives, the program runs the
-// vision pipeline without a window: it reads the webcam (or, with --source, a
-// video file), tracks the hands and reports them once a second on the console
-// and in the event log.
+// Entry point of kelmtor: builds the program in its start-up order, refuses to
+// start without a working camera, and runs the main window until it closes.
 //
 //   kelmtor [--source VIDEO] [--frames N]
-#include <atomic>
-#include <chrono>
+#include <QApplication>
+#include <QIcon>
+#include <QMessageBox>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <exception>
+#include <memory>
+#include <opencv2/core/utils/logger.hpp>
 #include <string>
-#include <thread>
 
+#include "actions/action_controller.h"
 #include "core/app_logger.h"
 #include "core/config_manager.h"
 #include "core/exit_cleanup.h"
 #include "core/paths.h"
-#include "pipeline/vision_worker.h"
+#include "gestures/gesture_recognizer.h"
+#include "gui/app_window.h"
 #include "platform/desktop.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
-#include "vision/person_validator.h"
+#include "vision/runtime_files.h"
 
 namespace {
 
 using namespace kelmtor;
 
-std::atomic<bool> g_quit{false};
+const char* kUsage = "usage: kelmtor [--source VIDEO] [--frames N]\n";
 
 struct Options {
     std::string source;
-    long frames = -1;  // packets to take before ending; -1: until interrupted
+    long frames = 0;  // passes before the program ends by itself; 0: until closed
 };
+
+[[noreturn]] void usage_error(const std::string& message) {
+    std::fprintf(stderr, "kelmtor: %s\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
 
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--source" && i + 1 < argc) {
+        if (a == "--source") {
+            if (i + 1 >= argc) usage_error("--source needs a file");
             o.source = argv[++i];
-        } else if (a == "--frames" && i + 1 < argc) {
-            o.frames = std::strtol(argv[++i], nullptr, 10);
+        } else if (a == "--frames") {
+            if (i + 1 >= argc) usage_error("--frames needs a number");
+            const std::string text = argv[++i];
+            char* end = nullptr;
+            const long n = std::strtol(text.c_str(), &end, 10);
+            if (text.empty() || end == text.c_str() || *end != '\0' || n <= 0)
+                usage_error("--frames takes a whole number above 0, not " + text);
+            o.frames = n;
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: kelmtor [--source VIDEO] [--frames N]\n");
+            std::printf("%s", kUsage);
             std::exit(0);
         } else {
-            std::fprintf(stderr, "kelmtor: unknown argument %s\n", a.c_str());
-            std::exit(2);
+            usage_error("unknown argument " + a);
         }
     }
     return o;
 }
 
-void console(const std::string& message) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[40];
-    std::strftime(stamp, sizeof(stamp), "[%d:%m:%y] [%H:%M:%S]", &local);
-    std::printf("%s %s\n", stamp, message.c_str());
-    std::fflush(stdout);
-    log_event("APP: " + message);
-}
-
+#ifdef _WIN32
 const char* kCameraError =
     "Kelmtor could not access your webcam.\n\n"
     "This is usually because:\n"
@@ -71,30 +73,63 @@ const char* kCameraError =
     "Camera).\n"
     "2. Another application (like Zoom or Teams) is currently using the camera.\n\n"
     "Please allow camera access and restart the application.";
+#else
+const char* kCameraError =
+    "Kelmtor could not access your webcam.\n\n"
+    "No camera device was found, or it cannot be opened. Please check:\n"
+    "1. Is a camera connected?\n"
+    "2. Is your user in the 'video' group (ls -l /dev/video*)?\n"
+    "3. Is another program (a video call, a browser tab) holding the camera?\n\n"
+    "Without a webcam, play a video file instead: kelmtor --source VIDEO";
+#endif
 
-std::string describe(const HandResults& results, int width, int height) {
-    std::string text = std::to_string(results.size()) + (results.size() == 1 ? " hand" : " hands");
-    for (std::size_t i = 0; i < results.size(); ++i) {
-        const LandmarkMap lm =
-            HandTracker::extract_landmarks(results.multi_hand_landmarks[i], width, height);
-        const std::string label =
-            results.multi_handedness.empty() ? "Left" : results.multi_handedness[i].front().label;
-        text += (i ? ", " : ": ") + label + " wrist (" + std::to_string(lm[0].x) + ", " +
-                std::to_string(lm[0].y) + ") index tip (" + std::to_string(lm[8].x) + ", " +
-                std::to_string(lm[8].y) + ")";
-    }
-    return text;
+// OpenCV's and its video libraries' own console chatter stays off the user's console.
+void quiet_video_libraries() {
+    setenv("OPENCV_LOG_LEVEL", "SILENT", 0);
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);
+    setenv("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0", 0);
+    setenv("GST_DEBUG", "0", 0);
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+}
+
+int complexity_of(const std::string& text) {
+    char* end = nullptr;
+    const long parsed = std::strtol(text.c_str(), &end, 10);
+    return end != text.c_str() && *end == '\0' ? static_cast<int>(parsed) : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    ExitCleanup::instance().install([] { g_quit = true; });
+    quiet_video_libraries();
+
+    static AppWindow* app_ref = nullptr;
+    ExitCleanup::instance().install([] {
+        // From the signal watcher: the window's own exit, on its thread.
+        if (QCoreApplication::instance() == nullptr) return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [] {
+                if (app_ref) {
+                    app_ref->exit_app();
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            },
+            Qt::QueuedConnection);
+    });
     // The desktop lives until the process ends: the exit-time cleanup uses it.
     std::shared_ptr<Desktop> desktop = create_desktop();
     if (desktop) {
+        ExitCleanup::instance().set_release_modifiers([desktop] { desktop->release_held_input(); });
         ExitCleanup::instance().set_withdraw_keep_awake([desktop] { desktop->keep_awake(false); });
+    }
+
+    QApplication app(argc, argv);
+    if (!desktop) {
+        std::fprintf(stderr, "kelmtor: no desktop to act on\n");
+        return 1;
     }
     try {
         const auto app_dir = get_app_dir();
@@ -102,7 +137,6 @@ int main(int argc, char** argv) {
         ConfigManager config(app_dir);
         const auto values = config.values();
 
-        // The camera: the configured channel with one fallback, or the given video.
         CameraSource source{CameraManager::parse_channel(values->default_camera_channel),
                             options.source};
         CameraManager camera(source, 640, 480, utf8_from_path(resource_dir));
@@ -112,82 +146,47 @@ int main(int argc, char** argv) {
             camera.is_working = camera.read_direct(probe);
         }
         if (!camera.is_opened() || !camera.is_working) {
-            std::fprintf(
-                stderr, "Camera Access Error\n\n%s\n",
-                options.source.empty() ? kCameraError : ("cannot play " + options.source).c_str());
-            return 0;
+            const std::string text =
+                options.source.empty()
+                    ? kCameraError
+                    : "Kelmtor could not play the video " + options.source +
+                          ".\n\nIs it a video file that exists and can be read?";
+            std::fprintf(stderr, "Camera Access Error\n\n%s\n", text.c_str());
+            QMessageBox::critical(nullptr, "Camera Access Error", QString::fromStdString(text));
+            return 1;
         }
 
-        char* end = nullptr;
-        const long parsed = std::strtol(values->default_model_complexity.c_str(), &end, 10);
-        const int complexity =
-            (end && *end == '\0' && end != values->default_model_complexity.c_str())
-                ? static_cast<int>(parsed)
-                : 1;
-        auto tracker = std::make_shared<HandTracker>(complexity);
-        tracker->set_mode(values->default_two_hand_mode == "1");
+        auto tracker = std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
+        GestureRecognizer recognizer;
+        ActionController actions(*desktop);
 
-        const ScreenSize screen =
-            desktop && desktop->screen_size() ? *desktop->screen_size() : ScreenSize{1920, 1080};
-        const CropRect crop =
-            centred_crop(camera.width(), camera.height(), screen.width, screen.height);
-        VisionSettingsStore settings;
-        settings.update([&](VisionSettings& s) {
-            s.crop_x = crop.x;
-            s.crop_y = crop.y;
-            s.crop_w = crop.w;
-            s.crop_h = crop.h;
-            s.disp_w = crop.w;
-            s.disp_h = crop.h;
-            s.two_hand_mode = values->default_two_hand_mode == "1";
-            s.track_flag = values->default_tracking == "1";
-        });
-        PersonValidator validator;
-        PacketSlot queue;
-        VisionWorker::Collaborators collaborators{camera, settings,   queue,
-                                                  config, &validator, desktop.get()};
-        collaborators.log_message = console;
-        collaborators.app_start_time = system_clock().wall_seconds();
-        VisionWorker worker(std::move(collaborators), tracker);
-        if (desktop) desktop->keep_awake(true);
-        worker.start();
-        console("SORVALENIX APPLICATION STARTED");
-        console("source: " +
-                (options.source.empty() ? "camera " + std::to_string(camera.channel())
-                                        : options.source) +
-                ", display frame " + std::to_string(crop.w) + "x" + std::to_string(crop.h) +
-                ", model complexity " + std::to_string(complexity));
+        const auto icon = find_asset(resource_dir, "kelmtor.ico");
+        if (std::filesystem::exists(icon))
+            app.setWindowIcon(QIcon(QString::fromStdString(utf8_from_path(icon))));
 
-        long packets = 0;
-        auto next_report = std::chrono::steady_clock::now();
-        std::string last;
-        while (!g_quit && (options.frames < 0 || packets < options.frames)) {
-            auto packet = queue.try_take();
-            if (!packet) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                continue;
-            }
-            ++packets;
-            if (std::chrono::steady_clock::now() >= next_report) {
-                next_report += std::chrono::seconds(1);
-                std::string text =
-                    packet->results ? describe(*packet->results, crop.w, crop.h) : "tracker failed";
-                if (packet->results && packet->results->empty()) {
-                    const std::string hint = validator.get_result();
-                    if (!hint.empty() && hint != PersonValidator::kReady) text += " - " + hint;
-                }
-                if (worker.sleep_mode()) text += " [SLEEP]";
-                console(text);
-            }
-        }
-        worker.stop();
-        validator.shutdown();
-        camera.release();
-        console("SORVALENIX APPLICATION CLOSED");
+        AppWindow window({.config_manager = config,
+                          .camera_manager = camera,
+                          .hand_tracker = tracker,
+                          .gesture_recognizer = recognizer,
+                          .action_controller = actions,
+                          .desktop = *desktop,
+                          .resource_dir = resource_dir,
+                          .frame_limit = options.frames});
+        app_ref = &window;
+        window.log_message("SORVALENIX APPLICATION STARTED");
+        QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
+        const int status = app.exec();
+        window.exit_app();
+        app_ref = nullptr;
+        return status;
+    } catch (const ModelError& e) {
+        log_error(std::string("Fatal error at start-up: ") + e.what());
+        std::fprintf(stderr, "kelmtor: %s\n", e.what());
+        QMessageBox::critical(nullptr, "Kelmtor", e.what());
+        return 3;
     } catch (...) {
         log_error("Fatal error at start-up:", true);
         std::fprintf(stderr, "kelmtor: %s\n", current_exception_text().c_str());
         return 1;
     }
-    return 0;
 }

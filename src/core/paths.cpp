@@ -51,6 +51,13 @@ fs::path get_resource_dir() {
     return current_layout().resource_dir;
 }
 
+fs::path find_asset(const fs::path& resource_dir, const std::string& name) {
+    std::error_code ec;
+    const fs::path in_assets = resource_dir / "assets" / name;
+    if (!fs::exists(resource_dir / name, ec) && fs::exists(in_assets, ec)) return in_assets;
+    return resource_dir / name;
+}
+
 }  // namespace kelmtor
 
 namespace kelmtor {

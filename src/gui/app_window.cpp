@@ -1,0 +1,470 @@
+#include "gui/app_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QScrollBar>
+#include <QThread>
+#include <cstdio>
+#include <ctime>
+#include <opencv2/imgproc.hpp>
+
+#include "core/app_logger.h"
+#include "core/clock.h"
+
+namespace kelmtor {
+namespace {
+
+constexpr int kStripHeight = 25;
+
+std::string console_stamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char stamp[40];
+    std::strftime(stamp, sizeof(stamp), "[%d:%m:%y] [%H:%M:%S] ", &local);
+    return stamp;
+}
+
+const char* kButtonStyle =
+    "QPushButton { background: #1F1812; color: #E6C8A6; border: none; }"
+    "QPushButton:pressed { background: #2D241C; color: #FFFFFF; }";
+
+}  // namespace
+
+AppWindow::AppWindow(Collaborators c)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      c_(std::move(c)),
+      desktop_(c_.desktop),
+      profile_manager_(c_.desktop),
+      cursor_controller_(c_.action_controller, c_.gesture_recognizer),
+      frame_renderer_(c_.config_manager, c_.resource_dir),
+      states_(*this, c_.desktop, *this) {
+    // Flags from the configuration ("1" is on).
+    const auto v = c_.config_manager.values();
+    app_start_time_ = system_clock().wall_seconds();
+    is_startup_ = true;
+    char* end = nullptr;
+    const double opacity = std::strtod(v->default_opacity.c_str(), &end);
+    states_.opacity_val = end != v->default_opacity.c_str() ? opacity : 100.0;
+    show_window_flag_ = v->default_bg_video == "1";
+    track_flag_ = v->default_tracking == "1";
+    button_flag_ = v->default_show_buttons == "1";
+    states_.always_on_top = v->default_always_on_top == "1";
+    show_overlay_ = v->default_show_overlay == "1";
+    show_console_ = v->default_show_console == "1";
+    two_hand_mode_ = v->default_two_hand_mode == "1";
+    training_mode_ = v->default_training_mode == "1";
+    c_.hand_tracker->set_mode(two_hand_mode_);
+
+    person_validator_ = std::make_unique<PersonValidator>(c_.person_model);
+
+    const ScreenSize screen = desktop_.screen_size().value_or(ScreenSize{1920, 1080});
+    geometry_ = compute_display_geometry(screen.width, screen.height, c_.camera_manager.width(),
+                                         c_.camera_manager.height());
+    setup_ui();
+    states_.apply_transparency(100);
+
+    if (desktop_.keep_awake(true)) {
+        log_message("System keep-awake enabled.");
+    } else {
+        log_message("Could not enable keep-awake: the desktop refused the request");
+    }
+
+    publish_vision_settings();
+    VisionWorker::Collaborators worker{c_.camera_manager, vision_settings_, vision_queue_,
+                                       c_.config_manager, person_validator_.get(), &desktop_};
+    worker.log_message = [this](const std::string& text) { log_message(text); };
+    worker.update_console_header = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { update_console_header(); }, Qt::QueuedConnection);
+    };
+    worker.app_start_time = app_start_time_;
+    vision_worker_ = std::make_unique<VisionWorker>(std::move(worker), c_.hand_tracker);
+    vision_worker_->start();
+
+    dispatcher_ = std::make_unique<FrameDispatcher>(
+        FrameDispatcher::Collaborators{
+            .vision_queue = vision_queue_,
+            .host = *this,
+            .gr = c_.gesture_recognizer,
+            .actions = c_.action_controller,
+            .cursor = cursor_controller_,
+            .profile_manager = profile_manager_,
+            .clock = system_clock(),
+            .screenshot_folder = [this] { return c_.config_manager.values()->path; },
+            .vision_settings = &vision_settings_},
+        geometry_);
+
+    profile_timer_.setInterval(500);
+    connect(&profile_timer_, &QTimer::timeout, this, [this] { profile_manager_.update_profile(); });
+    profile_timer_.start();
+    tick_timer_.setSingleShot(true);
+    connect(&tick_timer_, &QTimer::timeout, this, [this] { process_frame(); });
+    tick_timer_.start(FrameDispatcher::kTickMs);
+}
+
+AppWindow::~AppWindow() {
+    tick_timer_.stop();
+    profile_timer_.stop();
+    if (vision_worker_) vision_worker_->stop();
+    if (person_validator_) person_validator_->shutdown();
+    states_.unregister_hot_key();
+    c_.action_controller.join_workers();
+}
+
+QFont AppWindow::mono(int points, bool bold) const {
+    QFont f = QFontDatabase::families().contains("Consolas")
+                  ? QFont("Consolas")
+                  : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    f.setPointSize(points);
+    f.setBold(bold);
+    return f;
+}
+
+void AppWindow::setup_ui() {
+    setWindowTitle("Kelmtor Gesture Controller");
+    setFocusPolicy(Qt::StrongFocus);
+    QTimer::singleShot(100, this, [this] { states_.set_appwindow(); });
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+
+    label_ = new QLabel(this);
+    label_->setStyleSheet("background: black; border: none;");
+    label_->setFocusPolicy(Qt::NoFocus);
+    label_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    grid->addWidget(label_, 1, 0);
+
+    console_frame_ = new QFrame(this);
+    console_frame_->setStyleSheet("background: #1F1812;");
+    console_frame_->setFixedHeight(kStripHeight);
+    auto* strip = new QHBoxLayout(console_frame_);
+    strip->setContentsMargins(0, 0, 0, 0);
+    strip->setSpacing(0);
+    console_header_ = new QLabel("TRACKING: ON | GESTURE: None", console_frame_);
+    console_header_->setStyleSheet("color: #E6C8A6; padding-left: 5px; padding-right: 5px;");
+    light_quality_text_ = new QLabel("LIGHT:", console_frame_);
+    light_quality_text_->setStyleSheet("color: #A69580; padding-right: 5px;");
+    light_quality_text_->setFont(mono(8, true));
+    light_quality_block_ = new QLabel(console_frame_);
+    light_quality_block_->setFixedSize(14, 10);
+    light_quality_block_->setStyleSheet("background: #FF0000;");
+    strip->addWidget(console_header_, 1);
+    strip->addWidget(light_quality_text_);
+    strip->addWidget(light_quality_block_);
+    strip->addSpacing(5);
+    grid->addWidget(console_frame_, 2, 0);
+    for (QWidget* handle :
+         {static_cast<QWidget*>(console_frame_), static_cast<QWidget*>(console_header_),
+          static_cast<QWidget*>(light_quality_text_), static_cast<QWidget*>(light_quality_block_)}) {
+        handle->setCursor(Qt::SizeAllCursor);
+        handle->installEventFilter(this);
+    }
+
+    log_text_ = new QPlainTextEdit(this);
+    log_text_->setReadOnly(true);
+    log_text_->setFocusPolicy(Qt::NoFocus);
+    log_text_->setStyleSheet("background: #0A0A0A; color: #00FF00; border: none;");
+    log_text_->setFont(mono(10, false));
+    log_text_->setWordWrapMode(QTextOption::WordWrap);
+    log_text_->setFixedHeight(QFontMetrics(log_text_->font()).lineSpacing() * 7 + 8);
+    log_text_->setPlainText("System initialized...");
+    grid->addWidget(log_text_, 3, 0);
+
+    const QString glyphs[] = {QString::fromUtf8("\u2699"), QString::fromUtf8("\u21BA"),
+                              QString::fromUtf8("\u2715")};
+    QPushButton** buttons[] = {&btn_settings_, &btn_reset_, &btn_exit_training_};
+    for (int i = 0; i < 3; ++i) {
+        *buttons[i] = new QPushButton(glyphs[i], this);
+        (*buttons[i])->setStyleSheet(
+            i == 2 ? QString(kButtonStyle).replace("color: #FFFFFF", "color: #FF4444")
+                   : QString(kButtonStyle));
+        (*buttons[i])->setCursor(Qt::PointingHandCursor);
+        (*buttons[i])->setFocusPolicy(Qt::NoFocus);
+        (*buttons[i])->setFixedSize(34, 34);
+        (*buttons[i])->hide();
+    }
+
+    const cv::Mat black(geometry_.crop.h, geometry_.crop.w, CV_8UC3, cv::Scalar::all(0));
+    show_preview(black);
+    apply_window_size();
+}
+
+void AppWindow::publish_vision_settings() {
+    vision_settings_.update([&](VisionSettings& s) {
+        s.crop_x = geometry_.crop.x;
+        s.crop_y = geometry_.crop.y;
+        s.crop_w = geometry_.crop.w;
+        s.crop_h = geometry_.crop.h;
+        s.disp_w = geometry_.disp_w;
+        s.disp_h = geometry_.disp_h;
+        s.track_flag = track_flag_;
+        s.two_hand_mode = two_hand_mode_;
+        s.show_raw_camera = show_raw_camera_;
+    });
+}
+
+void AppWindow::apply_window_size() {
+    const auto v = c_.config_manager.values();
+    geometry_ = compute_display_geometry(
+        geometry_.screen_width, geometry_.screen_height, c_.camera_manager.width(),
+        c_.camera_manager.height(),
+        {v->default_trackpad_margin_x, v->default_trackpad_margin_top,
+         v->default_trackpad_margin_bottom});
+    if (dispatcher_) dispatcher_->set_geometry(geometry_);
+    publish_vision_settings();
+
+    const int vis_w = geometry_.vis_w();
+    const int vis_h = geometry_.vis_h();
+    label_->setFixedSize(vis_w, vis_h);
+    console_frame_->setFixedWidth(vis_w);
+    console_header_->setFont(mono(show_console_ ? 10 : 8, show_console_));
+    log_text_->setVisible(show_console_);
+    log_text_->setFixedWidth(vis_w);
+    const int console_h = show_console_ ? log_text_->height() : 0;
+    const int width = vis_w;
+    const int height = vis_h + kStripHeight + console_h;
+    const int usable = geometry_.screen_height - 65;
+    const int x = (geometry_.screen_width - width) / 2;
+    const int y = usable > 1 ? usable - height : geometry_.screen_height - height - 65;
+    setFixedSize(width, height);
+    setGeometry(x, y, width, height);
+}
+
+void AppWindow::update_console_header() {
+    if (dispatcher_) dispatcher_->refresh_status_line();
+}
+
+void AppWindow::update_console_header(const std::string& status_text) {
+    console_header_->setText(QString::fromStdString(status_text));
+}
+
+void AppWindow::log_message(const std::string& text) {
+    try {
+        log_event("APP: " + text);
+    } catch (...) {
+    }
+    const std::string line = console_stamp() + text;
+    std::fprintf(stdout, "%s\n", line.c_str());
+    std::fflush(stdout);
+    const auto append = [this, line] {
+        log_text_->appendPlainText(QString::fromStdString(line));
+        log_text_->verticalScrollBar()->setValue(log_text_->verticalScrollBar()->maximum());
+    };
+    if (QThread::currentThread() == thread()) {
+        append();
+    } else {
+        QMetaObject::invokeMethod(this, append, Qt::QueuedConnection);
+    }
+}
+
+void AppWindow::toggle_camera_feed() {
+    show_raw_camera_ = !show_raw_camera_;
+    publish_vision_settings();
+    // Set, the worker shows the motion mask; clear, the camera picture.
+    log_message(show_raw_camera_ ? "[C] Camera View: B&W MASK" : "[C] Camera View: RAW RGB");
+}
+
+void AppWindow::toggle_video() {
+    show_window_flag_ = !show_window_flag_;
+    log_message(show_window_flag_ ? "[V] Background Video: VISIBLE"
+                                  : "[V] Background Video: HIDDEN");
+}
+
+void AppWindow::toggle_tracking() {
+    track_flag_ = !track_flag_;
+    publish_vision_settings();
+}
+
+void AppWindow::key_pressed(const QString& text) {
+    if (text.isEmpty()) return;
+    const QChar key = text.at(0).toLower();
+    if (key == 's') {
+        // The settings window arrives with its own dialog.
+    } else if (key == 'v') {
+        toggle_video();
+    } else if (key == 'z') {
+        toggle_transparency();
+    } else if (key == 'm') {
+        minimize_window();
+    } else if (key == 'x') {
+        exit_app();
+    } else if (key == 't') {
+        toggle_tracking();
+        update_console_header();
+    } else if (key == 'k') {
+        toggle_skeleton();
+    } else if (key == 'c') {
+        toggle_camera_feed();
+    }
+}
+
+void AppWindow::keyPressEvent(QKeyEvent* event) {
+    key_pressed(event->text());
+}
+
+void AppWindow::closeEvent(QCloseEvent* event) {
+    try {
+        desktop_.keep_awake(false);
+    } catch (...) {
+    }
+    exit_app();
+    event->accept();
+}
+
+bool AppWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowActivate) {
+        states_.on_focus_in();
+    } else if (event->type() == QEvent::WindowDeactivate && !exited_) {
+        states_.on_focus_out();
+    }
+    return QWidget::event(event);
+}
+
+bool AppWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonPress) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::LeftButton) {
+            drag_start_ = e->globalPosition().toPoint() - frameGeometry().topLeft();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseMove) {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->buttons() & Qt::LeftButton) {
+            move(e->globalPosition().toPoint() - drag_start_);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppWindow::start_focus_period() {
+    app_start_time_ = system_clock().wall_seconds();
+    is_startup_ = false;
+}
+
+void AppWindow::show_corner_buttons(bool shown) {
+    const int vis_w = geometry_.vis_w();
+    btn_settings_->setVisible(shown);
+    btn_reset_->setVisible(shown && training_mode_);
+    btn_exit_training_->setVisible(shown && training_mode_);
+    if (!shown) return;
+    btn_settings_->move(vis_w - 38, 6);
+    btn_settings_->raise();
+    if (training_mode_) {
+        btn_reset_->move(vis_w - 76, 6);
+        btn_exit_training_->move(vis_w - 114, 6);
+        btn_reset_->raise();
+        btn_exit_training_->raise();
+    }
+}
+
+WindowFlags AppWindow::flags() const {
+    WindowFlags f;
+    f.track_flag = track_flag_;
+    f.training_mode = training_mode_;
+    f.two_hand_mode = two_hand_mode_;
+    f.always_on_top = states_.always_on_top;
+    f.show_overlay = show_overlay_;
+    f.is_solid_override = states_.is_solid_override;
+    f.sleep_mode = vision_worker_ && vision_worker_->sleep_mode();
+    return f;
+}
+
+WindowId AppWindow::overlay_window() {
+    return overlay_.isVisible() ? static_cast<WindowId>(overlay_.winId()) : 0;
+}
+
+void AppWindow::set_light_swatch(const std::string& colour) {
+    light_quality_block_->setStyleSheet(QString("background: %1;").arg(colour.c_str()));
+}
+
+RenderedFrame AppWindow::render(const FrameView& view) {
+    const RenderRequest request{
+        .image = view.image,
+        .results = view.results,
+        .now = system_clock().wall_seconds(),
+        .app_start_time = app_start_time_,
+        .show_window_flag = show_window_flag_,
+        .hidden = view.hidden,
+        .bbox = geometry_.bbox,
+        .track_flag = track_flag_,
+        .show_skeleton_flag = show_skeleton_flag_,
+        .training_mode = training_mode_,
+        .training_lines = {},
+        .glow = view.glow,
+        .mediapipe_crashed = vision_worker_->mediapipe_crashed(),
+        .validator_text = person_validator_->get_result(),
+        .light_score = view.light_score,
+        .light_issues = view.light_issues,
+        .active_modifiers = view.active_modifiers,
+        .is_3fp_ready = view.is_3fp_ready,
+        .is_focused = states_.is_solid_override,
+        .training_checklist = {},
+        .training_completed = {}};
+    auto [image, colour] = frame_renderer_.render_frame(request);
+    return {image, colour};
+}
+
+void AppWindow::show_overlay(const RenderedFrame& frame, const std::optional<HandResults>&) {
+    const TrackpadBox& b = geometry_.bbox;
+    const cv::Rect region = cv::Rect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1) &
+                            cv::Rect(0, 0, frame.image.cols, frame.image.rows);
+    if (region.empty()) return;
+    cv::Mat small;
+    const double scale = 240.0 / region.width;
+    cv::resize(frame.image(region), small, cv::Size(), scale, scale, cv::INTER_AREA);
+    overlay_.show_picture(small);
+}
+
+void AppWindow::show_preview(const cv::Mat& picture) {
+    preview_ = picture;
+    const QImage image(preview_.data, preview_.cols, preview_.rows, static_cast<int>(preview_.step),
+                       QImage::Format_RGB888);
+    label_->setPixmap(QPixmap::fromImage(image));
+}
+
+void AppWindow::process_frame() {
+    if (exited_) return;
+    const int delay = dispatcher_->tick();
+    if (dispatcher_->last_tick_was_pass() && c_.frame_limit > 0 && ++passes_ >= c_.frame_limit) {
+        exit_app();
+        return;
+    }
+    tick_timer_.start(delay);
+}
+
+void AppWindow::exit_app() {
+    if (exited_) return;
+    exited_ = true;
+    log_message("SORVALENIX APPLICATION CLOSED");
+    try {
+        dispatcher_->release_all_modifiers();
+        if (c_.action_controller.is_left_clicked()) c_.action_controller.left_click_up();
+        if (c_.action_controller.is_alt_tabbing()) c_.action_controller.cancel_alt_tab();
+    } catch (...) {
+    }
+    tick_timer_.stop();
+    profile_timer_.stop();
+    vision_worker_->stop();
+    person_validator_->shutdown();
+    c_.camera_manager.release();
+    states_.unregister_hot_key();
+    c_.action_controller.join_workers();
+    overlay_.hide();
+    hide();
+    QCoreApplication::quit();
+}
+
+}  // namespace kelmtor

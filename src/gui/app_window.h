@@ -1,0 +1,165 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "actions/action_controller.h"
+#include "core/config_manager.h"
+#include "gestures/gesture_recognizer.h"
+#include "gestures/profile_manager.h"
+#include "gui/frame_renderer.h"
+#include "gui/overlay_window.h"
+#include "gui/window_states.h"
+#include "pipeline/display_geometry.h"
+#include "pipeline/frame_dispatcher.h"
+#include "pipeline/vision_worker.h"
+#include "pointer/cursor_controller.h"
+#include "vision/camera_manager.h"
+#include "vision/hand_tracker.h"
+#include "vision/person_validator.h"
+
+namespace kelmtor {
+
+// The program's one main window. It composes the pipeline (vision worker,
+// frame dispatcher, cursor, renderer) and implements the window side the
+// dispatcher reaches: the preview of the trackpad region, the header strip
+// with the status line and the light swatch, the console, the keyboard
+// shortcuts, the window states and the orderly exit.
+class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost {
+  public:
+    struct Collaborators {
+        ConfigManager& config_manager;
+        CameraManager& camera_manager;
+        std::shared_ptr<HandTracker> hand_tracker;
+        const GestureRecognizer& gesture_recognizer;
+        ActionController& action_controller;
+        Desktop& desktop;
+        std::filesystem::path resource_dir;
+        // Ends the program after this many passes (0: never); for demos and tests.
+        long frame_limit = 0;
+        // Person check model (the pose model by default).
+        PersonValidator::ModelFactory person_model = PersonValidator::pose_model_factory();
+    };
+
+    explicit AppWindow(Collaborators c);
+    ~AppWindow() override;
+
+    // ---- the operations of the main window ----
+    void apply_window_size() override;
+    void update_console_header();
+    void log_message(const std::string& text) override;
+    void toggle_skeleton() override { show_skeleton_flag_ = !show_skeleton_flag_; }
+    void toggle_camera_feed();
+    void toggle_video();
+    void toggle_tracking() override;
+    // The keyboard shortcuts: s v z m x t k c r (any case).
+    void key_pressed(const QString& text);
+    void exit_app();
+    void bring_to_front() override { states_.bring_to_front(); }
+    void toggle_transparency() override { states_.toggle_transparency(); }
+    void minimize_window() { states_.minimize_window(); }
+    // One dispatcher tick; schedules the next.
+    void process_frame();
+    // Releases every held modifier (the exit-time cleanup calls it too).
+    void release_all_modifiers() { dispatcher_->release_all_modifiers(); }
+
+    // ---- what tests and the start-up read ----
+    const DisplayGeometry& geometry() const { return geometry_; }
+    const FrameDispatcher& dispatcher() const { return *dispatcher_; }
+    WindowStates& states() { return states_; }
+    QString status_text() const { return console_header_->text(); }
+    QString console_text() const { return log_text_->toPlainText(); }
+    bool track_flag() const { return track_flag_; }
+    bool show_skeleton_flag() const { return show_skeleton_flag_; }
+    bool show_window_flag() const { return show_window_flag_; }
+    bool show_raw_camera() const { return show_raw_camera_; }
+    bool exited() const { return exited_; }
+
+    // ---- DispatcherHost ----
+    void update_console_header(const std::string& status_text) override;
+    void set_light_swatch(const std::string& colour) override;
+    void glow(const GlowRequest&) override {}
+    WindowFlags flags() const override;
+    void set_app_start_time(double wall_seconds) override { app_start_time_ = wall_seconds; }
+    WindowId main_window() override { return states_.top_level(); }
+    WindowId overlay_window() override;
+    WindowId foreground_window() override { return desktop_.foreground_window(); }
+    bool is_iconic() override { return isMinimized(); }
+    bool logical_minimized() override { return states_.logical_minimized; }
+    RenderedFrame render(const FrameView& view) override;
+    void show_overlay(const RenderedFrame& frame, const std::optional<HandResults>& results) override;
+    bool overlay_shown() override { return overlay_.shown(); }
+    void withdraw_overlay() override { overlay_.withdraw(); }
+    void show_preview(const cv::Mat& picture) override;
+
+    // ---- WindowStatesHost ----
+    void start_focus_period() override;
+    void show_corner_buttons(bool shown) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void setup_ui();
+    void publish_vision_settings();
+    QFont mono(int points, bool bold) const;
+
+    Collaborators c_;
+    Desktop& desktop_;
+    std::unique_ptr<PersonValidator> person_validator_;
+    ProfileManager profile_manager_;
+    CursorController cursor_controller_;
+    FrameRenderer frame_renderer_;
+    VisionSettingsStore vision_settings_;
+    PacketSlot vision_queue_;
+    std::unique_ptr<VisionWorker> vision_worker_;
+    std::unique_ptr<FrameDispatcher> dispatcher_;
+    WindowStates states_;
+    OverlayWindow overlay_;
+
+    // display flags
+    bool show_window_flag_ = false;
+    bool track_flag_ = true;
+    bool button_flag_ = true;
+    bool show_skeleton_flag_ = true;
+    bool show_raw_camera_ = false;
+    bool show_overlay_ = true;
+    bool show_console_ = false;
+    bool two_hand_mode_ = true;
+    bool training_mode_ = false;
+    double app_start_time_ = 0.0;
+    bool is_startup_ = true;
+
+    DisplayGeometry geometry_;
+    long passes_ = 0;
+    bool exited_ = false;
+    QFont mono_;
+
+    QLabel* label_ = nullptr;
+    QFrame* console_frame_ = nullptr;
+    QLabel* console_header_ = nullptr;
+    QLabel* light_quality_text_ = nullptr;
+    QLabel* light_quality_block_ = nullptr;
+    QPlainTextEdit* log_text_ = nullptr;
+    QPushButton* btn_settings_ = nullptr;
+    QPushButton* btn_reset_ = nullptr;
+    QPushButton* btn_exit_training_ = nullptr;
+    QTimer tick_timer_;
+    QTimer profile_timer_;
+    QPoint drag_start_;
+    cv::Mat preview_;  // the picture the preview shows, kept while it is shown
+};
+
+}  // namespace kelmtor

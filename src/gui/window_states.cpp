@@ -1,0 +1,130 @@
+#include "gui/window_states.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+
+namespace kelmtor {
+
+WindowId WindowStates::top_level() {
+    return desktop_.top_level(static_cast<WindowId>(window_.winId()));
+}
+
+void WindowStates::raise_once() {
+    const WindowId window = top_level();
+    desktop_.set_always_on_top(window, true);
+    QApplication::processEvents();
+    if (!always_on_top) desktop_.set_always_on_top(window, false);
+}
+
+void WindowStates::pass_foreground_below() {
+    try {
+        const WindowId window = top_level();
+        if (desktop_.foreground_window() != window) return;
+        for (const WindowId below : desktop_.windows_below(window)) {
+            if (!desktop_.is_visible(below) || desktop_.is_minimized(below)) continue;
+            if (desktop_.window_title(below).value_or("").empty()) continue;
+            desktop_.activate(below);
+            return;
+        }
+    } catch (...) {
+    }
+}
+
+void WindowStates::apply_transparency(double opacity) {
+    const WindowId window = top_level();
+    desktop_.set_click_through(window, !is_solid_override);
+    desktop_.set_opacity(window, std::max(0.01, opacity / 100.0));
+    raise_once();
+    if (!is_solid_override) {
+        pass_foreground_below();
+    } else {
+        desktop_.set_click_through(window, false);
+    }
+}
+
+void WindowStates::on_focus_in() {
+    host_.show_corner_buttons(true);
+    is_solid_override = true;
+    if (!logical_minimized) apply_transparency(100);
+    host_.start_focus_period();
+}
+
+void WindowStates::on_focus_out() {
+    host_.show_corner_buttons(false);
+    is_solid_override = false;
+    if (!logical_minimized) apply_transparency(opacity_val);
+}
+
+void WindowStates::toggle_transparency() {
+    is_solid_override = !is_solid_override;
+    apply_transparency(is_solid_override ? 100 : opacity_val);
+    if (is_solid_override) host_.start_focus_period();
+}
+
+void WindowStates::minimize_window() {
+    logical_minimized = true;
+    is_solid_override = false;
+    apply_transparency(1);
+    try {
+        desktop_.keep_awake(true);
+    } catch (...) {
+    }
+}
+
+void WindowStates::bring_to_front() {
+    logical_minimized = false;
+    try {
+        desktop_.keep_awake(true);
+    } catch (...) {
+    }
+    if (window_.isHidden() || window_.isMinimized()) window_.showNormal();
+    host_.apply_window_size();
+    is_solid_override = true;
+    apply_transparency(100);
+    host_.start_focus_period();
+    raise_once();
+    desktop_.activate(top_level());
+    window_.activateWindow();
+    window_.setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void WindowStates::set_appwindow() {
+    window_.hide();
+    QTimer::singleShot(200, &window_, [this] {
+        if (window_.isHidden()) window_.show();
+    });
+    QWidget* target = &window_;
+    const HotKeyStatus status = desktop_.register_hot_key([this, target] {
+        // From the hot key's thread to the user-interface thread, then once more
+        // to the next turn of the event loop.
+        QMetaObject::invokeMethod(
+            target, [this, target] { QTimer::singleShot(0, target, [this] { hotkey_action(); }); },
+            Qt::QueuedConnection);
+    });
+    hot_key_registered_ = status == HotKeyStatus::registered;
+    if (!hot_key_registered_) host_.log_message("Failed to register global hotkey Alt+H");
+}
+
+void WindowStates::unregister_hot_key() {
+    if (hot_key_registered_) desktop_.unregister_hot_key();
+    hot_key_registered_ = false;
+}
+
+void WindowStates::hotkey_action() {
+    try {
+        const WindowId window = top_level();
+        const bool minimised = desktop_.is_minimized(window) || logical_minimized;
+        if (minimised || desktop_.foreground_window() != window) {
+            bring_to_front();
+            host_.log_message("SorvaleNix Focused (Alt+H)");
+        } else {
+            toggle_transparency();
+            host_.log_message(std::string("SorvaleNix ") +
+                              (is_solid_override ? "Solid" : "Click-Through") + " (Alt+H)");
+        }
+    } catch (...) {
+    }
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "platform/desktop.h"
+
+namespace kelmtor {
+
+// What the window states need of the main window besides its widget.
+class WindowStatesHost {
+  public:
+    virtual ~WindowStatesHost() = default;
+    // Lays the window out again and puts it at its home position.
+    virtual void apply_window_size() = 0;
+    // The window became solid: a new focus period starts.
+    virtual void start_focus_period() = 0;
+    // Shows or removes the corner buttons.
+    virtual void show_corner_buttons(bool shown) = 0;
+    virtual void log_message(const std::string& text) = 0;
+};
+
+// The main window's three looks and the moves between them: solid (opaque,
+// takes clicks and keys), click-through (translucent, the mouse passes
+// through, the foreground goes to the window below) and the logical minimise
+// (practically invisible, the pipeline keeps running); focus in and out, "z",
+// "m", bring-to-front and the global hot key Alt+H.
+class WindowStates {
+  public:
+    WindowStates(QWidget& window, Desktop& desktop, WindowStatesHost& host)
+        : window_(window), desktop_(desktop), host_(host) {}
+
+    void apply_transparency(double opacity);
+    void on_focus_in();
+    void on_focus_out();
+    void toggle_transparency();
+    void minimize_window();
+    void bring_to_front();
+    // Shortly after start: hides the window, shows it again 200 ms later and
+    // registers the hot key.
+    void set_appwindow();
+    // The hot key's action on the user-interface thread.
+    void hotkey_action();
+    void unregister_hot_key();
+
+    // The top-level window as the desktop knows it.
+    WindowId top_level();
+
+    bool is_solid_override = true;
+    bool logical_minimized = false;
+    double opacity_val = 65.0;
+    bool always_on_top = true;
+
+  private:
+    void raise_once();
+    void pass_foreground_below();
+
+    QWidget& window_;
+    Desktop& desktop_;
+    WindowStatesHost& host_;
+    bool hot_key_registered_ = false;
+};
+
+}  // namespace kelmtor
