@@ -147,16 +147,16 @@ int main(int argc, char** argv) {
         }
         if (!camera.is_opened() || !camera.is_working) {
             const std::string text =
-                options.source.empty()
-                    ? kCameraError
-                    : "Kelmtor could not play the video " + options.source +
-                          ".\n\nIs it a video file that exists and can be read?";
+                options.source.empty() ? kCameraError
+                                       : "Kelmtor could not play the video " + options.source +
+                                             ".\n\nIs it a video file that exists and can be read?";
             std::fprintf(stderr, "Camera Access Error\n\n%s\n", text.c_str());
             QMessageBox::critical(nullptr, "Camera Access Error", QString::fromStdString(text));
             return 1;
         }
 
-        auto tracker = std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
+        auto tracker =
+            std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
         GestureRecognizer recognizer;
         ActionController actions(*desktop);
 

@@ -17,7 +17,8 @@ std::filesystem::path get_resource_dir();
 // A read-only asset ("kelmtor.ico", "K-logo-glass.png", ...) of a resource
 // directory: beside the other resources, or in its "assets" folder (the
 // source tree keeps them there). The first place when neither has it.
-std::filesystem::path find_asset(const std::filesystem::path& resource_dir, const std::string& name);
+std::filesystem::path find_asset(const std::filesystem::path& resource_dir,
+                                 const std::string& name);
 
 struct DirectoryLayout {
     std::filesystem::path app_dir;

@@ -81,7 +81,7 @@ AppWindow::AppWindow(Collaborators c)
     }
 
     publish_vision_settings();
-    VisionWorker::Collaborators worker{c_.camera_manager, vision_settings_, vision_queue_,
+    VisionWorker::Collaborators worker{c_.camera_manager, vision_settings_,        vision_queue_,
                                        c_.config_manager, person_validator_.get(), &desktop_};
     worker.log_message = [this](const std::string& text) { log_message(text); };
     worker.update_console_header = [this] {
@@ -167,7 +167,8 @@ void AppWindow::setup_ui() {
     grid->addWidget(console_frame_, 2, 0);
     for (QWidget* handle :
          {static_cast<QWidget*>(console_frame_), static_cast<QWidget*>(console_header_),
-          static_cast<QWidget*>(light_quality_text_), static_cast<QWidget*>(light_quality_block_)}) {
+          static_cast<QWidget*>(light_quality_text_),
+          static_cast<QWidget*>(light_quality_block_)}) {
         handle->setCursor(Qt::SizeAllCursor);
         handle->installEventFilter(this);
     }
@@ -187,9 +188,10 @@ void AppWindow::setup_ui() {
     QPushButton** buttons[] = {&btn_settings_, &btn_reset_, &btn_exit_training_};
     for (int i = 0; i < 3; ++i) {
         *buttons[i] = new QPushButton(glyphs[i], this);
-        (*buttons[i])->setStyleSheet(
-            i == 2 ? QString(kButtonStyle).replace("color: #FFFFFF", "color: #FF4444")
-                   : QString(kButtonStyle));
+        (*buttons[i])
+            ->setStyleSheet(i == 2
+                                ? QString(kButtonStyle).replace("color: #FFFFFF", "color: #FF4444")
+                                : QString(kButtonStyle));
         (*buttons[i])->setCursor(Qt::PointingHandCursor);
         (*buttons[i])->setFocusPolicy(Qt::NoFocus);
         (*buttons[i])->setFixedSize(34, 34);
@@ -217,11 +219,11 @@ void AppWindow::publish_vision_settings() {
 
 void AppWindow::apply_window_size() {
     const auto v = c_.config_manager.values();
-    geometry_ = compute_display_geometry(
-        geometry_.screen_width, geometry_.screen_height, c_.camera_manager.width(),
-        c_.camera_manager.height(),
-        {v->default_trackpad_margin_x, v->default_trackpad_margin_top,
-         v->default_trackpad_margin_bottom});
+    geometry_ =
+        compute_display_geometry(geometry_.screen_width, geometry_.screen_height,
+                                 c_.camera_manager.width(), c_.camera_manager.height(),
+                                 {v->default_trackpad_margin_x, v->default_trackpad_margin_top,
+                                  v->default_trackpad_margin_bottom});
     if (dispatcher_) dispatcher_->set_geometry(geometry_);
     publish_vision_settings();
 
@@ -391,28 +393,23 @@ void AppWindow::set_light_swatch(const std::string& colour) {
 }
 
 RenderedFrame AppWindow::render(const FrameView& view) {
-    const RenderRequest request{
-        .image = view.image,
-        .results = view.results,
-        .now = system_clock().wall_seconds(),
-        .app_start_time = app_start_time_,
-        .show_window_flag = show_window_flag_,
-        .hidden = view.hidden,
-        .bbox = geometry_.bbox,
-        .track_flag = track_flag_,
-        .show_skeleton_flag = show_skeleton_flag_,
-        .training_mode = training_mode_,
-        .training_lines = {},
-        .glow = view.glow,
-        .mediapipe_crashed = vision_worker_->mediapipe_crashed(),
-        .validator_text = person_validator_->get_result(),
-        .light_score = view.light_score,
-        .light_issues = view.light_issues,
-        .active_modifiers = view.active_modifiers,
-        .is_3fp_ready = view.is_3fp_ready,
-        .is_focused = states_.is_solid_override,
-        .training_checklist = {},
-        .training_completed = {}};
+    RenderRequest request(view.image, view.results);
+    request.now = system_clock().wall_seconds();
+    request.app_start_time = app_start_time_;
+    request.show_window_flag = show_window_flag_;
+    request.hidden = view.hidden;
+    request.bbox = geometry_.bbox;
+    request.track_flag = track_flag_;
+    request.show_skeleton_flag = show_skeleton_flag_;
+    request.training_mode = training_mode_;
+    request.glow = view.glow;
+    request.mediapipe_crashed = vision_worker_->mediapipe_crashed();
+    request.validator_text = person_validator_->get_result();
+    request.light_score = view.light_score;
+    request.light_issues = view.light_issues;
+    request.active_modifiers = view.active_modifiers;
+    request.is_3fp_ready = view.is_3fp_ready;
+    request.is_focused = states_.is_solid_override;
     auto [image, colour] = frame_renderer_.render_frame(request);
     return {image, colour};
 }

@@ -96,7 +96,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool is_iconic() override { return isMinimized(); }
     bool logical_minimized() override { return states_.logical_minimized; }
     RenderedFrame render(const FrameView& view) override;
-    void show_overlay(const RenderedFrame& frame, const std::optional<HandResults>& results) override;
+    void show_overlay(const RenderedFrame& frame,
+                      const std::optional<HandResults>& results) override;
     bool overlay_shown() override { return overlay_.shown(); }
     void withdraw_overlay() override { overlay_.withdraw(); }
     void show_preview(const cv::Mat& picture) override;

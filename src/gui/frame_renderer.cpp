@@ -83,12 +83,13 @@ void draw_hand(QPainter& p, const HandLandmarks& hand, int width, int height) {
 
 }  // namespace
 
-FrameRenderer::FrameRenderer(const ConfigManager& config,
-                             const std::filesystem::path& resource_dir)
+FrameRenderer::FrameRenderer(const ConfigManager& config, const std::filesystem::path& resource_dir)
     : config_(config), mono_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     const auto font_file = find_asset(resource_dir, "consola.ttf");
-    const int id = QFontDatabase::addApplicationFont(QString::fromStdString(utf8_from_path(font_file)));
-    const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
+    const int id =
+        QFontDatabase::addApplicationFont(QString::fromStdString(utf8_from_path(font_file)));
+    const QStringList families =
+        id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList{};
     if (!families.isEmpty()) mono_ = QFont(families.front());
     mono_.setStyleHint(QFont::Monospace);
     text_font_ = mono_;
@@ -120,8 +121,7 @@ std::pair<Rgb, bool> FrameRenderer::get_bbox_color(const GlowRequest& glow, bool
     if (is_3fp_ready) return {{0, pulse(now), 0}, false};
     if (is_focused) {
         if (now - app_start_time < 1.2) {
-            const int g =
-                static_cast<int>(255.0 * (0.2 + 0.8 * (std::sin(6.0 * now) + 1.0) / 2.0));
+            const int g = static_cast<int>(255.0 * (0.2 + 0.8 * (std::sin(6.0 * now) + 1.0) / 2.0));
             return {{g, g, g}, false};
         }
         return {{255, 255, 255}, false};
@@ -143,8 +143,8 @@ std::vector<std::string> FrameRenderer::hint_lines(const std::string& text) {
     std::size_t start = 0;
     while (true) {
         const auto dot = text.find(". ", start);
-        sentences.push_back(text.substr(start, dot == std::string::npos ? std::string::npos
-                                                                         : dot - start));
+        sentences.push_back(
+            text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
         if (dot == std::string::npos) break;
         start = dot + 2;
     }
@@ -181,8 +181,8 @@ cv::Mat FrameRenderer::build_background(int w, int h, const TrackpadBox& bbox) c
     cv::Mat black(h, w, CV_8UC3, cv::Scalar::all(0));
     if (logo_image_.empty()) return black;
     const int target_h = static_cast<int>(0.3 * h);
-    const int target_w = static_cast<int>(target_h * (static_cast<double>(logo_image_.cols) /
-                                                      logo_image_.rows));
+    const int target_w =
+        static_cast<int>(target_h * (static_cast<double>(logo_image_.cols) / logo_image_.rows));
     const int y_off = bbox.y1 + (bbox.y2 - bbox.y1 - target_h) / 2;
     const int x_off = bbox.x1 + (bbox.x2 - bbox.x1 - target_w) / 2;
     // A logo that does not fit inside the frame leaves the background black.
@@ -195,8 +195,8 @@ cv::Mat FrameRenderer::build_background(int w, int h, const TrackpadBox& bbox) c
     cv::resize(tiny, smooth, cv::Size(target_w, target_h), 0, 0, cv::INTER_LINEAR);
     // The border mean of the tiny logo fills the inside; the outermost ring of
     // the smooth logo stays, so that the streaks outward continue its edge.
-    cv::Scalar sum = cv::sum(tiny.row(0)) + cv::sum(tiny.row(31)) + cv::sum(tiny.col(0)) +
-                     cv::sum(tiny.col(31));
+    cv::Scalar sum =
+        cv::sum(tiny.row(0)) + cv::sum(tiny.row(31)) + cv::sum(tiny.col(0)) + cv::sum(tiny.col(31));
     const cv::Scalar mean(static_cast<int>(sum[0] / 128), static_cast<int>(sum[1] / 128),
                           static_cast<int>(sum[2] / 128));
     cv::Mat patch(target_h, target_w, CV_8UC3, mean);
@@ -205,16 +205,15 @@ cv::Mat FrameRenderer::build_background(int w, int h, const TrackpadBox& bbox) c
     smooth.col(0).copyTo(patch.col(0));
     smooth.col(target_w - 1).copyTo(patch.col(target_w - 1));
     cv::Mat background;
-    cv::copyMakeBorder(patch, background, y_off, h - target_h - y_off, x_off,
-                       w - target_w - x_off, cv::BORDER_REPLICATE);
+    cv::copyMakeBorder(patch, background, y_off, h - target_h - y_off, x_off, w - target_w - x_off,
+                       cv::BORDER_REPLICATE);
     cv::Mat logo;
     cv::resize(logo_image_, logo, cv::Size(target_w, target_h), 0, 0, cv::INTER_AREA);
     logo.copyTo(background(cv::Rect(x_off, y_off, target_w, target_h)));
     return background;
 }
 
-cv::Mat FrameRenderer::get_custom_bg(int width, int height, const TrackpadBox& bbox,
-                                     bool focused) {
+cv::Mat FrameRenderer::get_custom_bg(int width, int height, const TrackpadBox& bbox, bool focused) {
     if (!focused) return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0));
     const auto key = std::make_tuple(width, height, bbox.x1, bbox.y1, bbox.x2, bbox.y2);
     auto it = resized_bgs_.find(key);
@@ -226,8 +225,8 @@ cv::Mat FrameRenderer::get_custom_bg(int width, int height, const TrackpadBox& b
 std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     const int w = r.image.cols;
     const int h = r.image.rows;
-    cv::Mat frame = r.show_window_flag ? r.image.clone()
-                                       : get_custom_bg(w, h, r.bbox, r.is_focused);
+    cv::Mat frame =
+        r.show_window_flag ? r.image.clone() : get_custom_bg(w, h, r.bbox, r.is_focused);
     if (frame.type() != CV_8UC3) frame = cv::Mat(h, w, CV_8UC3, cv::Scalar::all(0));
     const auto [colour, glowing] =
         get_bbox_color(r.glow, r.mediapipe_crashed, r.active_modifiers, r.is_3fp_ready,

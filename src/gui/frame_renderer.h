@@ -23,6 +23,9 @@ using Rgb = std::array<int, 3>;
 
 // Everything one drawing of the display frame depends on.
 struct RenderRequest {
+    RenderRequest(const cv::Mat& image, const std::optional<HandResults>& results)
+        : image(image), results(results) {}
+
     const cv::Mat& image;  // the display frame, RGB
     const std::optional<HandResults>& results;
     double now = 0.0;  // wall clock

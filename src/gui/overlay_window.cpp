@@ -34,8 +34,7 @@ void OverlayWindow::show_picture(const cv::Mat& rgb) {
         last_size_ = size;
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         setGeometry(screen.x() + (screen.width() - size.width()) / 2,
-                    screen.y() + screen.height() - size.height() - 80, size.width(),
-                    size.height());
+                    screen.y() + screen.height() - size.height() - 80, size.width(), size.height());
     }
     if (!isVisible()) show();
 }

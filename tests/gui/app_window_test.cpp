@@ -1,0 +1,328 @@
+// The real program's window under the test display, looked at from outside:
+// placement, what it shows, its keys, its looks and hot key, its ways out.
+#include <gtest/gtest.h>
+
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include <array>
+#include <optional>
+
+#include "gui/kelmtor_process.h"
+#include "platform/desktop.h"
+#include "platform/x11_test_window.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+
+const std::string kPalm =
+    KELMTOR_SOURCE_ROOT "/../shared/testdata/hands/video/mps_open_palm_640x360.mp4";
+const std::string kAsl =
+    KELMTOR_SOURCE_ROOT "/../shared/testdata/hands/video/tfjs_asl_hand.25fps.mp4";
+const char* kTitle = "Kelmtor Gesture Controller";
+
+// Settings for a quiet preview: one hand, no quick-start text.
+const std::string kOneHand =
+    "[settings]\ntwo_hand_mode = 0\nshow_shortcuts_on_focus = 0\ntracking = 1\nopacity = 65\n"
+    "always_on_top = 1\nshow_overlay = 1\nbg_video = 0\n";
+
+struct Desk {
+    X11Observer x;
+
+    std::string title(Window w) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(x.dpy(), w, XInternAtom(x.dpy(), "_NET_WM_NAME", False), 0, 256,
+                               False, AnyPropertyType, &type, &format, &count, &after,
+                               &data) == Success &&
+            data)
+            out.assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return out;
+    }
+    Window find(const std::string& wanted, int ms = 15000) {
+        Window found = 0;
+        x.wait_until(
+            [&] {
+                for (auto w : x.atoms(x.root(), "_NET_CLIENT_LIST"))
+                    if (title(w) == wanted) found = w;
+                return found != 0;
+            },
+            ms);
+        return found;
+    }
+    // The window, once it stands in front after its start-up (a hide and a show
+    // in the first few hundred milliseconds).
+    Window started(const std::string& wanted) {
+        const Window w = find(wanted);
+        if (w == 0 || !wait([&] { return active() == w; })) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        return active() == w ? w : 0;
+    }
+    Window active() {
+        const auto a = x.atoms(x.root(), "_NET_ACTIVE_WINDOW");
+        return a.empty() ? 0 : a[0];
+    }
+    std::optional<double> opacity(Window w) {
+        const auto v = x.atoms(w, "_NET_WM_WINDOW_OPACITY");
+        if (v.empty()) return std::nullopt;
+        return static_cast<double>(v[0] & 0xffffffffUL) / 0xffffffffUL;
+    }
+    int input_rectangles(Window w) {
+        int count = 0, ordering = 0;
+        XRectangle* r = XShapeGetRectangles(x.dpy(), w, ShapeInput, &count, &ordering);
+        if (r) XFree(r);
+        return count;
+    }
+    std::array<int, 4> geometry(Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x.dpy(), w, &a);
+        int rx = 0, ry = 0;
+        Window child;
+        XTranslateCoordinates(x.dpy(), w, x.root(), 0, 0, &rx, &ry, &child);
+        return {rx, ry, a.width, a.height};
+    }
+    void key(KeySym sym, bool with_alt = false, bool with_shift = false) {
+        Display* d = x.dpy();
+        const KeyCode alt = XKeysymToKeycode(d, XK_Alt_L), shift = XKeysymToKeycode(d, XK_Shift_L);
+        if (with_alt) XTestFakeKeyEvent(d, alt, True, 0);
+        if (with_shift) XTestFakeKeyEvent(d, shift, True, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), True, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), False, 0);
+        if (with_shift) XTestFakeKeyEvent(d, shift, False, 0);
+        if (with_alt) XTestFakeKeyEvent(d, alt, False, 0);
+        XSync(d, False);
+    }
+    void click(int px, int py) {
+        XTestFakeMotionEvent(x.dpy(), -1, px, py, 0);
+        XTestFakeButtonEvent(x.dpy(), 1, True, 0);
+        XTestFakeButtonEvent(x.dpy(), 1, False, 0);
+        XSync(x.dpy(), False);
+    }
+    std::pair<int, int> pointer() {
+        Window root, child;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        XQueryPointer(x.dpy(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return {rx, ry};
+    }
+    bool no_key_down() {
+        char keys[32];
+        XQueryKeymap(x.dpy(), keys);
+        for (char k : keys)
+            if (k) return false;
+        return true;
+    }
+    void activate(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(x.dpy(), "_NET_ACTIVE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 2;
+        XSendEvent(x.dpy(), x.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(x.dpy(), False);
+    }
+    void request_close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(x.dpy(), "_NET_CLOSE_WINDOW", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[1] = 2;
+        XSendEvent(x.dpy(), x.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(x.dpy(), False);
+    }
+    bool wait(const std::function<bool()>& done, int ms = 5000) { return x.wait_until(done, ms); }
+};
+
+using Pixels = ScreenImage;
+
+Pixels screen() {
+    auto desktop = create_desktop();
+    return desktop->capture_screen().value_or(ScreenImage{});
+}
+std::array<int, 3> at(const Pixels& s, int px, int py) {
+    const auto* p = &s.rgb[(static_cast<std::size_t>(py) * s.width + px) * 3];
+    return {p[0], p[1], p[2]};
+}
+
+int count_occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
+    return n;
+}
+
+// Placed centred 65 pixels above the bottom of the 1920x1080 screen: 705 x 423
+// (398 of preview, 25 of header strip), without a frame, above other windows,
+// in front and focused; "x" ends it in order.
+TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
+    Desk desk;
+    KelmtorProcess app({"--source", kPalm});
+    const Window w = desk.started(kTitle);
+    ASSERT_NE(w, 0u) << "in front and focused\n" << app.output();
+    EXPECT_EQ(desk.geometry(w), (std::array<int, 4>{607, 592, 705, 423}));
+    const auto motif = desk.x.atoms(w, "_MOTIF_WM_HINTS");
+    ASSERT_GE(motif.size(), 3u);
+    EXPECT_EQ(motif[2], 0u) << "no decorations";
+    EXPECT_TRUE(desk.x.has_state(w, "_NET_WM_STATE_ABOVE"));
+    desk.key(XK_X, false, true);  // Shift+X is x too
+    EXPECT_EQ(app.wait_exit(), 0);
+    EXPECT_NE(app.output().find("SORVALENIX APPLICATION CLOSED"), std::string::npos);
+    EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+    EXPECT_TRUE(desk.no_key_down());
+}
+
+// The preview shows the tracked hand's skeleton in white on the black
+// background, inside the white frame of the focused window; "k" hides the
+// skeleton; the light swatch takes a colour of the light rating.
+TEST(AppWindow, ShowsTheSkeletonTheFrameAndTheLightSwatch) {
+    Desk desk;
+    KelmtorProcess app({"--source", kPalm}, kOneHand);
+    const Window w = desk.started(kTitle);
+    ASSERT_NE(w, 0u) << app.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    const auto [wx, wy, ww, wh] = desk.geometry(w);
+    const auto white_pixels = [&](const Pixels& s) {
+        int n = 0;
+        for (int y = wy + 4; y < wy + 398 - 4; ++y)
+            for (int x = wx + 4; x < wx + ww - 50; ++x)
+                n += at(s, x, y) == std::array{255, 255, 255};
+        return n;
+    };
+    Pixels shot = screen();
+    EXPECT_GT(white_pixels(shot), 150) << "the skeleton";
+    EXPECT_EQ(at(shot, wx + 1, wy + 100), (std::array{255, 255, 255})) << "the focused frame";
+    EXPECT_EQ(at(shot, wx + ww - 2, wy + 200), (std::array{255, 255, 255}));
+    // The swatch: right end of the header strip, a colour of the light rating.
+    const std::vector<std::array<int, 3>> ratings{
+        {255, 0, 0}, {255, 165, 0}, {255, 255, 0}, {0, 255, 0}, {0, 100, 255}};
+    const auto swatch = at(shot, wx + ww - 12, wy + 398 + 12);
+    EXPECT_NE(std::find(ratings.begin(), ratings.end(), swatch), ratings.end())
+        << swatch[0] << "," << swatch[1] << "," << swatch[2];
+
+    desk.key(XK_k);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(white_pixels(screen()), 40) << "no skeleton after k";
+    desk.key(XK_v);
+    EXPECT_TRUE(desk.wait(
+        [&] { return app.output().find("[V] Background Video: VISIBLE") != std::string::npos; }));
+    desk.key(XK_c);
+    EXPECT_TRUE(
+        desk.wait([&] { return app.output().find("[C] Camera View:") != std::string::npos; }));
+    desk.key(XK_q);  // no shortcut
+    desk.key(XK_x);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// Losing the focus makes it translucent and click-through (a click reaches the
+// window below); Alt+H fetches it back once per press; "z" sends it through
+// and hands the foreground below; "m" makes it practically invisible; Alt+H
+// brings it back from there too.
+TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
+    Desk desk;
+    TestWindow below(desk.x, "Editor below", 300, 300, 1300, 700);
+    KelmtorProcess app({"--source", kPalm}, kOneHand);
+    const Window w = desk.started(kTitle);
+    ASSERT_NE(w, 0u) << app.output();
+    EXPECT_GT(desk.input_rectangles(w), 0);
+
+    desk.activate(below.id());
+    ASSERT_TRUE(desk.wait([&] {
+        return desk.opacity(w) && std::abs(*desk.opacity(w) - 0.65) < 0.01;
+    })) << "active "
+        << desk.active() << " below " << below.id() << " w " << w << " opacity "
+        << desk.opacity(w).value_or(-1) << "\n"
+        << app.output();
+    EXPECT_EQ(desk.input_rectangles(w), 0) << "the mouse passes through";
+    desk.x.events.clear();
+    desk.click(607 + 300, 592 + 200);
+    EXPECT_TRUE(desk.wait([&] { return !below.received(ButtonPress).empty(); }))
+        << "the click reached the window below";
+
+    desk.key(XK_h, true);
+    ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
+    EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
+    EXPECT_TRUE(desk.wait(
+        [&] { return count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)") == 1; }));
+
+    desk.key(XK_z);
+    EXPECT_TRUE(desk.wait([&] { return desk.active() == below.id(); }))
+        << "foreground handed below";
+    EXPECT_TRUE(desk.wait([&] { return std::abs(desk.opacity(w).value_or(1) - 0.65) < 0.01; }));
+    desk.key(XK_h, true);
+    ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
+    EXPECT_TRUE(desk.wait(
+        [&] { return count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)") == 2; }));
+
+    desk.key(XK_m);
+    EXPECT_TRUE(desk.wait([&] { return std::abs(desk.opacity(w).value_or(1) - 0.01) < 0.005; }));
+    desk.key(XK_h, true);
+    EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
+    EXPECT_TRUE(desk.wait([&] { return desk.active() == w; }));
+    EXPECT_EQ(count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)"), 3);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// No camera: the error box, and a status that says the start failed.
+TEST(AppWindow, WithoutACameraTheBoxAndAFailedStart) {
+    Desk desk;
+    KelmtorProcess app({});
+    const Window box = desk.find("Camera Access Error");
+    ASSERT_NE(box, 0u) << app.output();
+    EXPECT_EQ(desk.find(kTitle, 200), 0u);
+    desk.request_close(box);
+    EXPECT_EQ(app.wait_exit(), 1);
+    EXPECT_EQ(app.event_log().find("SORVALENIX APPLICATION STARTED"), std::string::npos);
+}
+
+// The close request and SIGTERM end it in order too: the closing line, no key
+// left down, every thread joined (the process ends by itself).
+TEST(AppWindow, TheCloseRequestAndSigtermEndItInOrder) {
+    for (int way = 0; way < 2; ++way) {
+        Desk desk;
+        KelmtorProcess app(
+            {"--source", kPalm});  // two hands: the palm holds modifiers now and then
+        const Window w = desk.find(kTitle);
+        ASSERT_NE(w, 0u) << app.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        if (way == 0) {
+            desk.request_close(w);
+        } else {
+            app.signal(SIGTERM);
+        }
+        EXPECT_EQ(app.wait_exit(), 0) << way;
+        EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+        EXPECT_TRUE(desk.no_key_down());
+    }
+}
+
+// The hand drives the real pointer: the finger-spelling clip points with the
+// index above the trackpad's top edge (the cursor's top row), first to the
+// left and later to the right of the screen.
+TEST(AppWindow, TheFingertipMovesTheRealPointer) {
+    Desk desk;
+    XTestFakeMotionEvent(desk.x.dpy(), -1, 960, 540, 0);
+    XSync(desk.x.dpy(), False);
+    KelmtorProcess app({"--source", kAsl});
+    ASSERT_NE(desk.find(kTitle), 0u) << app.output();
+    EXPECT_TRUE(
+        desk.wait([&] { return desk.pointer().second == 0 && desk.pointer().first < 400; }, 15000))
+        << desk.pointer().first << "," << desk.pointer().second;
+    EXPECT_TRUE(
+        desk.wait([&] { return desk.pointer().second == 0 && desk.pointer().first > 700; }, 15000))
+        << desk.pointer().first << "," << desk.pointer().second;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace kelmtor
