@@ -171,6 +171,7 @@ int main(int argc, char** argv) {
                           .action_controller = actions,
                           .desktop = *desktop,
                           .resource_dir = resource_dir,
+                          .app_dir = app_dir,
                           .frame_limit = options.frames});
         app_ref = &window;
         window.log_message("SORVALENIX APPLICATION STARTED");

@@ -16,6 +16,8 @@
 
 #include "core/app_logger.h"
 #include "core/clock.h"
+#include "core/paths.h"
+#include "gui/help_window.h"
 
 namespace kelmtor {
 namespace {
@@ -48,7 +50,8 @@ AppWindow::AppWindow(Collaborators c)
       profile_manager_(c_.desktop),
       cursor_controller_(c_.action_controller, c_.gesture_recognizer),
       frame_renderer_(c_.config_manager, c_.resource_dir),
-      states_(*this, c_.desktop, *this) {
+      states_(*this, c_.desktop, *this),
+      overlay_canvas_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     // Flags from the configuration ("1" is on).
     const auto v = c_.config_manager.values();
     app_start_time_ = system_clock().wall_seconds();
@@ -102,7 +105,8 @@ AppWindow::AppWindow(Collaborators c)
             .profile_manager = profile_manager_,
             .clock = system_clock(),
             .screenshot_folder = [this] { return c_.config_manager.values()->path; },
-            .vision_settings = &vision_settings_},
+            .vision_settings = &vision_settings_,
+            .training_dir = c_.app_dir},
         geometry_);
 
     profile_timer_.setInterval(500);
@@ -197,6 +201,10 @@ void AppWindow::setup_ui() {
         (*buttons[i])->setFixedSize(34, 34);
         (*buttons[i])->hide();
     }
+
+    connect(btn_settings_, &QPushButton::clicked, this, [this] { show_settings(); });
+    connect(btn_reset_, &QPushButton::clicked, this, [this] { reset_training_state(); });
+    connect(btn_exit_training_, &QPushButton::clicked, this, [this] { exit_training_mode(); });
 
     const cv::Mat black(geometry_.crop.h, geometry_.crop.w, CV_8UC3, cv::Scalar::all(0));
     show_preview(black);
@@ -293,7 +301,9 @@ void AppWindow::key_pressed(const QString& text) {
     if (text.isEmpty()) return;
     const QChar key = text.at(0).toLower();
     if (key == 's') {
-        // The settings window arrives with its own dialog.
+        show_settings();
+    } else if (key == 'r') {
+        show_training();
     } else if (key == 'v') {
         toggle_video();
     } else if (key == 'z') {
@@ -410,19 +420,26 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     request.active_modifiers = view.active_modifiers;
     request.is_3fp_ready = view.is_3fp_ready;
     request.is_focused = states_.is_solid_override;
+    if (training_mode_) {
+        const TrainingMode& training = dispatcher_->training();
+        request.training_lines = training.lines();
+        request.training_checklist = training.checklist();
+        for (const auto& [name, when] : training.completed()) request.training_completed[name] = when;
+    }
     auto [image, colour] = frame_renderer_.render_frame(request);
     return {image, colour};
 }
 
-void AppWindow::show_overlay(const RenderedFrame& frame, const std::optional<HandResults>&) {
-    const TrackpadBox& b = geometry_.bbox;
-    const cv::Rect region = cv::Rect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1) &
-                            cv::Rect(0, 0, frame.image.cols, frame.image.rows);
-    if (region.empty()) return;
-    cv::Mat small;
-    const double scale = 240.0 / region.width;
-    cv::resize(frame.image(region), small, cv::Size(), scale, scale, cv::INTER_AREA);
-    overlay_.show_picture(small);
+void AppWindow::show_overlay(const RenderedFrame& frame, const std::optional<HandResults>& results) {
+    OverlayState state;
+    state.two_hand_mode = two_hand_mode_;
+    state.track_flag = track_flag_;
+    state.active_modifiers = dispatcher_->active_modifiers();
+    if (dispatcher_->light_measured()) state.light_colour = dispatcher_->light_colour();
+    state.light_score = dispatcher_->light_measured() ? dispatcher_->light_score() : -1;
+    state.light_issues = dispatcher_->light_issues();
+    overlay_.show_picture(overlay_canvas_.draw(frame.image, results, frame.frame_colour, state),
+                          geometry_.screen_width, geometry_.screen_height);
 }
 
 void AppWindow::show_preview(const cv::Mat& picture) {
@@ -445,6 +462,7 @@ void AppWindow::process_frame() {
 void AppWindow::exit_app() {
     if (exited_) return;
     exited_ = true;
+    dispatcher_->training().save_training_progress();
     log_message("SORVALENIX APPLICATION CLOSED");
     try {
         dispatcher_->release_all_modifiers();
@@ -462,6 +480,107 @@ void AppWindow::exit_app() {
     overlay_.hide();
     hide();
     QCoreApplication::quit();
+}
+
+}  // namespace kelmtor
+
+namespace kelmtor {
+
+SettingsStart AppWindow::settings_start() const {
+    const auto v = c_.config_manager.values();
+    SettingsStart s;
+    s.folder = v->folder;
+    s.camera_channel = c_.camera_manager.channel();
+    s.opacity = states_.opacity_val;
+    s.bg_video = show_window_flag_;
+    s.show_splash = v->default_show_splash == "1";
+    s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
+    s.always_on_top = v->default_always_on_top == "1";
+    s.show_overlay = v->default_show_overlay == "1";
+    s.tracking = track_flag_;
+    s.training_mode = v->default_training_mode == "1";
+    s.two_hand_mode = v->default_two_hand_mode == "1";
+    s.show_buttons = button_flag_;
+    s.show_console = show_console_;
+    return s;
+}
+
+void AppWindow::show_settings() {
+    if (settings_window_) return;
+    SettingsWindow dialog(this, settings_start(), c_.app_dir,
+                          find_asset(c_.resource_dir, "K-logo-glass.png"),
+                          [this](const SavedSettings& s) { return apply_settings(s); });
+    settings_window_ = &dialog;
+    dialog.exec();
+    settings_window_ = nullptr;
+}
+
+void AppWindow::show_training() {
+    HelpWindow help(this, find_asset(c_.resource_dir, "README.md"));
+    help.exec();
+}
+
+bool AppWindow::apply_settings(const SavedSettings& s) {
+    if (!c_.config_manager.save_config(s)) return false;
+    states_.opacity_val = s.opacity;
+    show_window_flag_ = s.bg_video;
+    track_flag_ = s.tracking;
+    button_flag_ = s.show_buttons;
+    states_.always_on_top = s.always_on_top;
+    show_overlay_ = s.show_overlay;
+    show_console_ = s.show_console;
+    if (s.training_mode != training_mode_) {
+        if (s.training_mode) {
+            dispatcher_->training().load_training_progress();
+        } else {
+            dispatcher_->training().save_training_progress();
+        }
+    }
+    training_mode_ = s.training_mode;
+    show_corner_buttons(states_.is_solid_override && isActiveWindow());
+    if (s.two_hand_mode != two_hand_mode_) {
+        two_hand_mode_ = s.two_hand_mode;
+        c_.hand_tracker->set_mode(two_hand_mode_);
+    }
+    publish_vision_settings();
+    update_console_header();
+    apply_window_size();
+    if (c_.camera_manager.source().file.empty()) {
+        if (c_.camera_manager.channel() != s.camera_channel)
+            c_.camera_manager.change_channel(s.camera_channel);
+    } else if (s.camera_channel != c_.camera_manager.channel()) {
+        // A video given on the command line stays the camera for this run.
+        log_message("Camera channel " + std::to_string(s.camera_channel) +
+                    " saved; the video stays the camera for this run.");
+    }
+    states_.apply_transparency(states_.is_solid_override ? 100 : states_.opacity_val);
+    return true;
+}
+
+void AppWindow::reset_training_state() {
+    dispatcher_->training().reset_training_state();
+}
+
+void AppWindow::exit_training_mode() {
+    states_.is_solid_override = false;
+    SavedSettings s;
+    const auto v = c_.config_manager.values();
+    s.folder = v->folder;
+    s.opacity = states_.opacity_val;
+    s.bg_video = show_window_flag_;
+    s.tracking = track_flag_;
+    s.show_buttons = button_flag_;
+    s.window_size = "medium";
+    s.camera_channel = c_.camera_manager.channel();
+    s.show_splash = v->default_show_splash == "1";
+    s.always_on_top = states_.always_on_top;
+    s.show_overlay = show_overlay_;
+    s.two_hand_mode = two_hand_mode_;
+    s.show_console = show_console_;
+    s.training_mode = false;
+    s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
+    apply_settings(s);
+    log_message("Exited Training Mode.");
 }
 
 }  // namespace kelmtor

@@ -17,7 +17,9 @@
 #include "gestures/gesture_recognizer.h"
 #include "gestures/profile_manager.h"
 #include "gui/frame_renderer.h"
+#include "gui/overlay_canvas.h"
 #include "gui/overlay_window.h"
+#include "gui/settings_window.h"
 #include "gui/window_states.h"
 #include "pipeline/display_geometry.h"
 #include "pipeline/frame_dispatcher.h"
@@ -44,6 +46,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
         ActionController& action_controller;
         Desktop& desktop;
         std::filesystem::path resource_dir;
+        // Where the training files live (the application directory).
+        std::filesystem::path app_dir;
         // Ends the program after this many passes (0: never); for demos and tests.
         long frame_limit = 0;
         // Person check model (the pose model by default).
@@ -64,6 +68,16 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // The keyboard shortcuts: s v z m x t k c r (any case).
     void key_pressed(const QString& text);
     void exit_app();
+    // Saves the settings and applies them at once; false (nothing applied)
+    // when they could not be saved.
+    bool apply_settings(const SavedSettings& s);
+    // The settings dialog (modal); the help window of the gestures and keys.
+    void show_settings();
+    void show_training();
+    void reset_training_state();
+    void exit_training_mode();
+    // The settings the dialog starts from.
+    SettingsStart settings_start() const;
     void bring_to_front() override { states_.bring_to_front(); }
     void toggle_transparency() override { states_.toggle_transparency(); }
     void minimize_window() { states_.minimize_window(); }
@@ -83,6 +97,14 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool show_window_flag() const { return show_window_flag_; }
     bool show_raw_camera() const { return show_raw_camera_; }
     bool exited() const { return exited_; }
+    bool training_mode() const { return training_mode_; }
+    bool two_hand_mode() const { return two_hand_mode_; }
+    bool show_overlay_flag() const { return show_overlay_; }
+    QPushButton* settings_button() const { return btn_settings_; }
+    QPushButton* reset_button() const { return btn_reset_; }
+    QPushButton* exit_training_button() const { return btn_exit_training_; }
+    // The dialog while it is open (tests drive it).
+    SettingsWindow* settings_window() const { return settings_window_; }
 
     // ---- DispatcherHost ----
     void update_console_header(const std::string& status_text) override;
@@ -129,6 +151,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     std::unique_ptr<FrameDispatcher> dispatcher_;
     WindowStates states_;
     OverlayWindow overlay_;
+    OverlayCanvas overlay_canvas_;
+    SettingsWindow* settings_window_ = nullptr;
 
     // display flags
     bool show_window_flag_ = false;

@@ -1,9 +1,7 @@
 #include "gui/overlay_window.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace kelmtor {
@@ -23,18 +21,18 @@ OverlayWindow::OverlayWindow()
     hide();
 }
 
-void OverlayWindow::show_picture(const cv::Mat& rgb) {
+void OverlayWindow::show_picture(const cv::Mat& rgb, int screen_width, int screen_height) {
     if (rgb.empty()) return;
-    const QImage image(rgb.data, rgb.cols, rgb.rows, static_cast<int>(rgb.step),
+    shown_ = rgb;
+    const QImage image(shown_.data, shown_.cols, shown_.rows, static_cast<int>(shown_.step),
                        QImage::Format_RGB888);
     label_->setPixmap(QPixmap::fromImage(image));
-    const QSize size(rgb.cols, rgb.rows);
-    // The geometry changes only when the picture's size does.
-    if (size != last_size_) {
-        last_size_ = size;
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        setGeometry(screen.x() + (screen.width() - size.width()) / 2,
-                    screen.y() + screen.height() - size.height() - 80, size.width(), size.height());
+    const QRect geometry((screen_width - rgb.cols) / 2, screen_height - rgb.rows - 60, rgb.cols,
+                         rgb.rows);
+    if (geometry != last_geometry_) {
+        last_geometry_ = geometry;
+        setFixedSize(geometry.size());
+        move(geometry.topLeft());
     }
     if (!isVisible()) show();
 }

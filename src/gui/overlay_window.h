@@ -13,14 +13,16 @@ class OverlayWindow : public QWidget {
   public:
     OverlayWindow();
 
-    // Shows the picture (RGB) near the bottom centre of the screen.
-    void show_picture(const cv::Mat& rgb);
+    // Shows the picture (RGB) centred, its bottom edge 60 pixels above the
+    // bottom of the screen; the window is moved only when its geometry changes.
+    void show_picture(const cv::Mat& rgb, int screen_width, int screen_height);
     void withdraw() { hide(); }
     bool shown() const { return isVisible(); }
 
   private:
     QLabel* label_;
-    QSize last_size_;
+    QRect last_geometry_;
+    cv::Mat shown_;  // the picture on show
 };
 
 }  // namespace kelmtor

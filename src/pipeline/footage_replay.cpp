@@ -153,10 +153,6 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     host.window_flags.two_hand_mode = two_hand_mode;
     host.window_flags.always_on_top = values->default_always_on_top == "1";
     host.window_flags.show_overlay = values->default_show_overlay == "1";
-    host.on_message = [&](const std::string& text) {
-        // The desktop actions' own lines reach the console too; they are traced once.
-        if (text.rfind("ACTION: ", 0) != 0) emit("APP: " + text);
-    };
 
     VisionSettingsStore settings;
     settings.update([&](VisionSettings& s) {
@@ -195,6 +191,11 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                 .vision_settings = &settings,
                                 .log_error = report_error},
                                geometry);
+
+    host.on_message = [&](const std::string& text) {
+        // The desktop actions' own lines reach the console too; they are traced once.
+        if (text.rfind("ACTION: ", 0) != 0) emit("APP: " + text);
+    };
 
     std::vector<double> jitter;
     std::optional<LandmarkPoint> last_tip;

@@ -17,7 +17,8 @@ FrameDispatcher::FrameDispatcher(Collaborators c, DisplayGeometry geometry)
       global_(ctx_, modifiers_),
       screenshot_(ctx_, c_.screenshot_folder),
       focus_toggle_(ctx_, modifiers_),
-      routing_(ctx_, {modifiers_, screenshot_, focus_toggle_, c_.cursor, c_.profile_manager}) {
+      routing_(ctx_, {modifiers_, screenshot_, focus_toggle_, c_.cursor, c_.profile_manager}),
+      training_(ctx_, c_.training_dir, c_.log_error) {
     if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
     ctx_.refresh_status = [this] { refresh_status_line(); };
     c_.actions.set_app_window(this);
@@ -140,7 +141,7 @@ void FrameDispatcher::hand_pass(const HandsData& hands) {
         return;
     }
     if (flags.training_mode) {
-        if (training_route_) training_route_->scan(hands);
+        training_.scan(hands, flags.two_hand_mode);
         return;
     }
     try {
@@ -185,6 +186,7 @@ bool FrameDispatcher::is_hidden(bool minimized, const WindowFlags& flags) {
 void FrameDispatcher::analyse_light(const cv::Mat& raw_image) {
     const LightReport report = light_analyzer_.analyze(raw_image);
     current_light_score_ = report.score;
+    light_measured_ = true;
     current_light_color_ = report.colour;
     if (report.issues != current_light_issues_) {
         current_light_issues_ = report.issues;

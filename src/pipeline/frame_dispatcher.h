@@ -14,7 +14,7 @@
 #include "pipeline/left_hand_modifiers.h"
 #include "pipeline/pointer_routing.h"
 #include "pipeline/screenshot_gesture.h"
-#include "pipeline/training_route.h"
+#include "pipeline/training_mode.h"
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "pointer/cursor_controller.h"
@@ -47,6 +47,8 @@ class FrameDispatcher : public ActionHost {
         VisionSettingsStore* vision_settings = nullptr;
         // Error-log records (the error log by default).
         std::function<void(const std::string&)> log_error = {};
+        // Where the training files live (empty: training keeps nothing on disk).
+        std::filesystem::path training_dir = {};
     };
 
     FrameDispatcher(Collaborators c, DisplayGeometry geometry);
@@ -59,7 +61,6 @@ class FrameDispatcher : public ActionHost {
 
     void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
     const DisplayGeometry& geometry() const { return geometry_; }
-    void set_training_route(TrainingRoute* route) { training_route_ = route; }
 
     // Rewrites the status line from the current state.
     void refresh_status_line();
@@ -79,10 +80,14 @@ class FrameDispatcher : public ActionHost {
     const PointerRouting& pointer_routing() const { return routing_; }
     const ScreenshotGesture& screenshot_gesture() const { return screenshot_; }
     const FocusToggleGesture& focus_toggle() const { return focus_toggle_; }
+    TrainingMode& training() { return training_; }
+    const TrainingMode& training() const { return training_; }
     const std::optional<std::string>& current_gesture_name() const {
         return routing_.current_gesture_name();
     }
     int light_score() const { return current_light_score_; }
+    // Whether the light has been rated yet.
+    bool light_measured() const { return light_measured_; }
     const std::array<int, 3>& light_colour() const { return current_light_color_; }
     const std::vector<std::string>& light_issues() const { return current_light_issues_; }
     int error_delay() const { return pf_error_delay_; }
@@ -113,12 +118,13 @@ class FrameDispatcher : public ActionHost {
     ScreenshotGesture screenshot_;
     FocusToggleGesture focus_toggle_;
     PointerRouting routing_;
-    TrainingRoute* training_route_ = nullptr;
+    TrainingMode training_;
     AmbientLightAnalyzer light_analyzer_;
 
     HandsData hands_data_;
     bool last_tick_was_pass_ = false;
     double last_light_check_ = 0.0;
+    bool light_measured_ = false;
     int current_light_score_ = 4;
     std::array<int, 3> current_light_color_{255, 0, 0};
     std::vector<std::string> current_light_issues_;

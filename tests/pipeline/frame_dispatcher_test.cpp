@@ -82,22 +82,14 @@ TEST(Tick, TrackingOffReleasesOnTheFirstHandPassAndRoutesNothing) {
     EXPECT_TRUE(rig.dispatcher.active_modifiers().empty()) << "not pressed again while off";
 }
 
-class RecordingTraining : public TrainingRoute {
-  public:
-    void scan(const HandsData& hands) override { seen.push_back(hands.size()); }
-    std::vector<std::size_t> seen;
-};
-
-TEST(Tick, TrainingModeActsOnNothingAndFeedsTheTrainingRoute) {
+TEST(Tick, TrainingModeActsOnNothingAndNamesTheHands) {
     DispatchRig rig;
-    RecordingTraining training;
-    rig.dispatcher.set_training_route(&training);
     rig.host.window_flags.training_mode = true;
     rig.passes(20, {left(alt_l()), right(v_sign())});
+    EXPECT_EQ(rig.dispatcher.training().lines(),
+              (Lines{"Left (Mode): ALT", "Right (Pointer): V-Sign (Paste)"}));
     rig.passes(20, {right(pointing())});
     EXPECT_EQ(rig.desktop.events(), Lines{});
-    EXPECT_EQ(training.seen.size(), 40u);
-    EXPECT_EQ(training.seen.front(), 2u);
 }
 
 TEST(Tick, TwoHandsWithoutSidesAreBothLeftHands) {

@@ -97,6 +97,7 @@ struct DispatchRig {
         desktop.add_window(host.main, "Kelmtor Gesture Controller");
         desktop.add_window(7, "Notes - Editor");
         desktop.set_foreground(7);
+        host.clear();  // the start's own messages (the training checklist's)
     }
 
     // One pass: a packet with these hands (none: an empty result), taken by one

@@ -111,9 +111,9 @@ inline HandBuilder alt_ctrl_shift() {
     return HandBuilder().fingers({R}, kCurled).thumb(80);
 }
 
-// Fingers half bent, thumb half bent beside them: no pose at all.
+// Fingers half bent, thumb half bent beside them: no pose and no click at all.
 inline HandBuilder relaxed() {
-    return HandBuilder().fingers({I, M, R, P}, kHalf).thumb(30, 40);
+    return HandBuilder().fingers({I, M, R, P}, kHalf).thumb(50, 40);
 }
 
 }  // namespace kelmtor::test::poses

@@ -1,0 +1,96 @@
+#include "gui/help_window.h"
+
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "core/paths.h"
+
+namespace kelmtor {
+
+const std::vector<std::string>& HelpWindow::common_gestures() {
+    static const std::vector<std::string> list{
+        "Pointer: Index finger extended",
+        "Left Click / Drag: Thumb tip near middle finger joint",
+        "Right Click: Thumb + Pinky pinched, Index + Middle out",
+        "Double Click: Middle finger out, Thumb taps Ring finger",
+        "Pause / Resume: Fist to Pause / Open Palm to Resume",
+        "Focus Toggle: Thumb + Ring pinched, others extended",
+        "Scroll Mode: Shaka (Thumb + Pinky out), tilt hand",
+        "Minimize Window: 3 Finger Pinch (Thumb, Index, Middle)",
+        "Quick Alt-Tab: Horns (Index + Pinky out)",
+        "Alt-Tab Menu: Spider-Man (Thumb + Index + Pinky out)",
+    };
+    return list;
+}
+
+const std::vector<std::string>& HelpWindow::keyboard_shortcuts() {
+    static const std::vector<std::string> list{
+        "Alt+H: Global Focus / Toggle Transparency",
+        "R: Show this Gestures/Shortcuts Window",
+        "S: Open Settings Window",
+        "V: Toggle Background Video (Camera Feed)",
+        "Z: Toggle Transparency Mode",
+        "M: Minimize Application",
+        "T: Toggle Hand Tracking On/Off",
+        "K: Toggle Skeleton Overlay",
+        "C: Toggle Raw Camera Feed",
+        "X: Exit Application",
+    };
+    return list;
+}
+
+HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QDialog(parent) {
+    setWindowTitle("Training - Gestures & Shortcuts");
+    setModal(true);
+    setFixedSize(850, 450);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(20, 20, 20, 10);
+    auto* columns = new QGridLayout;
+    columns->setHorizontalSpacing(10);
+    outer->addLayout(columns, 1);
+    QFont title_font;
+    title_font.setPointSize(11);
+    title_font.setBold(true);
+    QFont entry_font;
+    entry_font.setPointSize(10);
+    const auto group = [&](const char* title, const std::vector<std::string>& entries, int column) {
+        auto* g = new QGroupBox(title, this);
+        g->setFont(title_font);
+        auto* v = new QVBoxLayout(g);
+        v->setContentsMargins(15, 10, 15, 10);
+        for (const auto& e : entries) {
+            auto* label = new QLabel(QString::fromUtf8("\u2022  ") + QString::fromStdString(e), g);
+            label->setFont(entry_font);
+            label->setWordWrap(true);
+            label->setMaximumWidth(350);
+            v->addWidget(label);
+        }
+        v->addStretch(1);
+        columns->addWidget(g, 0, column);
+    };
+    group("Common Gestures", common_gestures(), 0);
+    group("Keyboard Shortcuts", keyboard_shortcuts(), 1);
+    columns->setColumnStretch(0, 1);
+    columns->setColumnStretch(1, 1);
+
+    std::error_code ec;
+    if (std::filesystem::exists(guide, ec)) {
+        auto* link = new QLabel("<a href=\"guide\" style=\"color: blue;\">Watch Training Video / "
+                                "Visit Website</a>",
+                                this);
+        link->setCursor(Qt::PointingHandCursor);
+        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(utf8_from_path(guide)));
+        connect(link, &QLabel::linkActivated, this, [url] { QDesktopServices::openUrl(url); });
+        outer->addWidget(link, 0, Qt::AlignHCenter);
+    }
+    auto* close = new QPushButton("Close", this);
+    connect(close, &QPushButton::clicked, this, [this] { accept(); });
+    outer->addWidget(close, 0, Qt::AlignHCenter);
+}
+
+}  // namespace kelmtor

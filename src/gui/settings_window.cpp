@@ -1,0 +1,201 @@
+#include "gui/settings_window.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPixmap>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "core/paths.h"
+
+namespace kelmtor {
+namespace {
+
+QCheckBox* box(const char* label, bool checked, QWidget* parent) {
+    auto* b = new QCheckBox(label, parent);
+    b->setChecked(checked);
+    return b;
+}
+
+}  // namespace
+
+SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
+                               const std::filesystem::path& app_dir,
+                               const std::filesystem::path& logo, Apply apply)
+    : QDialog(parent), start_(start), app_dir_(app_dir), apply_(std::move(apply)) {
+    setWindowTitle("Settings");
+    setModal(true);
+    setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+
+    auto* body = new QGridLayout(this);
+    body->setContentsMargins(30, 25, 30, 15);
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    left->setContentsMargins(0, 0, 10, 0);
+    right->setContentsMargins(10, 0, 0, 0);
+    body->addLayout(left, 0, 0);
+    body->addLayout(right, 0, 1);
+
+    auto* general = new QGroupBox("General Settings", this);
+    auto* g = new QGridLayout(general);
+    g->setContentsMargins(10, 10, 10, 10);
+    g->addWidget(new QLabel("Screenshots Folder:", general), 0, 0, 1, 3);
+    entry_folder_ = new QLineEdit(QString::fromStdString(start.folder), general);
+    entry_folder_->setStyleSheet("color: #aa44ee;");
+    entry_folder_->setMinimumWidth(QFontMetrics(entry_folder_->font()).averageCharWidth() * 40);
+    g->addWidget(entry_folder_, 1, 0, 1, 2);
+    auto* browse = new QPushButton("Browse...", general);
+    connect(browse, &QPushButton::clicked, this, [this] { browse_folder(); });
+    g->addWidget(browse, 1, 2, Qt::AlignRight);
+    g->addWidget(new QLabel("Camera Channel:", general), 2, 0);
+    entry_channel_ = new QLineEdit(QString::number(start.camera_channel), general);
+    entry_channel_->setMaximumWidth(QFontMetrics(entry_channel_->font()).averageCharWidth() * 7);
+    g->addWidget(entry_channel_, 2, 1, Qt::AlignLeft);
+    g->setColumnStretch(1, 1);
+    left->addWidget(general);
+
+    auto* display = new QGroupBox("Display & Layout", this);
+    auto* d = new QGridLayout(display);
+    d->setContentsMargins(10, 10, 10, 10);
+    d->addWidget(new QLabel("Opacity (%)", display), 0, 0, 1, 3);
+    opacity_ = new QSlider(Qt::Horizontal, display);
+    opacity_->setRange(10, 100);
+    opacity_->setSingleStep(10);
+    opacity_->setPageStep(10);
+    opacity_->setTickInterval(10);
+    opacity_->setTickPosition(QSlider::TicksBelow);
+    opacity_->setFixedWidth(250);
+    opacity_->setValue(static_cast<int>(start.opacity));
+    d->addWidget(opacity_, 1, 0, 1, 3);
+    bg_video_ = box("BG Video", start.bg_video, display);
+    show_splash_ = box("Show Splash Screen on Startup", start.show_splash, display);
+    splash_text_ = box("Show Splash Text on Focus", start.show_shortcuts_on_focus, display);
+    always_on_top_ = box("Always on Top", start.always_on_top, display);
+    chk_show_overlay_ = box("Show Minimized Overlay", start.show_overlay, display);
+    d->addWidget(bg_video_, 2, 0);
+    d->addWidget(show_splash_, 2, 1);
+    d->addWidget(splash_text_, 3, 0);
+    d->addWidget(always_on_top_, 4, 0);
+    d->addWidget(chk_show_overlay_, 4, 1);
+    connect(always_on_top_, &QCheckBox::toggled, this, [this] { always_on_top_rule(); });
+    always_on_top_rule();
+    left->addWidget(display);
+    left->addStretch(1);
+
+    auto* about = new QGroupBox("About", this);
+    auto* a = new QVBoxLayout(about);
+    a->setContentsMargins(10, 5, 10, 5);
+    const QPixmap pixmap(QString::fromStdString(utf8_from_path(logo)));
+    if (!pixmap.isNull()) {
+        auto* picture = new QLabel(about);
+        picture->setPixmap(pixmap.scaled(200, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        a->addWidget(picture, 0, Qt::AlignLeft);
+    }
+    right->addWidget(about);
+
+    auto* tracking = new QGroupBox("Tracking & Behavior", this);
+    auto* t = new QVBoxLayout(tracking);
+    t->setContentsMargins(10, 10, 10, 10);
+    tracking_ = box("Tracking Enabled", start.tracking, tracking);
+    training_ = box("Training Mode", start.training_mode, tracking);
+    two_hands_ = box("Start in Two-Hand Mode", start.two_hand_mode, tracking);
+    t->addWidget(tracking_);
+    t->addWidget(training_);
+    t->addWidget(two_hands_);
+    right->addWidget(tracking);
+
+    error_ = new QLabel(this);
+    error_->setStyleSheet("color: #cc2222;");
+    error_->setWordWrap(true);
+    error_->hide();
+    right->addWidget(error_);
+    right->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = new QPushButton("Cancel", this);
+    ok_ = new QPushButton("OK", this);
+    for (auto* b : {cancel_, ok_}) b->setMinimumSize(QFontMetrics(b->font()).averageCharWidth() * 12, 40);
+    buttons->addWidget(cancel_);
+    buttons->addSpacing(10);
+    buttons->addWidget(ok_);
+    right->addLayout(buttons);
+    connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
+    connect(ok_, &QPushButton::clicked, this, [this] { save_and_close(); });
+    ok_->setDefault(true);
+
+    adjustSize();
+    setFixedSize(size());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    QTimer::singleShot(100, this, [this] { raise(); });
+    QTimer::singleShot(150, this, [this] { raise(); activateWindow(); });
+}
+
+QCheckBox* SettingsWindow::check(const QString& label) const {
+    for (auto* b : findChildren<QCheckBox*>())
+        if (b->text() == label) return b;
+    return nullptr;
+}
+
+void SettingsWindow::always_on_top_rule() {
+    if (always_on_top_->isChecked()) {
+        chk_show_overlay_->setEnabled(true);
+    } else {
+        chk_show_overlay_->setChecked(false);
+        chk_show_overlay_->setEnabled(false);
+    }
+}
+
+void SettingsWindow::browse_folder() {
+    const QString chosen = QFileDialog::getExistingDirectory(
+        this, "Select Screenshots Folder", QString::fromStdString(utf8_from_path(app_dir_)));
+    if (!chosen.isEmpty()) entry_folder_->setText(chosen);
+}
+
+void SettingsWindow::save_and_close() {
+    bool number = false;
+    const int channel = entry_channel_->text().trimmed().toInt(&number);
+    if (!number || channel < 0 || channel > 1000) {
+        error_->setText("Camera Channel must be a whole number from 0 to 1000. Nothing was saved.");
+        error_->show();
+        entry_channel_->setFocus();
+        entry_channel_->selectAll();
+        return;
+    }
+    const QString folder = entry_folder_->text().trimmed();
+    if (folder.isEmpty()) {
+        error_->setText("Screenshots Folder must not be empty. Nothing was saved.");
+        error_->show();
+        return;
+    }
+    SavedSettings s;
+    s.folder = folder.toStdString();
+    // A value between the slider's steps (65 on a first run) passes unchanged
+    // unless the slider was moved.
+    s.opacity = opacity_->value() == static_cast<int>(start_.opacity) ? start_.opacity
+                                                                       : opacity_->value();
+    s.bg_video = bg_video_->isChecked();
+    s.tracking = tracking_->isChecked();
+    s.show_buttons = start_.show_buttons;
+    s.window_size = "medium";
+    s.camera_channel = channel;
+    s.show_splash = show_splash_->isChecked();
+    s.always_on_top = always_on_top_->isChecked();
+    s.show_overlay = chk_show_overlay_->isChecked();
+    s.two_hand_mode = two_hands_->isChecked();
+    s.show_console = start_.show_console;
+    s.training_mode = training_->isChecked();
+    s.show_shortcuts_on_focus = splash_text_->isChecked();
+    if (!apply_(s)) {
+        error_->setText("The settings could not be saved (see error.log). Nothing was changed.");
+        error_->show();
+        return;
+    }
+    accept();
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <functional>
+
+#include "core/config_manager.h"
+
+namespace kelmtor {
+
+// What the settings dialog starts from: the window's current state (which keys
+// may have changed without saving) and the configuration.
+struct SettingsStart {
+    std::string folder = "Screenshots";
+    int camera_channel = 0;
+    double opacity = 65;
+    bool bg_video = false;
+    bool show_splash = true;
+    bool show_shortcuts_on_focus = true;
+    bool always_on_top = true;
+    bool show_overlay = true;
+    bool tracking = true;
+    bool training_mode = false;
+    bool two_hand_mode = true;
+    bool show_buttons = true;  // carried through unchanged
+    bool show_console = false;
+};
+
+// The modal settings dialog: OK hands every value to `apply` (which saves and
+// applies them) and closes when that succeeds; Cancel changes nothing.
+class SettingsWindow : public QDialog {
+  public:
+    using Apply = std::function<bool(const SavedSettings&)>;
+
+    SettingsWindow(QWidget* parent, const SettingsStart& start, const std::filesystem::path& app_dir,
+                   const std::filesystem::path& logo, Apply apply);
+
+    void browse_folder();
+    void save_and_close();
+    void cancel() { reject(); }
+
+    // The controls, for tests that drive the dialog.
+    QLineEdit* entry_folder() const { return entry_folder_; }
+    QLineEdit* entry_channel() const { return entry_channel_; }
+    QSlider* opacity() const { return opacity_; }
+    QCheckBox* check(const QString& label) const;
+    QPushButton* ok_button() const { return ok_; }
+    QPushButton* cancel_button() const { return cancel_; }
+    QLabel* error_label() const { return error_; }
+
+  private:
+    void always_on_top_rule();
+
+    SettingsStart start_;
+    std::filesystem::path app_dir_;
+    Apply apply_;
+    QLineEdit* entry_folder_ = nullptr;
+    QLineEdit* entry_channel_ = nullptr;
+    QSlider* opacity_ = nullptr;
+    QCheckBox* bg_video_ = nullptr;
+    QCheckBox* show_splash_ = nullptr;
+    QCheckBox* splash_text_ = nullptr;
+    QCheckBox* always_on_top_ = nullptr;
+    QCheckBox* chk_show_overlay_ = nullptr;
+    QCheckBox* tracking_ = nullptr;
+    QCheckBox* training_ = nullptr;
+    QCheckBox* two_hands_ = nullptr;
+    QPushButton* ok_ = nullptr;
+    QPushButton* cancel_ = nullptr;
+    QLabel* error_ = nullptr;
+};
+
+}  // namespace kelmtor

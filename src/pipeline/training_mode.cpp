@@ -1,0 +1,247 @@
+#include "pipeline/training_mode.h"
+
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "core/app_logger.h"
+#include "core/paths.h"
+
+namespace kelmtor {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChecklistFile = "training_gestures.json";
+constexpr const char* kProgressFile = "training_progress.json";
+constexpr std::uintmax_t kMaxFileSize = 1 << 20;
+
+// The text of a small file; nothing when it is missing. Throws when it exists
+// but cannot be read (or is absurdly large).
+std::optional<std::string> read_small_file(const fs::path& file) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return std::nullopt;
+    if (fs::file_size(file, ec) > kMaxFileSize || ec) throw std::runtime_error("not a small file");
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot be opened");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("cannot be read");
+    return text.str();
+}
+
+}  // namespace
+
+const std::vector<std::string>& TrainingMode::builtin_checklist() {
+    static const std::vector<std::string> list{
+        "Spider-Man (Alt-Tab Menu)", "Horns (Quick Alt-Tab)", "V-Sign (Paste)",
+        "Pinky-Ring V (Copy)",       "Pinky Only (Esc)",      "3FP Ready",
+        "3FP Pinch",                 "Enter (Ready)",         "Enter (Curled)",
+        "DPad (UP)",                 "DPad (DOWN)",           "DPad (LEFT)",
+        "DPad (RIGHT)",              "Vulcan (Salute)",       "Play/Pause",
+        "Pinch Zoom",                "Focus Toggle",          "Double Click",
+        "Right Click",               "Left Click (Hold)",     "Shift (Scroll Mode)",
+        "Fist",                      "Open Palm",             "Normal Pointer",
+        "ALT+CTRL+SHIFT",            "ALT+CTRL",              "ALT+SHIFT",
+        "CTRL+SHIFT",                "WIN",                   "ALT",
+        "CTRL",                      "SHIFT",                 "Mode Active",
+    };
+    return list;
+}
+
+TrainingMode::TrainingMode(GestureContext& ctx, fs::path directory,
+                           std::function<void(const std::string&)> error_log)
+    : ctx_(ctx), directory_(std::move(directory)), error_log_(std::move(error_log)) {
+    if (!error_log_) error_log_ = [](const std::string& text) { log_error(text); };
+    load_checklist();
+    load_training_progress();
+}
+
+void TrainingMode::error(const std::string& text) {
+    try {
+        error_log_(text);
+    } catch (...) {
+    }
+}
+
+void TrainingMode::load_checklist() {
+    checklist_.clear();
+    if (!directory_.empty()) {
+        try {
+            const auto text = read_small_file(directory_ / kChecklistFile);
+            if (text) {
+                const auto doc = nlohmann::json::parse(*text);
+                if (!doc.is_array()) throw std::runtime_error("the file does not hold a list of names");
+                for (const auto& item : doc) {
+                    if (!item.is_string()) throw std::runtime_error("the list holds more than names");
+                    checklist_.push_back(item.get<std::string>());
+                }
+            }
+        } catch (const std::exception& e) {
+            checklist_.clear();
+            const std::string message = std::string("Failed to load training checklist: ") + e.what();
+            std::printf("%s\n", message.c_str());
+            ctx_.message(message);
+            error(message);
+        }
+    }
+    if (checklist_.empty()) {
+        ctx_.message("Using hardcoded fallback for training_checklist.");
+        checklist_ = builtin_checklist();
+    }
+}
+
+void TrainingMode::load_training_progress() {
+    if (directory_.empty()) return;
+    try {
+        const auto text = read_small_file(directory_ / kProgressFile);
+        if (!text) return;
+        const auto doc = nlohmann::ordered_json::parse(*text);
+        if (!doc.is_object()) throw std::runtime_error("the file does not hold an object");
+        TrainingProgress progress;
+        for (const auto& [name, when] : doc.items()) {
+            if (!when.is_number()) throw std::runtime_error("a completion time is not a number");
+            progress.emplace_back(name, when.get<double>());
+        }
+        completed_ = std::move(progress);
+        protect_progress_file_ = false;
+    } catch (const std::exception& e) {
+        const std::string message = std::string("Failed to load training progress: ") + e.what();
+        std::printf("%s\n", message.c_str());
+        error(message);
+        protect_progress_file_ = true;
+    }
+}
+
+std::string TrainingMode::progress_text(const TrainingProgress& progress) {
+    std::string text = "{";
+    for (std::size_t i = 0; i < progress.size(); ++i) {
+        if (i) text += ", ";
+        text += nlohmann::json(progress[i].first).dump(-1, ' ', true);
+        text += ": ";
+        text += nlohmann::json(progress[i].second).dump();
+    }
+    return text + "}";
+}
+
+bool TrainingMode::save_training_progress() {
+    if (directory_.empty() || protect_progress_file_) return false;
+    const fs::path file = directory_ / kProgressFile;
+    const fs::path temporary = directory_ / (std::string(kProgressFile) + ".tmp");
+    try {
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out << progress_text(completed_);
+            out.flush();
+            if (!out) throw std::runtime_error("cannot write " + utf8_from_path(temporary));
+        }
+        fs::rename(temporary, file);
+        return true;
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(temporary, ec);
+        const std::string message = std::string("Failed to save training progress: ") + e.what();
+        std::printf("%s\n", message.c_str());
+        error(message);
+        return false;
+    }
+}
+
+void TrainingMode::reset_training_state() {
+    completed_.clear();
+    protect_progress_file_ = false;
+    save_training_progress();
+    ctx_.message("Training progress reset.");
+}
+
+void TrainingMode::complete(const std::string& name, double when) {
+    protect_progress_file_ = false;
+    for (auto& [entry, time] : completed_) {
+        if (entry == name) {
+            time = when;
+            return;
+        }
+    }
+    completed_.emplace_back(name, when);
+}
+
+std::string TrainingMode::pose_name(const GestureRecognizer& gr, const LandmarkMap& lm) {
+    if (gr.is_spider_man(lm))
+        return gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab Menu)" : "Horns (Quick Alt-Tab)";
+    if (gr.is_v_sign(lm)) return "V-Sign (Paste)";
+    if (gr.is_pinky_ring_v_sign(lm)) return "Pinky-Ring V (Copy)";
+    if (gr.is_pinky_only_extended(lm)) return "Pinky Only (Esc)";
+    if (gr.is_three_finger_open(lm)) return "3FP Ready";
+    if (gr.is_three_finger_pinch(lm)) return "3FP Pinch";
+    if (gr.is_enter_ready_pose(lm)) return "Enter (Ready)";
+    if (const auto d = gr.get_dpad_direction(lm)) return "DPad (" + std::string(*d) + ")";
+    if (gr.is_enter_curled_pose(lm)) return "Enter (Curled)";
+    if (gr.is_vulcan_salute(lm)) return "Vulcan (Salute)";
+    if (gr.is_play_pause_gesture(lm)) return "Play/Pause";
+    if (gr.is_app_focus_toggle_gesture(lm)) return "Focus Toggle";
+    if (gr.is_double_click_gesture(lm, false)) return "Double Click";
+    if (gr.is_right_click_gesture(lm, false)) return "Right Click";
+    if (gr.is_thumb_clicking(lm, false)) return "Left Click (Hold)";
+    if (gr.is_shift_modifier(lm)) return "Shift (Scroll Mode)";
+    if (gr.is_fist(lm)) return "Fist";
+    if (gr.is_open_palm(lm)) return "Open Palm";
+    if (gr.is_strict_pointer(lm)) return "Pointer";
+    return "None";
+}
+
+std::string TrainingMode::modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm) {
+    if (gr.is_alt_ctrl_shift_modifier(lm)) return "ALT+CTRL+SHIFT";
+    if (gr.is_alt_ctrl_modifier(lm)) return "ALT+CTRL";
+    if (gr.is_alt_shift_modifier(lm)) return "ALT+SHIFT";
+    if (gr.is_ctrl_shift_modifier(lm)) return "CTRL+SHIFT";
+    if (gr.is_win_modifier(lm)) return "WIN";
+    if (gr.is_alt_modifier(lm)) return "ALT";
+    if (gr.is_v_sign(lm)) return "CTRL";
+    if (gr.is_shift_modifier(lm)) return "SHIFT";
+    return "";
+}
+
+void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
+    training_gesture_name_.clear();
+    std::string pointer_side = "Right";
+    std::string mode_side;
+    if (two_hand_mode) {
+        const LandmarkMap* left = nullptr;
+        const LandmarkMap* right = nullptr;
+        for (const auto& hand : hands) {
+            if (hand.is_left && !left) left = &hand.lm;
+            if (!hand.is_left && !right) right = &hand.lm;
+        }
+        mode_side = "Left";
+        if (left && ctx_.gr.is_strict_pointer(*left) &&
+            (!right || !ctx_.gr.is_strict_pointer(*right))) {
+            pointer_side = "Left";
+            mode_side = "Right";
+        }
+    }
+    const double now = ctx_.clock.wall_seconds();
+    for (const auto& hand : hands) {
+        const std::string side = hand.is_left ? "Left" : "Right";
+        const std::string role = side == pointer_side ? "Pointer"
+                                 : side == mode_side  ? "Mode"
+                                                      : "Unknown";
+        std::string name = pose_name(ctx_.gr, hand.lm);
+        if (role == "Mode") {
+            const std::string modifier = modifier_name(ctx_.gr, hand.lm);
+            if (!modifier.empty()) {
+                name = modifier;
+            } else if (name == "None") {
+                name = "Mode Active";
+            }
+        } else if (role == "Pointer" && name == "None") {
+            name = "Normal Pointer";
+        }
+        training_gesture_name_.push_back(side + " (" + role + "): " + name);
+        if (std::find(checklist_.begin(), checklist_.end(), name) != checklist_.end())
+            complete(name, now);
+        if (name != "None" && name != "Mode Active") ctx_.glow(0.75, "on");
+    }
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pipeline/gesture_context.h"
+#include "pipeline/hands_data.h"
+
+namespace kelmtor {
+
+// Completion times by checklist name, in the order of first completion.
+using TrainingProgress = std::vector<std::pair<std::string, double>>;
+
+// Practising the gestures without touching the desktop: every hand of a pass
+// gets a role and the name of its pose, the names glow on the preview and tick
+// off a checklist, and the completion times persist in
+// "training_progress.json". The checklist comes from "training_gestures.json"
+// when that holds a list of names, else it is the built-in one.
+class TrainingMode {
+  public:
+    // `directory`: where the two files live (empty: no files). `error_log`
+    // takes the lines about files that could not be read or written.
+    TrainingMode(GestureContext& ctx, std::filesystem::path directory,
+                 std::function<void(const std::string&)> error_log = {});
+
+    // One training pass: names, roles, completions and the glow.
+    void scan(const HandsData& hands, bool two_hand_mode);
+
+    // Replaces the progress with the file's (kept as it is when the file is
+    // missing or cannot be used).
+    void load_training_progress();
+    // Writes the progress; a progress that was never loaded from a readable
+    // file and has no completion of this run leaves the user's file alone.
+    bool save_training_progress();
+    // Empties the progress and saves it at once.
+    void reset_training_state();
+
+    const std::vector<std::string>& checklist() const { return checklist_; }
+    const TrainingProgress& completed() const { return completed_; }
+    const std::vector<std::string>& lines() const { return training_gesture_name_; }
+
+    static const std::vector<std::string>& builtin_checklist();
+    // The progress file's exact one-line text.
+    static std::string progress_text(const TrainingProgress& progress);
+    // The name of a hand's pose, before its role changes it.
+    static std::string pose_name(const GestureRecognizer& gr, const LandmarkMap& lm);
+    // The modifier combination a mode hand shows, or empty.
+    static std::string modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm);
+
+  private:
+    void load_checklist();
+    void complete(const std::string& name, double when);
+    void error(const std::string& text);
+
+    GestureContext& ctx_;
+    std::filesystem::path directory_;
+    std::function<void(const std::string&)> error_log_;
+    std::vector<std::string> checklist_;
+    TrainingProgress completed_;
+    std::vector<std::string> training_gesture_name_;
+    // The user's progress file was unreadable: it is not replaced until a
+    // gesture of this run is completed.
+    bool protect_progress_file_ = false;
+};
+
+}  // namespace kelmtor

@@ -1,0 +1,172 @@
+// Training mode: the scan's names and roles, the checklist and the progress file.
+#include "pipeline/training_mode.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/dispatch_rig.h"
+#include "support/poses.h"
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+using namespace test::poses;
+using Lines = std::vector<std::string>;
+
+struct TrainingRig {
+    explicit TrainingRig(const std::filesystem::path& dir = {})
+        : ctx(gr, actions, host, clock),
+          training(ctx, dir, [this](const std::string& line) { errors.push_back(line); }) {}
+    RecordingDesktop desktop;
+    FakeClock clock;
+    HeadlessHost host;
+    GestureRecognizer gr;
+    ActionController actions{desktop, clock, [](const std::string&) {}};
+    GestureContext ctx;
+    Lines errors;
+    TrainingMode training;
+};
+
+HandEntry left(HandBuilder pose) {
+    return {true, pose.left_hand().at(220, 300).build()};
+}
+HandEntry right(HandBuilder pose) {
+    return {false, pose.at(420, 300).build()};
+}
+
+struct ScanCase {
+    const char* name;
+    bool two_hands;
+    HandsData hands;
+    Lines lines;
+    int glows;
+};
+
+class TrainingScan : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(TrainingScan, NamesEachHandsSideRoleAndPose) {
+    const auto& c = GetParam();
+    TrainingRig rig;
+    rig.training.scan(c.hands, c.two_hands);
+    EXPECT_EQ(rig.training.lines(), c.lines);
+    EXPECT_EQ(static_cast<int>(rig.host.glows.size()), c.glows);
+    EXPECT_TRUE(rig.desktop.events().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hands, TrainingScan,
+    ::testing::Values(
+        ScanCase{"v_sign_is_ctrl_on_the_mode_hand_and_paste_on_the_pointer_hand", true,
+                 {left(v_sign()), right(v_sign())},
+                 {"Left (Mode): CTRL", "Right (Pointer): V-Sign (Paste)"}, 2},
+        ScanCase{"a_mode_hand_without_a_pose_is_mode_active_and_does_not_glow", true,
+                 {left(relaxed())}, {"Left (Mode): Mode Active"}, 0},
+        ScanCase{"a_pointer_hand_without_a_pose_is_a_normal_pointer", true, {right(relaxed())},
+                 {"Right (Pointer): Normal Pointer"}, 1},
+        ScanCase{"a_pointing_left_hand_takes_the_pointer_role_at_once", true,
+                 {left(pointing()), right(alt_l())},
+                 {"Left (Pointer): Pointer", "Right (Mode): ALT"}, 2},
+        ScanCase{"one_hand_mode_a_left_hand_is_unknown", false, {left(relaxed())},
+                 {"Left (Unknown): None"}, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TrainingChecklist, TicksTheNamesItHasOnly) {
+    TrainingRig rig;
+    rig.training.scan({left(relaxed()), right(pointing())}, true);
+    ASSERT_EQ(rig.training.completed().size(), 1u);
+    EXPECT_EQ(rig.training.completed()[0].first, "Mode Active");  // "Pointer" is no entry
+    rig.training.scan({right(relaxed())}, true);
+    EXPECT_EQ(rig.training.completed().size(), 2u);
+    EXPECT_EQ(rig.training.completed()[1].first, "Normal Pointer");
+}
+
+TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {
+    struct Row {
+        const char* file;  // nullptr: no file
+        std::size_t size;
+        bool failure;
+    };
+    const Row rows[] = {
+        {nullptr, 33, false},
+        {"[]", 33, false},
+        {"[\"Fist\", \"Open Palm\"]", 2, false},
+        {"[\"Fist\", ", 33, true},
+        {"{\"Fist\": 1}", 33, true},
+        {"[1, 2]", 33, true},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        if (row.file) std::ofstream(dir / "training_gestures.json") << row.file;
+        TrainingRig rig(dir.path());
+        EXPECT_EQ(rig.training.checklist().size(), row.size) << (row.file ? row.file : "none");
+        const auto messages = rig.host.messages();
+        ASSERT_FALSE(messages.empty() && row.size == 33);
+        if (row.size == 33) {
+            EXPECT_EQ(messages.back(), "Using hardcoded fallback for training_checklist.");
+        }
+        EXPECT_EQ(rig.errors.size(), row.failure ? 1u : 0u);
+        if (row.failure) {
+            EXPECT_EQ(messages.front().rfind("Failed to load training checklist: ", 0), 0u);
+        }
+    }
+}
+
+TEST(TrainingProgressFile, ExactOneLineText) {
+    EXPECT_EQ(TrainingMode::progress_text({}), "{}");
+    EXPECT_EQ(TrainingMode::progress_text({{"Fist", 1767225600.5}, {"Caf\xc3\xa9", 0.1}}),
+              "{\"Fist\": 1767225600.5, \"Caf\\u00e9\": 0.1}");
+    EXPECT_EQ(TrainingMode::progress_text({{"A", 1767225600.0}}), "{\"A\": 1767225600.0}");
+}
+
+TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) {
+    TempDir dir;
+    {
+        TrainingRig rig(dir.path());
+        rig.training.scan({right(v_sign())}, true);
+        rig.clock.advance(1.25);
+        rig.training.scan({right(open_palm())}, true);
+        rig.clock.advance(1.25);
+        rig.training.scan({right(v_sign())}, true);
+        ASSERT_TRUE(rig.training.save_training_progress());
+    }
+    const double t0 = FakeClock().wall_seconds();
+    EXPECT_EQ(read_text(dir / "training_progress.json"),
+              TrainingMode::progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
+    TrainingRig again(dir.path());
+    ASSERT_EQ(again.training.completed().size(), 2u);
+    EXPECT_EQ(again.training.completed()[0].first, "V-Sign (Paste)");
+    EXPECT_EQ(again.training.completed()[0].second, t0 + 2.5);
+}
+
+// A progress file that cannot be used leaves an empty progress, one error line,
+// and the user's file as it was until a gesture of this run is completed.
+TEST(TrainingProgressFile, AnUnusableFileIsKeptUntilSomethingIsCompleted) {
+    for (const char* content : {"{\"Fist\": ", "[1, 2]", "{\"Fist\": \"yesterday\"}"}) {
+        TempDir dir;
+        std::ofstream(dir / "training_progress.json") << content;
+        TrainingRig rig(dir.path());
+        EXPECT_TRUE(rig.training.completed().empty());
+        ASSERT_EQ(rig.errors.size(), 1u) << content;
+        EXPECT_EQ(rig.errors[0].rfind("Failed to load training progress: ", 0), 0u);
+        EXPECT_FALSE(rig.training.save_training_progress());
+        EXPECT_EQ(read_text(dir / "training_progress.json"), content);
+        rig.training.scan({right(open_palm())}, true);
+        EXPECT_TRUE(rig.training.save_training_progress());
+        EXPECT_EQ(read_text(dir / "training_progress.json").rfind("{\"Open Palm\": ", 0), 0u);
+    }
+}
+
+TEST(TrainingProgressFile, ResetWritesAnEmptyObjectAtOnce) {
+    TempDir dir;
+    TrainingRig rig(dir.path());
+    rig.training.scan({right(fist())}, true);
+    rig.training.reset_training_state();
+    EXPECT_EQ(read_text(dir / "training_progress.json"), "{}");
+    EXPECT_EQ(rig.host.messages().back(), "Training progress reset.");
+}
+
+}  // namespace
+}  // namespace kelmtor
