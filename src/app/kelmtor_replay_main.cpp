@@ -102,6 +102,7 @@ nlohmann::json summary_json(const ReplaySummary& s) {
             {"actions_by_kind", s.actions_by_kind},
             {"jitter",
              {{"samples", s.jitter_samples}, {"median", s.jitter_median}, {"p95", s.jitter_p95}}},
+            {"training_completed", s.training_completed},
             {"footage_fps", s.footage_fps},
             {"footage_seconds", s.footage_seconds},
             {"run_seconds", s.run_seconds}};
@@ -117,6 +118,11 @@ void print_summary(const ReplaySummary& s) {
         std::printf("  %6ld  %s\n", count, kind.c_str());
     std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
                 s.jitter_median, s.jitter_p95, s.jitter_samples);
+    if (!s.training_completed.empty()) {
+        std::printf("training checklist completed:");
+        for (const auto& name : s.training_completed) std::printf(" [%s]", name.c_str());
+        std::printf("\n");
+    }
 }
 
 }  // namespace

@@ -33,8 +33,10 @@ const char* kUsage =
 struct Options {
     bool video = false;
     bool smooth = false;
-    kelmtor::HandsOptions hands{.max_num_hands = 2, .model_complexity = 1,
-                                .min_detection_confidence = 0.5f, .min_tracking_confidence = 0.5f};
+    kelmtor::HandsOptions hands{.max_num_hands = 2,
+                                .model_complexity = 1,
+                                .min_detection_confidence = 0.5f,
+                                .min_tracking_confidence = 0.5f};
     std::vector<std::string> files;
 };
 
@@ -101,7 +103,8 @@ nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const Ha
             world.push_back({w.x, w.y, w.z});
         }
         const auto& c = r.multi_handedness[h].front();
-        hands.push_back({{"label", c.label}, {"score", c.score}, {"landmarks", points}, {"world", world}});
+        hands.push_back(
+            {{"label", c.label}, {"score", c.score}, {"landmarks", points}, {"world", world}});
     }
     return {{"file", file}, {"width", rgb.cols}, {"height", rgb.rows}, {"hands", hands}};
 }

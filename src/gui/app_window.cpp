@@ -424,13 +424,15 @@ RenderedFrame AppWindow::render(const FrameView& view) {
         const TrainingMode& training = dispatcher_->training();
         request.training_lines = training.lines();
         request.training_checklist = training.checklist();
-        for (const auto& [name, when] : training.completed()) request.training_completed[name] = when;
+        for (const auto& [name, when] : training.completed())
+            request.training_completed[name] = when;
     }
     auto [image, colour] = frame_renderer_.render_frame(request);
     return {image, colour};
 }
 
-void AppWindow::show_overlay(const RenderedFrame& frame, const std::optional<HandResults>& results) {
+void AppWindow::show_overlay(const RenderedFrame& frame,
+                             const std::optional<HandResults>& results) {
     OverlayState state;
     state.two_hand_mode = two_hand_mode_;
     state.track_flag = track_flag_;

@@ -58,6 +58,7 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QD
     title_font.setBold(true);
     QFont entry_font;
     entry_font.setPointSize(10);
+    entry_font.setBold(false);
     const auto group = [&](const char* title, const std::vector<std::string>& entries, int column) {
         auto* g = new QGroupBox(title, this);
         g->setFont(title_font);
@@ -80,9 +81,10 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QD
 
     std::error_code ec;
     if (std::filesystem::exists(guide, ec)) {
-        auto* link = new QLabel("<a href=\"guide\" style=\"color: blue;\">Watch Training Video / "
-                                "Visit Website</a>",
-                                this);
+        auto* link = new QLabel(
+            "<a href=\"guide\" style=\"color: blue;\">Watch Training Video / "
+            "Visit Website</a>",
+            this);
         link->setCursor(Qt::PointingHandCursor);
         const QUrl url = QUrl::fromLocalFile(QString::fromStdString(utf8_from_path(guide)));
         connect(link, &QLabel::linkActivated, this, [url] { QDesktopServices::openUrl(url); });

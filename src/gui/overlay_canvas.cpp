@@ -51,10 +51,10 @@ cv::Mat OverlayCanvas::draw(const cv::Mat& rendered, const std::optional<HandRes
 
     if (state.track_flag && results && !results->empty() && w > 0 && h > 0) {
         for (std::size_t i = 0; i < results->size(); ++i) {
-            const bool left = results->multi_handedness.empty() ||
-                              (i < results->multi_handedness.size() &&
-                               !results->multi_handedness[i].empty() &&
-                               results->multi_handedness[i].front().label == "Left");
+            const bool left =
+                results->multi_handedness.empty() ||
+                (i < results->multi_handedness.size() && !results->multi_handedness[i].empty() &&
+                 results->multi_handedness[i].front().label == "Left");
             const int origin = state.two_hand_mode && !left ? kSlot : 0;
             int x0 = w, y0 = h, x1 = 0, y1 = 0;
             for (const auto& p : results->multi_hand_landmarks[i]) {
@@ -71,15 +71,16 @@ cv::Mat OverlayCanvas::draw(const cv::Mat& rendered, const std::optional<HandRes
             y1 = std::clamp(y1 + 40, 0, h);
             const int cw = x1 - x0, ch = y1 - y0;
             if (cw <= 0 || ch <= 0) continue;
-            const double scale = std::min(static_cast<double>(kSlot - 4) / std::max(1, cw),
-                                          static_cast<double>(kHeight - kBar - 4) / std::max(1, ch));
+            const double scale =
+                std::min(static_cast<double>(kSlot - 4) / std::max(1, cw),
+                         static_cast<double>(kHeight - kBar - 4) / std::max(1, ch));
             const int nw = static_cast<int>(cw * scale), nh = static_cast<int>(ch * scale);
             if (nw <= 0 || nh <= 0) continue;
             cv::Mat close_up;
             cv::resize(rendered(cv::Rect(x0, y0, cw, ch)), close_up, cv::Size(nw, nh), 0, 0,
                        cv::INTER_LINEAR);
-            close_up.copyTo(canvas(cv::Rect(origin + (kSlot - nw) / 2,
-                                            (kHeight - kBar - nh) / 2, nw, nh)));
+            close_up.copyTo(
+                canvas(cv::Rect(origin + (kSlot - nw) / 2, (kHeight - kBar - nh) / 2, nw, nh)));
         }
     }
 

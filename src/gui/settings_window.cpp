@@ -58,7 +58,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     g->setColumnStretch(1, 1);
     left->addWidget(general);
 
-    auto* display = new QGroupBox("Display & Layout", this);
+    auto* display = new QGroupBox("Display && Layout", this);
     auto* d = new QGridLayout(display);
     d->setContentsMargins(10, 10, 10, 10);
     d->addWidget(new QLabel("Opacity (%)", display), 0, 0, 1, 3);
@@ -97,7 +97,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     }
     right->addWidget(about);
 
-    auto* tracking = new QGroupBox("Tracking & Behavior", this);
+    auto* tracking = new QGroupBox("Tracking && Behavior", this);
     auto* t = new QVBoxLayout(tracking);
     t->setContentsMargins(10, 10, 10, 10);
     tracking_ = box("Tracking Enabled", start.tracking, tracking);
@@ -118,7 +118,8 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     buttons->addStretch(1);
     cancel_ = new QPushButton("Cancel", this);
     ok_ = new QPushButton("OK", this);
-    for (auto* b : {cancel_, ok_}) b->setMinimumSize(QFontMetrics(b->font()).averageCharWidth() * 12, 40);
+    for (auto* b : {cancel_, ok_})
+        b->setMinimumSize(QFontMetrics(b->font()).averageCharWidth() * 12, 40);
     buttons->addWidget(cancel_);
     buttons->addSpacing(10);
     buttons->addWidget(ok_);
@@ -132,7 +133,10 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
     QTimer::singleShot(100, this, [this] { raise(); });
-    QTimer::singleShot(150, this, [this] { raise(); activateWindow(); });
+    QTimer::singleShot(150, this, [this] {
+        raise();
+        activateWindow();
+    });
 }
 
 QCheckBox* SettingsWindow::check(const QString& label) const {
@@ -176,8 +180,8 @@ void SettingsWindow::save_and_close() {
     s.folder = folder.toStdString();
     // A value between the slider's steps (65 on a first run) passes unchanged
     // unless the slider was moved.
-    s.opacity = opacity_->value() == static_cast<int>(start_.opacity) ? start_.opacity
-                                                                       : opacity_->value();
+    s.opacity =
+        opacity_->value() == static_cast<int>(start_.opacity) ? start_.opacity : opacity_->value();
     s.bg_video = bg_video_->isChecked();
     s.tracking = tracking_->isChecked();
     s.show_buttons = start_.show_buttons;

@@ -36,8 +36,9 @@ class SettingsWindow : public QDialog {
   public:
     using Apply = std::function<bool(const SavedSettings&)>;
 
-    SettingsWindow(QWidget* parent, const SettingsStart& start, const std::filesystem::path& app_dir,
-                   const std::filesystem::path& logo, Apply apply);
+    SettingsWindow(QWidget* parent, const SettingsStart& start,
+                   const std::filesystem::path& app_dir, const std::filesystem::path& logo,
+                   Apply apply);
 
     void browse_folder();
     void save_and_close();

@@ -263,6 +263,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     if (actions.is_alt_tabbing()) actions.cancel_alt_tab();
     actions.join_workers();
 
+    for (const auto& [name, when] : dispatcher.training().completed())
+        summary.training_completed.push_back(name);
     summary.jitter_samples = static_cast<long>(jitter.size());
     summary.jitter_median = percentile(jitter, 0.5);
     summary.jitter_p95 = percentile(jitter, 0.95);

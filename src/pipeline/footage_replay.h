@@ -36,6 +36,8 @@ struct ReplaySummary {
     long jitter_samples = 0;
     double jitter_median = 0.0;
     double jitter_p95 = 0.0;
+    // In training mode: the checklist entries the footage completed, in order.
+    std::vector<std::string> training_completed;
     double footage_fps = 0.0;
     double footage_seconds = 0.0;
     double run_seconds = 0.0;  // real time the replay took

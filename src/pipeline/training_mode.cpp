@@ -35,17 +35,39 @@ std::optional<std::string> read_small_file(const fs::path& file) {
 
 const std::vector<std::string>& TrainingMode::builtin_checklist() {
     static const std::vector<std::string> list{
-        "Spider-Man (Alt-Tab Menu)", "Horns (Quick Alt-Tab)", "V-Sign (Paste)",
-        "Pinky-Ring V (Copy)",       "Pinky Only (Esc)",      "3FP Ready",
-        "3FP Pinch",                 "Enter (Ready)",         "Enter (Curled)",
-        "DPad (UP)",                 "DPad (DOWN)",           "DPad (LEFT)",
-        "DPad (RIGHT)",              "Vulcan (Salute)",       "Play/Pause",
-        "Pinch Zoom",                "Focus Toggle",          "Double Click",
-        "Right Click",               "Left Click (Hold)",     "Shift (Scroll Mode)",
-        "Fist",                      "Open Palm",             "Normal Pointer",
-        "ALT+CTRL+SHIFT",            "ALT+CTRL",              "ALT+SHIFT",
-        "CTRL+SHIFT",                "WIN",                   "ALT",
-        "CTRL",                      "SHIFT",                 "Mode Active",
+        "Spider-Man (Alt-Tab Menu)",
+        "Horns (Quick Alt-Tab)",
+        "V-Sign (Paste)",
+        "Pinky-Ring V (Copy)",
+        "Pinky Only (Esc)",
+        "3FP Ready",
+        "3FP Pinch",
+        "Enter (Ready)",
+        "Enter (Curled)",
+        "DPad (UP)",
+        "DPad (DOWN)",
+        "DPad (LEFT)",
+        "DPad (RIGHT)",
+        "Vulcan (Salute)",
+        "Play/Pause",
+        "Pinch Zoom",
+        "Focus Toggle",
+        "Double Click",
+        "Right Click",
+        "Left Click (Hold)",
+        "Shift (Scroll Mode)",
+        "Fist",
+        "Open Palm",
+        "Normal Pointer",
+        "ALT+CTRL+SHIFT",
+        "ALT+CTRL",
+        "ALT+SHIFT",
+        "CTRL+SHIFT",
+        "WIN",
+        "ALT",
+        "CTRL",
+        "SHIFT",
+        "Mode Active",
     };
     return list;
 }
@@ -72,15 +94,18 @@ void TrainingMode::load_checklist() {
             const auto text = read_small_file(directory_ / kChecklistFile);
             if (text) {
                 const auto doc = nlohmann::json::parse(*text);
-                if (!doc.is_array()) throw std::runtime_error("the file does not hold a list of names");
+                if (!doc.is_array())
+                    throw std::runtime_error("the file does not hold a list of names");
                 for (const auto& item : doc) {
-                    if (!item.is_string()) throw std::runtime_error("the list holds more than names");
+                    if (!item.is_string())
+                        throw std::runtime_error("the list holds more than names");
                     checklist_.push_back(item.get<std::string>());
                 }
             }
         } catch (const std::exception& e) {
             checklist_.clear();
-            const std::string message = std::string("Failed to load training checklist: ") + e.what();
+            const std::string message =
+                std::string("Failed to load training checklist: ") + e.what();
             std::printf("%s\n", message.c_str());
             ctx_.message(message);
             error(message);

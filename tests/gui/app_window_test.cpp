@@ -141,6 +141,23 @@ struct Desk {
         XSync(x.dpy(), False);
     }
     bool wait(const std::function<bool()>& done, int ms = 5000) { return x.wait_until(done, ms); }
+    // A mapped window the window manager leaves alone, of this size: its place.
+    std::optional<std::pair<int, int>> unmanaged(int width, int height) {
+        Window root_return, parent;
+        Window* children = nullptr;
+        unsigned count = 0;
+        std::optional<std::pair<int, int>> found;
+        if (XQueryTree(x.dpy(), x.root(), &root_return, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(x.dpy(), children[i], &a) && a.override_redirect &&
+                    a.map_state == IsViewable && a.width == width && a.height == height)
+                    found = std::make_pair(a.x, a.y);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
 };
 
 using Pixels = ScreenImage;
@@ -268,6 +285,33 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
     EXPECT_TRUE(desk.wait([&] { return desk.active() == w; }));
     EXPECT_EQ(count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)"), 3);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// The mini overlay (180 x 240 in one-hand mode, centred, 60 pixels above the
+// bottom, unmanaged) stands in while the window is logically minimised, and
+// while it is behind another program with always-on-top off; it goes when the
+// window is back.
+TEST(AppWindow, TheOverlayStandsInWhileTheWindowIsHidden) {
+    Desk desk;
+    KelmtorProcess app({"--source", kPalm},
+                       "[settings]\ntwo_hand_mode = 0\nalways_on_top = 0\nshow_overlay = 1\n");
+    const Window w = desk.started(kTitle);
+    ASSERT_NE(w, 0u) << app.output();
+    EXPECT_FALSE(desk.unmanaged(180, 240));
+    desk.key(XK_m);
+    ASSERT_TRUE(desk.wait([&] { return desk.unmanaged(180, 240).has_value(); }));
+    EXPECT_EQ(*desk.unmanaged(180, 240), std::make_pair(870, 780));
+    desk.key(XK_h, true);
+    EXPECT_TRUE(desk.wait([&] { return !desk.unmanaged(180, 240); }));
+
+    TestWindow other(desk.x, "Another program", 200, 200, 600, 400);
+    desk.activate(other.id());
+    EXPECT_TRUE(desk.wait([&] { return desk.unmanaged(180, 240).has_value(); }))
+        << "behind another program";
+    desk.activate(w);
+    EXPECT_TRUE(desk.wait([&] { return !desk.unmanaged(180, 240); }));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }

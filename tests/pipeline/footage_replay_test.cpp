@@ -135,13 +135,30 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
     for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
 }
 
+// Finger-spelling in training mode: the same poses tick their checklist entries
+// (the fist, the letter I, the sideways thumb) and nothing reaches the desktop.
+TEST(FootageReplay, TrainingModeTicksTheChecklistAndActsOnNothing) {
+    TempDir dir;
+    std::ofstream(dir / "configfile.ini") << "[settings]\ntraining_mode = 1\n";
+    RecordingDesktop desktop;
+    ReplayOptions options;
+    options.files = {(testdata_dir() / "hands" / "video" / "tfjs_asl_hand.25fps.mp4").string()};
+    options.config_file = (dir / "configfile.ini").string();
+    const ReplaySummary s = FootageReplay().run(options, desktop, {});
+    for (const auto& e : desktop.events()) EXPECT_EQ(e, "screen_size");
+    for (const char* name : {"Fist", "Pinky Only (Esc)", "DPad (RIGHT)"})
+        EXPECT_NE(std::find(s.training_completed.begin(), s.training_completed.end(), name),
+                  s.training_completed.end())
+            << name;
+}
+
 TEST(FootageReplay, FootageThatCannotBePlayedIsAnError) {
     TempDir dir;
     std::ofstream(dir / "notes.txt") << "not a video\n";
     std::ofstream(dir / "empty.mp4");
     RecordingDesktop desktop;
     for (const std::string& file : {(dir / "missing.mp4").string(), (dir / "notes.txt").string(),
-                                   (dir / "empty.mp4").string()}) {
+                                    (dir / "empty.mp4").string()}) {
         ReplayOptions options;
         options.files = {file};
         EXPECT_THROW(FootageReplay().run(options, desktop, {}), FootageError) << file;

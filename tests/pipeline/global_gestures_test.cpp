@@ -199,9 +199,9 @@ TEST(GlobalGesturesModes, TrainingModeSendsNothingButStillCountsDown) {
     rig.pass({kPinch});
     EXPECT_FALSE(rig.desktop.minimized(7));
     EXPECT_EQ(rig.dispatcher.global_gestures().minimize_cooldown(), 40);
-    EXPECT_TRUE(std::any_of(rig.host.glows.begin(), rig.host.glows.end(),
-                            [](const GlowRequest& g) { return g.duration == 0.5; }))
-        << "the pinch's glow among the names'";
+    EXPECT_TRUE(std::any_of(rig.host.glows.begin(), rig.host.glows.end(), [](const GlowRequest& g) {
+        return g.duration == 0.5;
+    })) << "the pinch's glow among the names'";
     EXPECT_EQ(rig.host.app_start_time, rig.clock.wall_seconds());
     rig.clear();
     rig.passes(5, {kPlay});

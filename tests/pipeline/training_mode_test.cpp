@@ -58,19 +58,31 @@ TEST_P(TrainingScan, NamesEachHandsSideRoleAndPose) {
 
 INSTANTIATE_TEST_SUITE_P(
     Hands, TrainingScan,
-    ::testing::Values(
-        ScanCase{"v_sign_is_ctrl_on_the_mode_hand_and_paste_on_the_pointer_hand", true,
-                 {left(v_sign()), right(v_sign())},
-                 {"Left (Mode): CTRL", "Right (Pointer): V-Sign (Paste)"}, 2},
-        ScanCase{"a_mode_hand_without_a_pose_is_mode_active_and_does_not_glow", true,
-                 {left(relaxed())}, {"Left (Mode): Mode Active"}, 0},
-        ScanCase{"a_pointer_hand_without_a_pose_is_a_normal_pointer", true, {right(relaxed())},
-                 {"Right (Pointer): Normal Pointer"}, 1},
-        ScanCase{"a_pointing_left_hand_takes_the_pointer_role_at_once", true,
-                 {left(pointing()), right(alt_l())},
-                 {"Left (Pointer): Pointer", "Right (Mode): ALT"}, 2},
-        ScanCase{"one_hand_mode_a_left_hand_is_unknown", false, {left(relaxed())},
-                 {"Left (Unknown): None"}, 0}),
+    ::testing::Values(ScanCase{"v_sign_is_ctrl_on_the_mode_hand_and_paste_on_the_pointer_hand",
+                               true,
+                               {left(v_sign()), right(v_sign())},
+                               {"Left (Mode): CTRL", "Right (Pointer): V-Sign (Paste)"},
+                               2},
+                      ScanCase{"a_mode_hand_without_a_pose_is_mode_active_and_does_not_glow",
+                               true,
+                               {left(relaxed())},
+                               {"Left (Mode): Mode Active"},
+                               0},
+                      ScanCase{"a_pointer_hand_without_a_pose_is_a_normal_pointer",
+                               true,
+                               {right(relaxed())},
+                               {"Right (Pointer): Normal Pointer"},
+                               1},
+                      ScanCase{"a_pointing_left_hand_takes_the_pointer_role_at_once",
+                               true,
+                               {left(pointing()), right(alt_l())},
+                               {"Left (Pointer): Pointer", "Right (Mode): ALT"},
+                               2},
+                      ScanCase{"one_hand_mode_a_left_hand_is_unknown",
+                               false,
+                               {left(relaxed())},
+                               {"Left (Unknown): None"},
+                               0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrainingChecklist, TicksTheNamesItHasOnly) {
@@ -133,8 +145,9 @@ TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) 
         ASSERT_TRUE(rig.training.save_training_progress());
     }
     const double t0 = FakeClock().wall_seconds();
-    EXPECT_EQ(read_text(dir / "training_progress.json"),
-              TrainingMode::progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
+    EXPECT_EQ(
+        read_text(dir / "training_progress.json"),
+        TrainingMode::progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
     TrainingRig again(dir.path());
     ASSERT_EQ(again.training.completed().size(), 2u);
     EXPECT_EQ(again.training.completed()[0].first, "V-Sign (Paste)");

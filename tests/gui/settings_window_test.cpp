@@ -1,0 +1,203 @@
+// The settings dialog driven with QTest over the real main window (pipeline,
+// video source, X11 desktop): OK saves exactly the controls' values and the
+// window follows at once; Cancel and wrong values change nothing.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "actions/action_controller.h"
+#include "core/config_manager.h"
+#include "core/ini_document.h"
+#include "gestures/gesture_recognizer.h"
+#include "gui/app_window.h"
+#include "support/temp_dir.h"
+#include "vision/camera_manager.h"
+#include "vision/hand_tracker.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+
+const std::string kPalm =
+    KELMTOR_SOURCE_ROOT "/../shared/testdata/hands/video/mps_open_palm_640x360.mp4";
+
+// Runs the event loop for a while.
+void settle(int ms) {
+    QTest::qWait(ms);
+}
+
+struct Program {
+    Program()
+        : desktop(create_desktop()),
+          config(dir.path(), *desktop),
+          camera(CameraSource{0, kPalm}, 640, 480, dir.path().string()),
+          tracker(std::make_shared<HandTracker>(0)),
+          actions(*desktop),
+          window({.config_manager = config,
+                  .camera_manager = camera,
+                  .hand_tracker = tracker,
+                  .gesture_recognizer = gr,
+                  .action_controller = actions,
+                  .desktop = *desktop,
+                  .resource_dir = KELMTOR_SOURCE_ROOT,
+                  .app_dir = dir.path()}) {
+        window.bring_to_front();
+        settle(800);
+    }
+    ~Program() { window.exit_app(); }
+
+    std::string file() const { return read_text(dir / "configfile.ini"); }
+    // The dialog's controls, changed while it runs modally.
+    void with_dialog(const std::function<void(SettingsWindow&)>& act) {
+        QTimer::singleShot(200, &window, [this, act] {
+            ASSERT_NE(window.settings_window(), nullptr);
+            act(*window.settings_window());
+        });
+        window.show_settings();
+    }
+    bool above() {
+        Display* d = XOpenDisplay(nullptr);
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        bool found = false;
+        const Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+        if (XGetWindowProperty(d, static_cast<Window>(window.winId()),
+                               XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success &&
+            data) {
+            for (unsigned long i = 0; i < count; ++i)
+                found = found || reinterpret_cast<Atom*>(data)[i] == above;
+        }
+        if (data) XFree(data);
+        XCloseDisplay(d);
+        return found;
+    }
+
+    TempDir dir;
+    std::unique_ptr<Desktop> desktop;
+    ConfigManager config;
+    CameraManager camera;
+    std::shared_ptr<HandTracker> tracker;
+    GestureRecognizer gr;
+    ActionController actions;
+    AppWindow window;
+};
+
+TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
+    Program p;
+    ASSERT_TRUE(p.above());
+    const QSize size = p.window.size();
+    const std::string shots = (p.dir / "shots").string();
+    p.with_dialog([&](SettingsWindow& d) {
+        EXPECT_EQ(d.entry_folder()->text(), "Screenshots");
+        EXPECT_EQ(d.opacity()->value(), 65);
+        d.entry_folder()->clear();
+        QTest::keyClicks(d.entry_folder(), QString::fromStdString(shots));
+        d.opacity()->setValue(40);
+        QTest::mouseClick(d.check("BG Video"), Qt::LeftButton, {}, QPoint(5, 5));
+        QCheckBox* overlay = d.check("Show Minimized Overlay");
+        ASSERT_TRUE(overlay->isEnabled());
+        QTest::mouseClick(d.check("Always on Top"), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(overlay->isEnabled());
+        EXPECT_FALSE(overlay->isChecked());
+        QTest::mouseClick(d.check("Start in Two-Hand Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(p.window.settings_window(), nullptr) << "closed";
+    const IniDocument doc = IniDocument::parse(p.file());
+    EXPECT_EQ(doc.get("screenshots", "folder"), shots);
+    EXPECT_EQ(doc.get("settings", "opacity"), "40");
+    EXPECT_EQ(doc.get("settings", "bg_video"), "1");
+    EXPECT_EQ(doc.get("settings", "always_on_top"), "0");
+    EXPECT_EQ(doc.get("settings", "show_overlay"), "0");
+    EXPECT_EQ(doc.get("settings", "two_hand_mode"), "0");
+    EXPECT_EQ(doc.get("settings", "tracking"), "1");
+    EXPECT_EQ(doc.get("settings", "window_size"), "medium");
+    EXPECT_EQ(doc.get("settings", "show_console"), "0");
+    EXPECT_EQ(doc.get("settings", "show_buttons"), "1");
+    // At once: the window's flags, its stacking and its size.
+    EXPECT_TRUE(p.window.show_window_flag());
+    EXPECT_EQ(p.window.states().opacity_val, 40);
+    EXPECT_FALSE(p.window.two_hand_mode());
+    EXPECT_EQ(p.tracker->max_num_hands(), 1);
+    settle(300);
+    EXPECT_FALSE(p.above()) << "no longer pinned above the others";
+    EXPECT_EQ(p.window.size(), size);
+}
+
+TEST(SettingsWindow, CancelChangesNothing) {
+    Program p;
+    const std::string before = p.file();
+    p.with_dialog([&](SettingsWindow& d) {
+        d.opacity()->setValue(30);
+        QTest::mouseClick(d.check("BG Video"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.check("Tracking Enabled"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(p.file(), before);
+    EXPECT_FALSE(p.window.show_window_flag());
+    EXPECT_TRUE(p.window.track_flag());
+    EXPECT_EQ(p.window.states().opacity_val, 65);
+}
+
+// A channel that is no whole number keeps the dialog open with a message and
+// saves nothing; a channel the video source cannot take is saved while the
+// video goes on being the camera.
+TEST(SettingsWindow, TheCameraChannel) {
+    Program p;
+    const std::string before = p.file();
+    p.with_dialog([&](SettingsWindow& d) {
+        d.entry_channel()->setText("abc");
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(d.error_label()->isVisible());
+        EXPECT_EQ(p.file(), before);
+        d.entry_channel()->setText("-3");
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(p.file(), before);
+        d.entry_channel()->setText("7");
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "camera_channel"), "7");
+    EXPECT_EQ(p.camera.source().file, kPalm) << "the video stays the camera";
+    const auto passes = p.window.console_text().count("\n");
+    settle(500);
+    EXPECT_TRUE(p.camera.is_opened());
+    EXPECT_GE(p.window.console_text().count("\n"), passes);
+}
+
+// Training mode switched on shows the two extra buttons while the window is
+// solid; the exit button saves training off and leaves the window click-through.
+TEST(SettingsWindow, TrainingModeOnAndOffWithItsButtons) {
+    Program p;
+    p.with_dialog([&](SettingsWindow& d) {
+        QTest::mouseClick(d.check("Training Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(p.window.training_mode());
+    EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "training_mode"), "1");
+    p.window.bring_to_front();
+    settle(500);
+    EXPECT_TRUE(p.window.reset_button()->isVisible());
+    EXPECT_TRUE(p.window.exit_training_button()->isVisible());
+    QTest::mouseClick(p.window.exit_training_button(), Qt::LeftButton);
+    settle(200);
+    EXPECT_FALSE(p.window.training_mode());
+    EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "training_mode"), "0");
+    EXPECT_FALSE(p.window.states().is_solid_override);
+    EXPECT_NE(p.window.console_text().indexOf("Exited Training Mode."), -1);
+    EXPECT_TRUE(std::filesystem::exists(p.dir / "training_progress.json"));
+}
+
+}  // namespace
+}  // namespace kelmtor
