@@ -33,6 +33,12 @@ void settle(int ms) {
     QTest::qWait(ms);
 }
 
+// Runs the event loop until `done` holds (at most five seconds).
+bool eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(50);
+    return done();
+}
+
 struct Program {
     Program()
         : desktop(create_desktop()),
@@ -94,7 +100,7 @@ struct Program {
 
 TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     Program p;
-    ASSERT_TRUE(p.above());
+    ASSERT_TRUE(eventually([&] { return p.above(); }));
     const QSize size = p.window.size();
     const std::string shots = (p.dir / "shots").string();
     p.with_dialog([&](SettingsWindow& d) {
@@ -129,8 +135,7 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     EXPECT_EQ(p.window.states().opacity_val, 40);
     EXPECT_FALSE(p.window.two_hand_mode());
     EXPECT_EQ(p.tracker->max_num_hands(), 1);
-    settle(300);
-    EXPECT_FALSE(p.above()) << "no longer pinned above the others";
+    EXPECT_TRUE(eventually([&] { return !p.above(); })) << "no longer pinned above the others";
     EXPECT_EQ(p.window.size(), size);
 }
 
@@ -187,8 +192,7 @@ TEST(SettingsWindow, TrainingModeOnAndOffWithItsButtons) {
     EXPECT_TRUE(p.window.training_mode());
     EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "training_mode"), "1");
     p.window.bring_to_front();
-    settle(500);
-    EXPECT_TRUE(p.window.reset_button()->isVisible());
+    EXPECT_TRUE(eventually([&] { return p.window.reset_button()->isVisible(); }));
     EXPECT_TRUE(p.window.exit_training_button()->isVisible());
     QTest::mouseClick(p.window.exit_training_button(), Qt::LeftButton);
     settle(200);
