@@ -20,9 +20,10 @@ class SystemClock final : public Clock {
     void sleep_for(double seconds) override {
         if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     }
-    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock, double seconds,
-                  const std::function<bool()>& done) override {
-        return condition.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)), done);
+    bool wait_for(std::condition_variable& condition, std::unique_lock<std::mutex>& lock,
+                  double seconds, const std::function<bool()>& done) override {
+        return condition.wait_for(lock, std::chrono::duration<double>(std::max(0.0, seconds)),
+                                  done);
     }
 };
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -123,19 +125,26 @@ void ConfigManager::load_config() {
     const bool exists = fs::exists(config_path_, ec);
     if (!exists && !ec) {
         config_ = first_run_document(*values);
-        if (!write_file(config_))
+        if (write_file(config_) != Write::written)
             report("Config: could not create " + utf8_from_path(config_path_));
     } else {
         std::ostringstream text;
         bool read = false;
+        bool too_large = false;
         if (fs::is_regular_file(config_path_, ec)) {
-            std::ifstream in(config_path_, std::ios::binary);
-            if (in) text << in.rdbuf();
-            read = in && !in.bad();
+            const auto size = fs::file_size(config_path_, ec);
+            too_large = !ec && size > kMaxFileSize;
+            if (!ec && !too_large) {
+                std::ifstream in(config_path_, std::ios::binary);
+                if (in) text << in.rdbuf();
+                read = in && !in.bad();
+            }
         }
         if (!read) {
+            unreadable_ = true;
             report("Config: could not read " + utf8_from_path(config_path_) +
-                   "; using the first-run settings");
+                   (too_large ? " (larger than 1 MB)" : "") +
+                   "; using the first-run settings for this run and leaving the file as it is");
             config_ = first_run_document(*values);
         } else {
             int skipped = 0;
@@ -157,6 +166,7 @@ void ConfigManager::load_config() {
                 values->default_opacity = legacy && *legacy == "1" ? "50" : "100";
             }
             values->default_window_size = "medium";
+            check_ranges(*values);
         }
     }
     create_screenshot_folder(values->path);
@@ -202,10 +212,13 @@ bool ConfigManager::save_config(const SavedSettings& s) {
         {"show_shortcuts_on_focus", flag(s.show_shortcuts_on_focus)},
     };
     for (const auto& [key, value] : written) doc.set("settings", key, value);
-    if (!write_file(doc)) {
+    const Write result = write_file(doc);
+    if (result == Write::failed) {
         report("Config: could not write " + utf8_from_path(config_path_) + "; settings not saved");
         return false;
     }
+    if (result == Write::refused) return false;
+    // Written, or a read-only file left alone: the new values hold for this run.
     config_ = std::move(doc);
     auto values = std::make_shared<ConfigValues>(*current);
     values->folder = s.folder;
@@ -225,34 +238,101 @@ bool ConfigManager::update_target_fps(int new_fps) {
     values->default_target_fps = std::to_string(new_fps);
     values_.store(std::move(values));
     config_.set("settings", "target_fps", std::to_string(new_fps));
-    if (!write_file(config_)) {
+    const Write result = write_file(config_);
+    if (result == Write::failed)
         report("Config: could not write the frame-rate target to " + utf8_from_path(config_path_));
-        return false;
-    }
-    return true;
+    return result == Write::written;
 }
 
-bool ConfigManager::write_file(const IniDocument& doc) {
-    const fs::path temp = config_path_.parent_path() / (std::string(kFileName) + ".tmp");
+void ConfigManager::check_ranges(ConfigValues& v) {
+    const auto whole = [](const std::string& text) -> std::optional<long> {
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
+        return n;
+    };
+    const auto number = [](const std::string& text) -> std::optional<double> {
+        char* end = nullptr;
+        const double n = std::strtod(text.c_str(), &end);
+        if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(n))
+            return std::nullopt;
+        return n;
+    };
+    struct Range {
+        const char* key;
+        std::string ConfigValues::*field;
+        bool ok;
+        std::string fallback;
+    };
+    const auto in = [](auto value, double lo, double hi) {
+        return value && *value >= lo && *value <= hi;
+    };
+    const Range ranges[] = {
+        {"model_complexity", &ConfigValues::default_model_complexity,
+         in(whole(v.default_model_complexity), 0, 1), "1"},
+        {"camera_channel", &ConfigValues::default_camera_channel,
+         in(whole(v.default_camera_channel), 0, 1000), "0"},
+        {"target_fps", &ConfigValues::default_target_fps, in(whole(v.default_target_fps), 1, 240),
+         _autodetect_hardware_fps()},
+        {"opacity", &ConfigValues::default_opacity, in(number(v.default_opacity), 1, 100), "100"},
+        {"trackpad_margin_x", &ConfigValues::default_trackpad_margin_x,
+         in(number(v.default_trackpad_margin_x), 0, 0.49), "0.25"},
+        {"trackpad_margin_top", &ConfigValues::default_trackpad_margin_top,
+         in(number(v.default_trackpad_margin_top), 0, 0.9), "0.15"},
+        {"trackpad_margin_bottom", &ConfigValues::default_trackpad_margin_bottom,
+         in(number(v.default_trackpad_margin_bottom), 0, 0.9), "0.35"},
+    };
+    for (const auto& r : ranges) {
+        if (r.ok) continue;
+        report("Config: " + std::string(r.key) + " = " + v.*r.field + " is out of range; using " +
+               r.fallback);
+        v.*r.field = r.fallback;
+    }
+}
+
+ConfigManager::Write ConfigManager::write_file(const IniDocument& doc) {
     std::error_code ec;
+    if (unreadable_) {
+        if (!told_unwritable_)
+            report("Config: " + utf8_from_path(config_path_) +
+                   " could not be read, so it is not replaced; settings are not saved this run");
+        told_unwritable_ = true;
+        return Write::refused;
+    }
+    // A settings file kept elsewhere through a symbolic link is written there.
+    fs::path target = config_path_;
+    if (fs::is_symlink(config_path_, ec)) {
+        const fs::path resolved = fs::weakly_canonical(config_path_, ec);
+        if (!ec) target = resolved;
+    }
+    const auto status = fs::status(target, ec);
+    if (!ec && fs::exists(status) &&
+        (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
+        if (!told_unwritable_)
+            report("Config: " + utf8_from_path(target) +
+                   " is read-only, so it is left as it is; new settings hold for this run only");
+        told_unwritable_ = true;
+        return Write::read_only;
+    }
+    const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        if (!out) return Write::failed;
         const std::string text = doc.serialize(kLineEnd);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
             out.close();
             fs::remove(temp, ec);
-            return false;
+            return Write::failed;
         }
     }
-    fs::rename(temp, config_path_, ec);
+    fs::rename(temp, target, ec);
     if (ec) {
         fs::remove(temp, ec);
-        return false;
+        return Write::failed;
     }
-    return true;
+    return Write::written;
 }
 
 }  // namespace kelmtor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ini_document.h"
 #include "core/hardware_info.h"
+#include "core/ini_document.h"
 
 namespace kelmtor {
 
@@ -62,7 +63,9 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 // Owns "configfile.ini" in the application directory. Values are read through
 // `values()` from any thread; `save_config` (user-interface thread) and
 // `update_target_fps` (vision worker) exclude each other. Every write goes to a
-// temporary file in the same folder that is then renamed over the old file.
+// temporary file beside the file (beside its target when it is a symbolic
+// link) that is then renamed over it; the user's comments and layout stay. A
+// file that could not be read, or that is read-only, is never replaced.
 class ConfigManager {
   public:
     using ErrorSink = std::function<void(const std::string&)>;
@@ -89,10 +92,15 @@ class ConfigManager {
 
     static constexpr const char* kAdminName = "kelmtor-user";
 
+    static constexpr std::uintmax_t kMaxFileSize = 1 << 20;
+
   private:
+    enum class Write { written, read_only, refused, failed };
+
     IniDocument first_run_document(const ConfigValues& v) const;
     void create_screenshot_folder(const std::string& path);
-    bool write_file(const IniDocument& doc);
+    void check_ranges(ConfigValues& v);
+    Write write_file(const IniDocument& doc);
     void report(const std::string& message) const;
 
     std::filesystem::path directory_;
@@ -102,6 +110,9 @@ class ConfigManager {
     mutable std::mutex write_mutex_;
     IniDocument config_;
     std::atomic<std::shared_ptr<const ConfigValues>> values_;
+    // The file exists but could not be read: it is never replaced this run.
+    bool unreadable_ = false;
+    bool told_unwritable_ = false;
 };
 
 }  // namespace kelmtor

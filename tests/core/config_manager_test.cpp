@@ -141,12 +141,14 @@ TEST(ConfigManager, AbsoluteFolderIsUsedUnchanged) {
 
 TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     TempDir dir;
-    write_text(dir / "configfile.ini",
-               "[screenshots]\nfolder = Screenshots\npath = /old/path/\n\n"
-               "[user_info]\nadmin = someone\n\n"
-               "[settings]\nopacity = 65\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
-               "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\n\n"
-               "[plugins]\nzeta = 1\nalpha = 2\n");
+    write_text(
+        dir / "configfile.ini",
+        "# my settings, tuned by hand\n"
+        "[screenshots]\nfolder = Screenshots\npath = /old/path/\n\n"
+        "[user_info]\nadmin = someone\n\n"
+        "[settings]\nopacity = 65\n; wider trackpad\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
+        "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\n\n"
+        "[plugins]\nzeta = 1\nalpha = 2\n");
     ConfigManager config(dir.path(), kLaptop);
     SavedSettings s;
     s.folder = "Shots";
@@ -157,15 +159,18 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     s.camera_channel = 2;
     s.show_shortcuts_on_focus = false;
     ASSERT_TRUE(config.save_config(s));
-    EXPECT_EQ(read_text(dir / "configfile.ini"),
-              "[screenshots]\nfolder = Shots\n\n"
-              "[user_info]\nadmin = someone\n\n"
-              "[settings]\nopacity = 72\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
-              "model_complexity = 0\ncustom_key = Grüße 日本\ntransparent = 1\nbg_video = 1\n"
-              "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
-              "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
-              "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\n\n"
-              "[plugins]\nzeta = 1\nalpha = 2\n\n");
+    // The user's comments, spelling and order stay; the written keys follow.
+    EXPECT_EQ(
+        read_text(dir / "configfile.ini"),
+        "# my settings, tuned by hand\n"
+        "[screenshots]\nfolder = Shots\n\n"
+        "[user_info]\nadmin = someone\n\n"
+        "[settings]\nopacity = 72\n; wider trackpad\ntrackpad_margin_x = 0.3\ntarget_fps = 20\n"
+        "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\nbg_video = 1\n"
+        "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
+        "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
+        "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\n\n"
+        "[plugins]\nzeta = 1\nalpha = 2\n");
     const auto v = config.values();
     EXPECT_EQ(v->folder, "Shots");
     EXPECT_EQ(v->path, utf8_from_path(dir / "Shots") + sep());
@@ -281,6 +286,87 @@ INSTANTIATE_TEST_SUITE_P(Machines, HardwareFps,
                                            FpsCase{12, 8.0, "30"}, FpsCase{5, 8.0, "24"},
                                            FpsCase{std::nullopt, 32.0, "15"},  // counts as 4
                                            FpsCase{12, std::nullopt, "24"}));  // failure
+
+}  // namespace
+}  // namespace kelmtor
+
+namespace kelmtor {
+namespace {
+
+// A settings file kept in a dotfiles folder and linked into place: saving
+// writes the target and keeps the link.
+TEST(ConfigFileSafety, ASymlinkedFileIsWrittenThroughItsLink) {
+    TempDir dir;
+    fs::create_directories(dir / "dotfiles");
+    write_text(dir / "dotfiles" / "kelmtor.ini", "# mine\n[settings]\nopacity = 80\n");
+    fs::create_directories(dir / "app");
+    fs::create_symlink(dir / "dotfiles" / "kelmtor.ini", dir / "app" / "configfile.ini");
+    ConfigManager config(dir / "app", kLaptop);
+    SavedSettings s;
+    s.opacity = 40;
+    ASSERT_TRUE(config.save_config(s));
+    EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
+    EXPECT_EQ(
+        read_text(dir / "dotfiles" / "kelmtor.ini").rfind("# mine\n[settings]\nopacity = 40\n", 0),
+        0u);
+    ASSERT_TRUE(config.update_target_fps(20));
+    EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
+    EXPECT_NE(read_text(dir / "dotfiles" / "kelmtor.ini").find("target_fps = 20"),
+              std::string::npos);
+}
+
+// A read-only file is left alone: the new values hold for the run, one error line.
+TEST(ConfigFileSafety, AReadOnlyFileIsLeftAlone) {
+    TempDir dir;
+    write_text(dir / "configfile.ini", "[settings]\nopacity = 80\n");
+    fs::permissions(dir / "configfile.ini", fs::perms::owner_read | fs::perms::group_read);
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    SavedSettings s;
+    s.opacity = 40;
+    EXPECT_TRUE(config.save_config(s));
+    EXPECT_FALSE(config.update_target_fps(20));
+    EXPECT_EQ(config.values()->default_opacity, "40");
+    EXPECT_EQ(config.values()->default_target_fps, "20");
+    EXPECT_EQ(read_text(dir / "configfile.ini"), "[settings]\nopacity = 80\n");
+    EXPECT_EQ((fs::status(dir / "configfile.ini").permissions() & fs::perms::owner_write),
+              fs::perms::none);
+    EXPECT_EQ(errors.lines.size(), 1u);
+}
+
+// A file that exists but was not read (here: over 1 MB) gives the first-run
+// values and is never replaced by them; the error log says so once each.
+TEST(ConfigFileSafety, AFileThatWasNotReadIsNeverOverwritten) {
+    TempDir dir;
+    std::string big = "[settings]\nopacity = 80\n";
+    while (big.size() <= ConfigManager::kMaxFileSize) big += "; padding padding padding padding\n";
+    write_text(dir / "configfile.ini", big);
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    EXPECT_EQ(config.values()->default_opacity, "65") << "first-run values";
+    EXPECT_FALSE(config.save_config(SavedSettings{}));
+    EXPECT_FALSE(config.update_target_fps(20));
+    EXPECT_EQ(read_text(dir / "configfile.ini"), big);
+    EXPECT_EQ(errors.lines.size(), 2u);  // not read; not replaced
+}
+
+TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
+    TempDir dir;
+    write_text(dir / "configfile.ini",
+               "[settings]\nmodel_complexity = 7\ncamera_channel = -2\ntarget_fps = 0\n"
+               "opacity = 250\ntrackpad_margin_x = 0.8\ntrackpad_margin_top = 0.1\n");
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    const auto v = config.values();
+    EXPECT_EQ(v->default_model_complexity, "1");
+    EXPECT_EQ(v->default_camera_channel, "0");
+    EXPECT_EQ(v->default_target_fps, "15");
+    EXPECT_EQ(v->default_opacity, "100");
+    EXPECT_EQ(v->default_trackpad_margin_x, "0.25");
+    EXPECT_EQ(v->default_trackpad_margin_top, "0.1");
+    ASSERT_EQ(errors.lines.size(), 5u);
+    EXPECT_EQ(errors.lines[0], "Config: model_complexity = 7 is out of range; using 1");
+}
 
 }  // namespace
 }  // namespace kelmtor

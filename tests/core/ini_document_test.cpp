@@ -26,9 +26,34 @@ TEST(IniDocument, ReadsTheFormsUsersWriteByHand) {
     // Only the first separator splits key and value.
     EXPECT_EQ(doc.get("Other Section", "url"), "http://x?a=b");
     EXPECT_FALSE(doc.get("other section", "url").has_value());
-    EXPECT_EQ(doc.serialize(),
-              "[settings]\nopacity = 80\ntracking = 0\nempty = \n\n"
-              "[Other Section]\nurl = http://x?a=b\n\n");
+    // Saved again, the file keeps its comments and layout; a changed value
+    // rewrites its own line only, and new keys and sections follow.
+    IniDocument changed = doc;
+    changed.set("settings", "tracking", "1");
+    changed.set("settings", "added", "yes");
+    changed.set("New", "k", "v");
+    EXPECT_EQ(changed.serialize(),
+              "# a comment\n; another\n[settings]\n  Opacity :  80  \ntracking = 1\n"
+              "   # indented comment\nempty =\nadded = yes\n[Other Section]\nurl = http://x?a=b\n"
+              "\n[New]\nk = v\n\n");
+    EXPECT_EQ(IniDocument().serialize(), "");
+}
+
+// Reading takes one look-up per line: a file of many keys and sections reads
+// in linear time (this one would take minutes quadratically).
+TEST(IniDocument, ManyKeysAndSectionsReadInOnePass) {
+    std::string text;
+    for (int s = 0; s < 2000; ++s) {
+        text += "[s" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 20; ++k)
+            text += "key" + std::to_string(k) + " = " + std::to_string(s) + "\n";
+    }
+    for (int k = 0; k < 60000; ++k) text += "big" + std::to_string(k) + " = 1\n";
+    const auto doc = IniDocument::parse(text);
+    EXPECT_EQ(doc.sections().size(), 2000u);
+    EXPECT_EQ(doc.get("s1999", "key19"), "1999");
+    EXPECT_EQ(doc.get("s1999", "big59999"), "1");
+    EXPECT_EQ(doc.serialize(), text);
 }
 
 TEST(IniDocument, SkipsAndCountsLinesItCannotRead) {
@@ -43,7 +68,8 @@ TEST(IniDocument, SkipsAndCountsLinesItCannotRead) {
 TEST(IniDocument, DuplicateKeysAndSectionsMerge) {
     const auto doc = IniDocument::parse("[a]\nk = 1\n[b]\n[a]\nK = 2\nm = 3\n");
     ASSERT_EQ(doc.sections().size(), 2u);
-    EXPECT_EQ(doc.serialize(), "[a]\nk = 2\nm = 3\n\n[b]\n\n");
+    // The lines stay where the user put them; the first of two keys carries the value.
+    EXPECT_EQ(doc.serialize(), "[a]\nk = 2\n[b]\n[a]\nm = 3\n");
 }
 
 }  // namespace
