@@ -286,6 +286,31 @@ TEST_F(X11DesktopTest, ClickThroughIsRefusedBeforeTheWindowIsMapped) {
     XDestroyWindow(x.dpy(), unmapped);
 }
 
+// A window that went away (the remembered minimised window, the foreground
+// window closing under the profile poll): every operation on it fails with
+// false, and the program goes on.
+TEST_F(X11DesktopTest, OperationsOnAVanishedWindowFailQuietly) {
+    Window gone = 0;
+    {
+        TestWindow w(x, "short-lived");
+        gone = w.id();
+    }
+    EXPECT_FALSE(desktop->window_title(gone).has_value());
+    EXPECT_FALSE(desktop->is_minimized(gone));
+    EXPECT_FALSE(desktop->is_visible(gone));
+    EXPECT_FALSE(desktop->minimize(gone));
+    EXPECT_FALSE(desktop->maximize(gone));
+    EXPECT_FALSE(desktop->restore(gone));
+    EXPECT_FALSE(desktop->request_close(gone));
+    EXPECT_FALSE(desktop->activate(gone));
+    EXPECT_FALSE(desktop->set_always_on_top(gone, true));
+    EXPECT_FALSE(desktop->set_opacity(gone, 0.5));
+    EXPECT_FALSE(desktop->set_click_through(gone, true));
+    // The connection still works.
+    TestWindow alive(x, "alive");
+    EXPECT_EQ(desktop->window_title(alive.id()), "alive");
+}
+
 TEST_F(X11DesktopTest, OpacityAndAlwaysOnTopAreSet) {
     TestWindow w(x, "looks");
     ASSERT_TRUE(desktop->set_opacity(w.id(), 0.65));

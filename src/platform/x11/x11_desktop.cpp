@@ -1,5 +1,8 @@
 #include "platform/x11/x11_desktop.h"
 
+#include <mutex>
+#include <unordered_map>
+
 #include <X11/XF86keysym.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -88,11 +91,51 @@ std::vector<unsigned long> property_items(Display* dpy, Window w, Atom property,
     return items;
 }
 
+// Xlib's own error handler ends the process. Ours counts the errors per
+// connection instead, so that a request on a window that has gone away (a
+// remembered window, the foreground window closing) fails like any other.
+std::mutex g_errors_mutex;
+std::unordered_map<Display*, unsigned long> g_errors;
+
+int record_x_error(Display* dpy, XErrorEvent*) {
+    std::lock_guard lock(g_errors_mutex);
+    ++g_errors[dpy];
+    return 0;
+}
+
+unsigned long errors_of(Display* dpy) {
+    std::lock_guard lock(g_errors_mutex);
+    return g_errors[dpy];
+}
+
+// Tells whether the server refused any request made since the trap was set.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* dpy) : dpy_(dpy), before_(errors_of(dpy)) {}
+    bool failed() {
+        XSync(dpy_, False);
+        return errors_of(dpy_) != before_;
+    }
+
+  private:
+    Display* dpy_;
+    unsigned long before_;
+};
+
+bool window_exists(Display* dpy, Window window) {
+    ErrorTrap trap(dpy);
+    XWindowAttributes attributes{};
+    const bool ok = XGetWindowAttributes(dpy, window, &attributes) != 0;
+    return !trap.failed() && ok;
+}
+
 }  // namespace
 
 std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
     static const bool threads = XInitThreads() != 0;
     (void)threads;
+    static const bool handler = (XSetErrorHandler(record_x_error), true);
+    (void)handler;
     auto x = std::make_unique<Connection>();
     x->dpy = XOpenDisplay(display_name);
     if (!x->dpy) return nullptr;
@@ -269,6 +312,7 @@ WindowId X11Desktop::foreground_window() {
 std::optional<std::string> X11Desktop::window_title(WindowId window) {
     if (window == 0) return std::nullopt;
     std::lock_guard lock(mutex_);
+    if (!window_exists(x_->dpy, window)) return std::nullopt;
     const std::pair<Atom, Atom> sources[] = {{x_->net_wm_name, x_->utf8},
                                              {x_->wm_name, static_cast<Atom>(AnyPropertyType)}};
     for (const auto& [property, type] : sources) {
@@ -291,6 +335,7 @@ std::optional<std::string> X11Desktop::window_title(WindowId window) {
 bool X11Desktop::is_minimized(WindowId window) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    if (!window_exists(x_->dpy, window)) return false;
     const auto states = property_items(x_->dpy, window, x_->wm_state_ewmh, XA_ATOM);
     if (std::find(states.begin(), states.end(), x_->hidden) != states.end()) return true;
     const auto icccm = property_items(x_->dpy, window, x_->wm_state_icccm, x_->wm_state_icccm);
@@ -300,16 +345,19 @@ bool X11Desktop::is_minimized(WindowId window) {
 bool X11Desktop::is_visible(WindowId window) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    ErrorTrap trap(x_->dpy);
     XWindowAttributes attributes{};
-    return XGetWindowAttributes(x_->dpy, window, &attributes) && attributes.map_state == IsViewable;
+    const bool ok = XGetWindowAttributes(x_->dpy, window, &attributes) != 0;
+    return !trap.failed() && ok && attributes.map_state == IsViewable;
 }
 
 bool X11Desktop::minimize(WindowId window) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    if (!window_exists(x_->dpy, window)) return false;
+    ErrorTrap trap(x_->dpy);
     const bool ok = XIconifyWindow(x_->dpy, window, DefaultScreen(x_->dpy));
-    XFlush(x_->dpy);
-    return ok;
+    return !trap.failed() && ok;
 }
 
 namespace {
@@ -334,6 +382,7 @@ bool send_root_message(Display* dpy, Window root, Window window, Atom type, long
 }  // namespace
 
 bool X11Desktop::wm_state(WindowId window, bool add, const char* first, const char* second) {
+    if (!window_exists(x_->dpy, window)) return false;
     const Atom a = x_->atom(first);
     const Atom b = second ? x_->atom(second) : 0;
     return send_root_message(x_->dpy, x_->root, window, x_->wm_state_ewmh, add ? 1 : 0,
@@ -360,12 +409,14 @@ bool X11Desktop::restore(WindowId window) {
 bool X11Desktop::request_close(WindowId window) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    if (!window_exists(x_->dpy, window)) return false;
     return send_root_message(x_->dpy, x_->root, window, x_->close_window, CurrentTime, 2);
 }
 
 bool X11Desktop::activate(WindowId window) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    if (!window_exists(x_->dpy, window)) return false;
     return send_root_message(x_->dpy, x_->root, window, x_->active_window, 2, CurrentTime);
 }
 
@@ -390,6 +441,7 @@ bool X11Desktop::set_always_on_top(WindowId window, bool on) {
 bool X11Desktop::set_opacity(WindowId window, double opacity) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    ErrorTrap trap(x_->dpy);
     opacity = std::clamp(opacity, 0.0, 1.0);
     if (opacity >= 1.0) {
         XDeleteProperty(x_->dpy, window, x_->opacity);
@@ -398,8 +450,7 @@ bool X11Desktop::set_opacity(WindowId window, double opacity) {
         XChangeProperty(x_->dpy, window, x_->opacity, XA_CARDINAL, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(&value), 1);
     }
-    XFlush(x_->dpy);
-    return true;
+    return !trap.failed();
 }
 
 // An empty input shape lets every click through to the window below. The window
@@ -408,16 +459,17 @@ bool X11Desktop::set_opacity(WindowId window, double opacity) {
 bool X11Desktop::set_click_through(WindowId window, bool on) {
     if (window == 0) return false;
     std::lock_guard lock(mutex_);
+    ErrorTrap trap(x_->dpy);
     XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(x_->dpy, window, &attributes) || attributes.map_state != IsViewable)
+    if (!XGetWindowAttributes(x_->dpy, window, &attributes) || trap.failed() ||
+        attributes.map_state != IsViewable)
         return false;
     if (on) {
         XShapeCombineRectangles(x_->dpy, window, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
     } else {
         XShapeCombineMask(x_->dpy, window, ShapeInput, 0, 0, None, ShapeSet);
     }
-    XFlush(x_->dpy);
-    return true;
+    return !trap.failed();
 }
 
 // ---- hot key and power ------------------------------------------------------------
