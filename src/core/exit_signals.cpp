@@ -79,6 +79,8 @@ void start_watching() {
     action.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    // A closed terminal ends the program as orderly as Ctrl+C does.
+    sigaction(SIGHUP, &action, nullptr);
 
     std::thread([] {
         for (;;) {

@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "ready\nquit requested\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
         SignalCase{"sigint_while_holding", "hold", SIGINT,
                    "ready\nquit requested\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
+        SignalCase{"sighup_while_holding", "hold", SIGHUP,
+                   "ready\nquit requested\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
         SignalCase{"signal_before_quit_handler", "early", SIGTERM,
                    "ready\nkey up alt\nkey up shift\nkeep-awake withdrawn\n"},
         SignalCase{"normal_exit_nothing_held", "normal", 0, "ready\nkeep-awake withdrawn\n"}),

@@ -311,6 +311,28 @@ TEST_F(X11DesktopTest, OperationsOnAVanishedWindowFailQuietly) {
     EXPECT_EQ(desktop->window_title(alive.id()), "alive");
 }
 
+// A program that dies while it holds Alt and Ctrl (a crash, an abort, a kill)
+// leaves no key down in the server: its guardian lets go of them.
+TEST_F(X11DesktopTest, ACrashLeavesNoKeyDown) {
+    const auto keys_down = [&] {
+        char keys[32];
+        XQueryKeymap(x.dpy(), keys);
+        int n = 0;
+        for (char k : keys) n += __builtin_popcount(static_cast<unsigned char>(k));
+        return n;
+    };
+    for (const char* how : {"SEGV", "ABRT", "KILL"}) {
+        ASSERT_EQ(keys_down(), 0);
+        FILE* child = popen((std::string(X11_CRASH_CHILD) + " " + how + " 2>/dev/null").c_str(), "r");
+        ASSERT_NE(child, nullptr);
+        char line[16] = {};
+        ASSERT_NE(std::fgets(line, sizeof line, child), nullptr) << how;
+        EXPECT_STREQ(line, "held\n");
+        pclose(child);  // waits for its death
+        EXPECT_TRUE(x.wait_until([&] { return keys_down() == 0; }, 3000)) << how;
+    }
+}
+
 TEST_F(X11DesktopTest, OpacityAndAlwaysOnTopAreSet) {
     TestWindow w(x, "looks");
     ASSERT_TRUE(desktop->set_opacity(w.id(), 0.65));

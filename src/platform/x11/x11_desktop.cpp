@@ -1,5 +1,7 @@
 #include "platform/x11/x11_desktop.h"
 
+#include "platform/x11/x11_key_guardian.h"
+
 #include <mutex>
 #include <unordered_map>
 
@@ -136,6 +138,8 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
     (void)threads;
     static const bool handler = (XSetErrorHandler(record_x_error), true);
     (void)handler;
+    // Started before this connection opens, so that the guardian holds none of it.
+    auto guardian = std::make_unique<X11KeyGuardian>(display_name);
     auto x = std::make_unique<Connection>();
     x->dpy = XOpenDisplay(display_name);
     if (!x->dpy) return nullptr;
@@ -157,7 +161,9 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
     x->wm_state_icccm = x->atom("WM_STATE");
     const std::string name =
         display_name ? display_name : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
-    return std::unique_ptr<X11Desktop>(new X11Desktop(std::move(x), name));
+    auto desktop = std::unique_ptr<X11Desktop>(new X11Desktop(std::move(x), name));
+    desktop->guardian_ = std::move(guardian);
+    return desktop;
 }
 
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection, std::string display_name)
@@ -194,6 +200,7 @@ bool X11Desktop::key_event_locked(int code, bool down) {
     const KeyCode keycode = XKeysymToKeycode(x_->dpy, sym);
     if (keycode == 0) return false;
     if (!XTestFakeKeyEvent(x_->dpy, keycode, down ? True : False, CurrentTime)) return false;
+    if (guardian_) guardian_->key(keycode, down);
     if (down) {
         held_keys_.insert(code);
     } else {
@@ -225,6 +232,7 @@ bool X11Desktop::mouse_button(MouseButton button, bool down) {
     const bool ok = XTestFakeButtonEvent(x_->dpy, number, down ? True : False, CurrentTime);
     XFlush(x_->dpy);
     if (ok) {
+        if (guardian_) guardian_->button(number, down);
         if (down) {
             held_buttons_.insert(button);
         } else {

@@ -20,6 +20,8 @@ class X11ScreenCapture;
 // XTest, window operations through the window manager's protocol, capture
 // through MIT-SHM, keep-awake through the screen-saver extension. The hot key
 // and the clipboard owner each run on a connection and thread of their own.
+class X11KeyGuardian;
+
 class X11Desktop final : public Desktop {
   public:
     // Connects to the display (null: $DISPLAY); null when none answers.
@@ -80,6 +82,7 @@ class X11Desktop final : public Desktop {
     // Wheel units not yet sent as whole notches, per direction: up, down, left, right.
     int wheel_rest_[4] = {0, 0, 0, 0};
     std::unique_ptr<X11HotKey> hot_key_;
+    std::unique_ptr<X11KeyGuardian> guardian_;
     std::unique_ptr<X11ClipboardOwner> clipboard_;
     std::unique_ptr<X11ScreenCapture> capture_;
 };
