@@ -82,6 +82,9 @@ void VisionWorker::run_pass() {
     const double pass_start = c_.clock.monotonic_seconds();
     try {
         if (!c_.camera.is_opened()) {
+            // A read of the closed device counts as a failed one, so that the
+            // camera's reconnection (with its growing pauses) brings it back.
+            c_.camera.read_frame();
             c_.clock.sleep_for(0.1);
             return;
         }
@@ -158,6 +161,9 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
         packet.results = tracker->process(input);
         crash_logged_ = false;
         if (s->show_raw_camera) {
+            // A buffer of its own: the raw picture (which the light analysis
+            // rates) may share the camera picture's.
+            packet.image = cv::Mat();
             if (motion.mask) {
                 cv::cvtColor(*motion.mask, packet.image, cv::COLOR_GRAY2RGB);
             } else {
@@ -206,29 +212,29 @@ void VisionWorker::cooling_timetable() {
     if (!last_complexity_switch_time_) last_complexity_switch_time_ = c_.app_start_time;
     const double now = c_.clock.wall_seconds();
     const double since = now - *last_complexity_switch_time_;
+    // A rebuild that fails leaves the tracker and the state as they were and
+    // is tried again after the next period.
+    const auto rebuild = [&](int complexity, const char* what) {
+        last_complexity_switch_time_ = now;
+        try {
+            tracker_.store(build_tracker(complexity));
+            return true;
+        } catch (...) {
+            console(std::string(what) + " failed: " + current_exception_text());
+            return false;
+        }
+    };
     if (!thermal_throttled_ && since > 600.0) {
         if (configured_complexity() > 0) {
             console("Thermal Throttling: Reducing model complexity to 0 to cool down.");
-            thermal_throttled_ = true;
-            last_complexity_switch_time_ = now;
-            try {
-                tracker_.store(build_tracker(0));
-            } catch (const std::exception& e) {
-                console(std::string("Thermal Throttling failed: ") + e.what());
-            }
+            if (rebuild(0, "Thermal Throttling")) thermal_throttled_ = true;
         }
     } else if (thermal_throttled_ && since > 300.0) {
         const int target = configured_complexity();
         if (target > 0) {
             console("Thermal Throttling: Restoring model complexity to " + std::to_string(target) +
                     ".");
-            thermal_throttled_ = false;
-            last_complexity_switch_time_ = now;
-            try {
-                tracker_.store(build_tracker(target));
-            } catch (const std::exception& e) {
-                console(std::string("Complexity Restore failed: ") + e.what());
-            }
+            if (rebuild(target, "Complexity Restore")) thermal_throttled_ = false;
         }
     }
 }

@@ -388,3 +388,97 @@ TEST(VisionWorker, TracksTheHandInTheFingerSpellingVideo) {
 
 }  // namespace
 }  // namespace kelmtor
+
+namespace kelmtor {
+namespace {
+
+// A camera unplugged for a while: closed devices until it is plugged back.
+TEST(VisionWorker, AnUnpluggedCameraComesBackWithTheCamerasPauses) {
+    Rig r;
+    struct Plug {
+        bool plugged = false;
+        int opens = 0;
+    } plug;
+    struct Device : CaptureDevice {
+        Device(bool open, const cv::Mat& p) : open(open), picture(p) {}
+        bool is_opened() const override { return open; }
+        bool read(cv::Mat& frame) override {
+            if (!open) return false;
+            frame = picture.clone();
+            return true;
+        }
+        void release() override { open = false; }
+        bool open;
+        cv::Mat picture;
+    };
+    const cv::Mat picture = r.camera_source.picture;
+    r.camera = std::make_unique<CameraManager>(
+        CameraSource{}, 640, 480, ".",
+        [&](const CameraSource&, int, int) {
+            ++plug.opens;
+            return std::make_unique<Device>(plug.plugged, picture);
+        },
+        r.clock, [](const std::string&) {});
+    VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config, nullptr, nullptr, r.clock};
+    VisionWorker worker(std::move(c), r.tracker(1));
+    // 30 s unplugged: passes of 0.1 s and the camera's reconnection pauses.
+    const double start = r.clock.wall_seconds();
+    while (r.clock.wall_seconds() - start < 30) worker.run_pass();
+    EXPECT_FALSE(r.queue.full());
+    EXPECT_GT(plug.opens, 2) << "reconnection attempts while unplugged";
+    const auto waited = r.clock.sleeps();
+    EXPECT_NE(std::find(waited.begin(), waited.end(), 1.5), waited.end()) << "growing pauses";
+    plug.plugged = true;
+    for (int i = 0; i < 400 && !r.queue.full(); ++i) worker.run_pass();
+    EXPECT_TRUE(r.queue.full()) << "frames again once plugged back";
+}
+
+// With the motion-mask view on, the raw picture stays the camera's: the
+// light analysis rates the camera picture, not the mask.
+TEST(VisionWorker, TheMaskViewLeavesTheRawPictureAlone) {
+    Rig r;
+    r.settings.update([](VisionSettings& s) { s.show_raw_camera = true; });
+    // Different pictures in turn: there is motion, so there is a mask.
+    const cv::Mat pictures[] = {load_rgb("images/mps_hlvideo_frame010.jpg"),
+                                load_rgb("images/mps_hlvideo_frame100.jpg"),
+                                load_rgb("images/mps_hlvideo_frame180.jpg")};
+    VisionPacket p;
+    for (int i = 0; i < 7; ++i) {
+        r.camera_source.picture = pictures[i % 3];
+        p = r.pass();
+    }
+    ASSERT_GT(cv::countNonZero(p.image.reshape(1)), 0) << "the mask shows the motion";
+    EXPECT_GT(cv::norm(p.raw_image, p.image, cv::NORM_L1), 0.0) << "the raw picture is no mask";
+    EXPECT_NE(p.image.data, p.raw_image.data);
+}
+
+// A tracker rebuild of the cooling timetable that fails with anything leaves
+// the tracker and the state as they were, with a message.
+TEST(VisionWorker, AFailedRebuildLeavesTheStateAsItWas) {
+    Rig r;
+    r.pass();
+    const auto before = r.worker().hand_tracker();
+    struct NotAnException {};
+    auto& script = r.script;
+    (void)script;
+    // The next tracker cannot be built.
+    r.clock.advance(601);
+    {
+        VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config, nullptr, nullptr, r.clock};
+        c.log_message = [&](const std::string& m) { r.console.push_back(m); };
+        c.make_tracker = [](int) -> std::shared_ptr<HandTracker> { throw NotAnException{}; };
+        c.app_start_time = r.clock.wall_seconds() - 601;
+        VisionWorker worker(std::move(c), before);
+        worker.run_pass();
+        EXPECT_FALSE(worker.thermal_throttled());
+        EXPECT_EQ(worker.hand_tracker(), before);
+        EXPECT_EQ(r.console.back().rfind("Thermal Throttling failed: ", 0), 0u) << r.console.back();
+        // Tried again after the next period, not on every pass.
+        const auto messages = r.console.size();
+        worker.run_pass();
+        EXPECT_EQ(r.console.size(), messages);
+    }
+}
+
+}  // namespace
+}  // namespace kelmtor
