@@ -7,8 +7,12 @@
 
 namespace kelmtor {
 
-ActionController::ActionController(Desktop& desktop, Clock& clock, EventSink event_log, EventSink error_log)
-    : desktop_(desktop), clock_(clock), event_log_(std::move(event_log)), error_log_(std::move(error_log)) {
+ActionController::ActionController(Desktop& desktop, Clock& clock, EventSink event_log,
+                                   EventSink error_log)
+    : desktop_(desktop),
+      clock_(clock),
+      event_log_(std::move(event_log)),
+      error_log_(std::move(error_log)) {
     if (!event_log_) event_log_ = [](const std::string& line) { log_event(line); };
     if (!error_log_) error_log_ = [](const std::string& line) { log_error(line); };
 }
@@ -25,17 +29,46 @@ bool ActionController::holds(std::string_view modifier) const {
     return app_window_ref_ != nullptr && app_window_ref_->holds_modifier(modifier);
 }
 
+namespace {
+
+// Per thread: how deep it holds the button lock, and the console lines that
+// wait for its release.
+thread_local int t_button_depth = 0;
+thread_local std::vector<std::string> t_waiting_lines;
+
+}  // namespace
+
+ActionController::ButtonLock::ButtonLock(const ActionController& a)
+    : a_(a), lock_(a.button_mutex_) {
+    ++t_button_depth;
+}
+
+ActionController::ButtonLock::~ButtonLock() {
+    if (--t_button_depth > 0) return;
+    lock_.unlock();
+    std::vector<std::string> lines;
+    lines.swap(t_waiting_lines);
+    for (const auto& line : lines) a_.tell_window(line);
+}
+
+void ActionController::tell_window(const std::string& line) const {
+    if (!app_window_ref_) return;
+    try {
+        app_window_ref_->log_message(line);
+    } catch (...) {
+    }
+}
+
 void ActionController::log_action(const std::string& msg) {
     const std::string line = "ACTION: " + msg;
     try {
         event_log_(line);
     } catch (...) {
     }
-    if (app_window_ref_) {
-        try {
-            app_window_ref_->log_message(line);
-        } catch (...) {
-        }
+    if (t_button_depth > 0) {
+        t_waiting_lines.push_back(line);
+    } else {
+        tell_window(line);
     }
 }
 
@@ -78,7 +111,7 @@ void ActionController::_press(int code) {
 }
 
 void ActionController::left_click_down() {
-    std::lock_guard lock(button_mutex_);
+    ButtonLock lock(*this);
     if (is_left_clicked_) return;
     log_action("Mouse LEFT DOWN");
     try {
@@ -89,7 +122,8 @@ void ActionController::left_click_down() {
 }
 
 void ActionController::left_click_up() {
-    std::lock_guard lock(button_mutex_);
+    const bool ctrl_held = holds("CTRL");  // asked before the lock
+    ButtonLock lock(*this);
     if (!is_left_clicked_) return;
     log_action("Mouse LEFT UP");
     try {
@@ -98,7 +132,7 @@ void ActionController::left_click_up() {
     }
     is_left_clicked_ = false;
     // A click in the open window switcher picks the window under it.
-    if (is_alt_tabbing_) confirm_alt_tab_locked(false);
+    if (is_alt_tabbing_) confirm_alt_tab_locked(false, ctrl_held);
 }
 
 void ActionController::right_click() {
@@ -137,12 +171,12 @@ void ActionController::scroll_horizontal(int amount) {
 }
 
 bool ActionController::is_left_clicked() const {
-    std::lock_guard lock(button_mutex_);
+    ButtonLock lock(*this);
     return is_left_clicked_;
 }
 
 bool ActionController::is_alt_tabbing() const {
-    std::lock_guard lock(button_mutex_);
+    ButtonLock lock(*this);
     return is_alt_tabbing_;
 }
 

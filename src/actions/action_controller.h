@@ -102,8 +102,25 @@ class ActionController {
     Clock& clock() { return clock_; }
 
   private:
+    // The button lock. The main window's callbacks (console lines, modifier
+    // queries) are never called while it is held: lines logged meanwhile wait
+    // until the outermost lock of the thread is released.
+    class ButtonLock {
+      public:
+        explicit ButtonLock(const ActionController& a);
+        ~ButtonLock();
+        ButtonLock(const ButtonLock&) = delete;
+        ButtonLock& operator=(const ButtonLock&) = delete;
+
+      private:
+        const ActionController& a_;
+        std::unique_lock<std::recursive_mutex> lock_;
+    };
+
     bool holds(std::string_view modifier) const;
-    void confirm_alt_tab_locked(bool with_enter);
+    void confirm_alt_tab_locked(bool with_enter, bool ctrl_held);
+    void tell_window(const std::string& line) const;
+    void force_foreground(WindowId overlay_window);
 
     Desktop& desktop_;
     Clock& clock_;

@@ -7,9 +7,14 @@ namespace kelmtor {
 
 void ActionController::_force_foreground() {
     if (!app_window_ref_) return;
+    force_foreground(app_window_ref_->overlay_window());
+}
+
+void ActionController::force_foreground(WindowId overlay_window) {
+    if (!app_window_ref_) return;
     try {
         const WindowId foreground = desktop_.foreground_window();
-        const WindowId overlay = desktop_.top_level(app_window_ref_->overlay_window());
+        const WindowId overlay = desktop_.top_level(overlay_window);
         if (overlay == 0 || foreground == overlay) return;
         desktop_.activate(overlay);
     } catch (...) {
@@ -17,13 +22,15 @@ void ActionController::_force_foreground() {
 }
 
 void ActionController::cycle_alt_tab() {
-    std::lock_guard lock(button_mutex_);
+    // The window is asked before the lock is taken.
+    const WindowId overlay = app_window_ref_ ? app_window_ref_->overlay_window() : 0;
+    ButtonLock lock(*this);
     if (is_alt_tabbing_) {
         _press(vk::tab);
         return;
     }
     is_alt_tabbing_ = true;
-    _force_foreground();
+    force_foreground(overlay);
     // Ctrl+Alt+Tab released at once leaves the switcher on screen with no key held.
     _keybd(vk::ctrl, true);
     _keybd(vk::alt, true);
@@ -32,24 +39,26 @@ void ActionController::cycle_alt_tab() {
     _keybd(vk::ctrl, false);
 }
 
-void ActionController::confirm_alt_tab_locked(bool with_enter) {
+void ActionController::confirm_alt_tab_locked(bool with_enter, bool ctrl_held) {
     if (!is_alt_tabbing_) return;
     is_alt_tabbing_ = false;
     if (with_enter) _press(vk::enter);
-    if (holds("CTRL")) _keybd(vk::ctrl, true);
+    if (ctrl_held) _keybd(vk::ctrl, true);
 }
 
 void ActionController::confirm_alt_tab(bool with_enter) {
-    std::lock_guard lock(button_mutex_);
-    confirm_alt_tab_locked(with_enter);
+    const bool ctrl_held = holds("CTRL");
+    ButtonLock lock(*this);
+    confirm_alt_tab_locked(with_enter, ctrl_held);
 }
 
 void ActionController::cancel_alt_tab() {
-    std::lock_guard lock(button_mutex_);
+    const bool ctrl_held = holds("CTRL");
+    ButtonLock lock(*this);
     if (!is_alt_tabbing_) return;
     _press(vk::escape);
     is_alt_tabbing_ = false;
-    if (holds("CTRL")) _keybd(vk::ctrl, true);
+    if (ctrl_held) _keybd(vk::ctrl, true);
 }
 
 void ActionController::quick_alt_tab() {

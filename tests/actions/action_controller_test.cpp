@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <opencv2/imgcodecs.hpp>
 #include <regex>
 #include <thread>
@@ -283,7 +286,9 @@ TEST(Screenshot, AMissingFolderLeavesThePictureOnTheClipboard) {
     EXPECT_FALSE(rig.actions.screenshot("/nonexistent/folder/").has_value());
     EXPECT_FALSE(rig.desktop.clipboard().dib.empty());
     ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_EQ(rig.errors[0].rfind("Screenshot could not be written to /nonexistent/folder/Screenshot_", 0), 0u);
+    EXPECT_EQ(rig.errors[0].rfind(
+                  "Screenshot could not be written to /nonexistent/folder/Screenshot_", 0),
+              0u);
     rig.desktop.fail("capture");
     EXPECT_THROW(rig.actions.screenshot("/tmp/"), std::runtime_error);
 }
@@ -312,6 +317,53 @@ TEST(Concurrency, DoubleClickWorkerAndUiThreadKeepTheButtonConsistent) {
         ASSERT_LE(balance, 1) << "never two presses without a release between";
     }
     EXPECT_EQ(balance, rig.actions.is_left_clicked() ? 1 : 0);
+}
+
+}  // namespace
+}  // namespace kelmtor
+
+namespace kelmtor {
+namespace {
+
+// A main window whose console and modifier answers need its own lock (as a
+// toolkit's would), taken while the window calls into the controller.
+class LockingHost : public ActionHost {
+  public:
+    void log_message(const std::string& text) override {
+        entered = true;
+        std::lock_guard lock(ui);
+        lines.push_back(text);
+    }
+    bool holds_modifier(std::string_view) const override {
+        std::lock_guard lock(ui);
+        return false;
+    }
+    WindowId overlay_window() const override { return 0; }
+    mutable std::mutex ui;
+    std::atomic<bool> entered{false};
+    std::vector<std::string> lines;
+};
+
+// A click worker logs while the window holds its own lock and asks the
+// controller for the button state: neither waits for the other.
+TEST(ActionControllerThreads, ACallbackNeverRunsUnderTheButtonLock) {
+    RecordingDesktop desktop;
+    test::FakeClock clock;
+    LockingHost host;
+    ActionController actions(desktop, clock, [](const std::string&) {});
+    actions.set_app_window(&host);
+    std::unique_lock ui(host.ui);
+    actions.run_worker([&] { actions.left_click_down(); });
+    while (!host.entered) std::this_thread::yield();  // the worker waits for the window
+    auto asked = std::async(std::launch::async, [&] { return actions.is_left_clicked(); });
+    if (asked.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the window and the click worker wait for each other";
+        std::_Exit(1);  // the two threads can never be joined
+    }
+    EXPECT_TRUE(asked.get());
+    ui.unlock();
+    actions.join_workers();
+    EXPECT_EQ(host.lines, std::vector<std::string>{"ACTION: Mouse LEFT DOWN"});
 }
 
 }  // namespace

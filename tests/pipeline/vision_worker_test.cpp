@@ -419,7 +419,8 @@ TEST(VisionWorker, AnUnpluggedCameraComesBackWithTheCamerasPauses) {
             return std::make_unique<Device>(plug.plugged, picture);
         },
         r.clock, [](const std::string&) {});
-    VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config, nullptr, nullptr, r.clock};
+    VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config,
+                                  nullptr,   nullptr,    r.clock};
     VisionWorker worker(std::move(c), r.tracker(1));
     // 30 s unplugged: passes of 0.1 s and the camera's reconnection pauses.
     const double start = r.clock.wall_seconds();
@@ -464,7 +465,8 @@ TEST(VisionWorker, AFailedRebuildLeavesTheStateAsItWas) {
     // The next tracker cannot be built.
     r.clock.advance(601);
     {
-        VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config, nullptr, nullptr, r.clock};
+        VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config,
+                                      nullptr,   nullptr,    r.clock};
         c.log_message = [&](const std::string& m) { r.console.push_back(m); };
         c.make_tracker = [](int) -> std::shared_ptr<HandTracker> { throw NotAnException{}; };
         c.app_start_time = r.clock.wall_seconds() - 601;

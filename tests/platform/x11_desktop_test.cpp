@@ -323,7 +323,8 @@ TEST_F(X11DesktopTest, ACrashLeavesNoKeyDown) {
     };
     for (const char* how : {"SEGV", "ABRT", "KILL"}) {
         ASSERT_EQ(keys_down(), 0);
-        FILE* child = popen((std::string(X11_CRASH_CHILD) + " " + how + " 2>/dev/null").c_str(), "r");
+        FILE* child =
+            popen((std::string(X11_CRASH_CHILD) + " " + how + " 2>/dev/null").c_str(), "r");
         ASSERT_NE(child, nullptr);
         char line[16] = {};
         ASSERT_NE(std::fgets(line, sizeof line, child), nullptr) << how;
