@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -104,21 +105,9 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     quiet_video_libraries();
 
-    static AppWindow* app_ref = nullptr;
-    ExitCleanup::instance().install([] {
-        // From the signal watcher: the window's own exit, on its thread.
-        if (QCoreApplication::instance() == nullptr) return;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [] {
-                if (app_ref) {
-                    app_ref->exit_app();
-                } else {
-                    QCoreApplication::exit(0);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    // Until the window's event loop runs, a signal ends the program at once
+    // (in order: the exit-time cleanup runs); from then on it asks the window.
+    ExitCleanup::instance().install();
     // The desktop lives until the process ends: the exit-time cleanup uses it.
     std::shared_ptr<Desktop> desktop = create_desktop();
     if (desktop) {
@@ -173,12 +162,19 @@ int main(int argc, char** argv) {
                           .resource_dir = resource_dir,
                           .app_dir = app_dir,
                           .frame_limit = options.frames});
-        app_ref = &window;
+        ExitCleanup::instance().set_request_exit([target = QPointer<AppWindow>(&window)] {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [target] {
+                    if (target) target->exit_app();
+                },
+                Qt::QueuedConnection);
+        });
         window.log_message("SORVALENIX APPLICATION STARTED");
         QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
         const int status = app.exec();
+        ExitCleanup::instance().set_request_exit({});
         window.exit_app();
-        app_ref = nullptr;
         return status;
     } catch (const ModelError& e) {
         log_error(std::string("Fatal error at start-up: ") + e.what());

@@ -22,6 +22,11 @@ void ExitCleanup::install(std::function<void()> request_exit) {
     watch_exit_signals([this](int) { on_signal(); });
 }
 
+void ExitCleanup::set_request_exit(std::function<void()> request_exit) {
+    std::lock_guard lock(mutex_);
+    request_exit_ = std::move(request_exit);
+}
+
 void ExitCleanup::set_release_modifiers(std::function<void()> release) {
     std::lock_guard lock(mutex_);
     release_modifiers_ = std::move(release);

@@ -9,7 +9,8 @@ namespace kelmtor {
 // The last line of defence for the user's keyboard: whenever the process ends
 // in an orderly way (return from main, std::exit, SIGTERM, SIGINT), every
 // modifier key the program holds is released and the keep-awake request is
-// withdrawn, exactly once, each step's failure swallowed.
+// withdrawn, exactly once, each step's failure swallowed. SIGHUP counts as
+// SIGTERM.
 //
 // The signal handler only records the request. A watcher thread then asks the
 // program to quit through `request_exit` (for example by posting a quit to the
@@ -24,6 +25,9 @@ class ExitCleanup {
     // signal watch. `request_exit` runs on the watcher thread.
     void install(std::function<void()> request_exit = {});
 
+    // Replaces the quit request (for example once the program's event loop can
+    // take it); without one a signal ends the process at once, in order.
+    void set_request_exit(std::function<void()> request_exit);
     // Releases every modifier key the program holds (set once the main window exists).
     void set_release_modifiers(std::function<void()> release);
     // Withdraws the program's keep-awake request.

@@ -5,7 +5,7 @@
 namespace kelmtor {
 
 // Watches for the termination and interrupt requests of the process (SIGTERM,
-// SIGINT, and the console close events on Windows). The signal handler itself
+// SIGINT, SIGHUP, and the console close events on Windows). The signal handler itself
 // only records the request; `on_request` then runs on a dedicated background
 // thread, once per request, where it may do anything a normal thread may.
 // Installing a second time replaces the callback.

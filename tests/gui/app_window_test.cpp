@@ -316,6 +316,32 @@ TEST(AppWindow, TheOverlayStandsInWhileTheWindowIsHidden) {
     EXPECT_EQ(app.wait_exit(), 0);
 }
 
+// A signal at any moment of the start (once the program runs: before, the
+// loader has not even started it) ends it at once and in order.
+TEST(AppWindow, ASignalDuringTheStartEndsItPromptly) {
+    for (int after_ms : {250, 500, 900}) {
+        KelmtorProcess app({"--source", kPalm});
+        std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait_exit(5), 0) << "after " << after_ms << " ms\n" << app.output();
+    }
+}
+
+// What cannot start says so in its exit status.
+TEST(AppWindow, BadArgumentsAndUnplayableSourcesFail) {
+    for (const char* frames : {"abc", "-5", "3x", ""}) {
+        KelmtorProcess app({"--source", kPalm, "--frames", frames});
+        EXPECT_EQ(app.wait_exit(), 2) << frames;
+        EXPECT_NE(app.output().find("usage: kelmtor"), std::string::npos);
+    }
+    Desk desk;
+    KelmtorProcess app({"--source", KELMTOR_SOURCE_ROOT "/README.md"});
+    const Window box = desk.find("Camera Access Error");
+    ASSERT_NE(box, 0u) << app.output();
+    desk.request_close(box);
+    EXPECT_EQ(app.wait_exit(), 1);
+}
+
 // No camera: the error box, and a status that says the start failed.
 TEST(AppWindow, WithoutACameraTheBoxAndAFailedStart) {
     Desk desk;
