@@ -1,5 +1,6 @@
 #include "vision/capture_device.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 namespace kelmtor {
@@ -22,12 +23,39 @@ class WebcamDevice final : public CaptureDevice {
     cv::VideoCapture capture_;
 };
 
-// A video file as a camera: frames come at the file's own rate and the file
-// starts again at its end.
+// A still picture as a camera: the same frame at 30 frames per second.
+class PictureDevice final : public CaptureDevice {
+  public:
+    PictureDevice(const std::string& file, Clock& clock)
+        : clock_(clock), picture_(cv::imread(file, cv::IMREAD_COLOR)) {}
+    bool is_opened() const override { return !picture_.empty(); }
+    bool read(cv::Mat& frame) override {
+        if (picture_.empty()) return false;
+        const double now = clock_.monotonic_seconds();
+        if (next_due_ > now) clock_.sleep_for(next_due_ - now);
+        next_due_ = std::max(next_due_ + 1.0 / 30, clock_.monotonic_seconds() - 1.0 / 30);
+        frame = picture_.clone();
+        return true;
+    }
+    void release() override { picture_.release(); }
+
+  private:
+    Clock& clock_;
+    cv::Mat picture_;
+    double next_due_ = 0.0;
+};
+
+// A video file (or a numbered picture sequence such as "frames/f_%03d.png")
+// as a camera: frames come at the file's own rate (30 for a sequence) and the
+// footage starts again at its end.
 class VideoFileDevice final : public CaptureDevice {
   public:
     VideoFileDevice(const std::string& file, Clock& clock) : clock_(clock) {
-        capture_.open(file);
+        if (file.find('%') != std::string::npos) {
+            capture_.open(file, cv::CAP_IMAGES);
+        } else {
+            capture_.open(file);
+        }
         const double fps = capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0;
         interval_ = fps > 1.0 && fps < 240.0 ? 1.0 / fps : 1.0 / 30.0;
     }
@@ -55,7 +83,11 @@ class VideoFileDevice final : public CaptureDevice {
 CaptureFactory opencv_capture_factory(Clock& clock) {
     return [&clock](const CameraSource& source, int width,
                     int height) -> std::unique_ptr<CaptureDevice> {
-        if (!source.file.empty()) return std::make_unique<VideoFileDevice>(source.file, clock);
+        if (!source.file.empty()) {
+            if (source.file.find('%') == std::string::npos && cv::haveImageReader(source.file))
+                return std::make_unique<PictureDevice>(source.file, clock);
+            return std::make_unique<VideoFileDevice>(source.file, clock);
+        }
         return std::make_unique<WebcamDevice>(source.index, width, height);
     };
 }

@@ -6,6 +6,9 @@
 #include <thread>
 
 #include "support/fake_clock.h"
+#include "support/temp_dir.h"
+
+#include <opencv2/imgcodecs.hpp>
 
 namespace kelmtor {
 namespace {
@@ -136,6 +139,38 @@ TEST(CameraManager, AVideoFilePlaysAtItsOwnRateAndLoops) {
     }
     EXPECT_EQ(frames, 400) << "325 frames, then from the start again";
     EXPECT_NEAR(clock.monotonic_seconds() - start, 400 / 25.0, 0.1);
+}
+
+// A still picture plays as a still camera; a numbered picture sequence plays
+// in order and starts again at its end.
+TEST(CameraManager, PicturesAndNumberedSequencesAsTheCamera) {
+    test::FakeClock clock;
+    test::TempDir dir;
+    const std::string picture =
+        std::string(KELMTOR_TESTDATA_DIR) + "/hands/images/mps_thumb_up.jpg";
+    CameraManager still({0, picture}, 640, 480, ".", opencv_capture_factory(clock), clock,
+                        [](const std::string&) {});
+    ASSERT_TRUE(still.is_working);
+    EXPECT_EQ(still.width(), 640);
+    EXPECT_EQ(still.height(), 521);
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(still.read_frame().first) << "not a camera that keeps disconnecting";
+
+    for (int i = 0; i < 3; ++i) {
+        cv::Mat frame(48, 64, CV_8UC3, cv::Scalar::all(10 + 100 * i));
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%03d.png", i);
+        cv::imwrite((dir / name).string(), frame);
+    }
+    CameraManager sequence({0, (dir / "f_%03d.png").string()}, 640, 480, ".",
+                           opencv_capture_factory(clock), clock, [](const std::string&) {});
+    ASSERT_TRUE(sequence.is_working);
+    std::vector<int> shades;
+    for (int i = 0; i < 5; ++i) {
+        auto [ok, frame] = sequence.read_frame();
+        ASSERT_TRUE(ok);
+        shades.push_back(frame.at<cv::Vec3b>(0, 0)[0]);
+    }
+    EXPECT_EQ(shades, (std::vector<int>{110, 210, 10, 110, 210})) << "the opening read the first";
 }
 
 }  // namespace
