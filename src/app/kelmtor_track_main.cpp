@@ -4,16 +4,20 @@
 //   kelmtor-track [options] IMAGE...          each image on its own
 //   kelmtor-track [options] --video FILE      the frames of a video, tracked
 //   kelmtor-track [options] --video IMAGE...  an ordered list of images, tracked
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <string>
 #include <vector>
 
+#include "vision/footage_reader.h"
 #include "vision/hand_tracker.h"
 #include "vision/hands_model.h"
 #include "vision/runtime_files.h"
@@ -54,6 +58,13 @@ double number_arg(int& i, int argc, char** argv) {
     return value;
 }
 
+float confidence_arg(int& i, int argc, char** argv) {
+    const std::string option = argv[i];
+    const double v = number_arg(i, argc, argv);
+    if (!std::isfinite(v) || v < 0.0 || v > 1.0) fail(option + " takes a number from 0 to 1");
+    return static_cast<float>(v);
+}
+
 Options parse(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
@@ -75,9 +86,9 @@ Options parse(int argc, char** argv) {
             if (v != 1 && v != 2) fail("--max-hands takes 1 or 2");
             o.hands.max_num_hands = static_cast<int>(v);
         } else if (a == "--min-detection-confidence") {
-            o.hands.min_detection_confidence = static_cast<float>(number_arg(i, argc, argv));
+            o.hands.min_detection_confidence = confidence_arg(i, argc, argv);
         } else if (a == "--min-tracking-confidence") {
-            o.hands.min_tracking_confidence = static_cast<float>(number_arg(i, argc, argv));
+            o.hands.min_tracking_confidence = confidence_arg(i, argc, argv);
         } else if (a == "--help" || a == "-h") {
             std::cout << kUsage;
             std::exit(0);
@@ -89,6 +100,32 @@ Options parse(int argc, char** argv) {
     }
     if (o.files.empty()) fail(std::string("no input given\n") + kUsage);
     return o;
+}
+
+// A file name as it can stand in JSON: bytes that are not UTF-8 become \xNN.
+std::string printable_name(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const int length = c < 0x80           ? 1
+                           : (c >> 5) == 0x6  ? 2
+                           : (c >> 4) == 0xe  ? 3
+                           : (c >> 3) == 0x1e ? 4
+                                              : 0;
+        bool valid = length > 0 && i + length <= name.size();
+        for (int k = 1; valid && k < length; ++k)
+            valid = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
+        if (valid) {
+            out.append(name, i, length);
+            i += length;
+        } else {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+            out += escaped;
+            ++i;
+        }
+    }
+    return out;
 }
 
 nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const HandResults& r) {
@@ -106,26 +143,53 @@ nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const Ha
         hands.push_back(
             {{"label", c.label}, {"score", c.score}, {"landmarks", points}, {"world", world}});
     }
-    return {{"file", file}, {"width", rgb.cols}, {"height", rgb.rows}, {"hands", hands}};
+    return {{"file", printable_name(file)},
+            {"width", rgb.cols},
+            {"height", rgb.rows},
+            {"hands", hands}};
 }
 
-cv::Mat read_image(const std::string& file) {
+// Whether a picture file ends as its format says it must (a cut download
+// decodes in part and would otherwise pass for a whole picture).
+bool complete_picture(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string head(8, '\0');
+    in.read(head.data(), 8);
+    in.seekg(0, std::ios::end);
+    const auto size = static_cast<long>(in.tellg());
+    if (size < 12) return false;
+    const auto tail_of = [&](long n) {
+        std::string tail(static_cast<std::size_t>(n), '\0');
+        in.clear();
+        in.seekg(size - n);
+        in.read(tail.data(), n);
+        return tail;
+    };
+    if (head.compare(0, 2, "\xFF\xD8") == 0) {
+        const std::string tail = tail_of(std::min<long>(size, 64));
+        return tail.find("\xFF\xD9") != std::string::npos;  // end of image, maybe padded
+    }
+    if (head.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) return tail_of(12).compare(4, 4, "IEND") == 0;
+    return true;
+}
+
+// A picture in RGB, or the reason it cannot be used.
+std::pair<cv::Mat, std::string> read_image(const std::string& file) {
     cv::Mat bgr = cv::imread(file, cv::IMREAD_COLOR);
-    if (bgr.empty()) fail("cannot read the image " + file);
+    if (bgr.empty()) return {cv::Mat(), "cannot read the picture"};
+    if (!complete_picture(file)) return {cv::Mat(), "the picture is damaged (cut short)"};
     cv::Mat rgb;
     cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
-    return rgb;
-}
-
-bool is_video(const std::string& file) {
-    cv::Mat probe = cv::imread(file, cv::IMREAD_REDUCED_GRAYSCALE_8);
-    return probe.empty();
+    return {rgb, ""};
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the video library's own chatter
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    int status = 0;
     try {
         kelmtor::HandsModel model(o.hands);
         kelmtor::LandmarkSmoother smoother;
@@ -135,19 +199,33 @@ int main(int argc, char** argv) {
             if (o.smooth) smoother.apply(r);
             results.push_back(result_json(name, rgb, r));
         };
-        if (o.video && o.files.size() == 1 && is_video(o.files[0])) {
-            cv::VideoCapture capture(o.files[0]);
-            if (!capture.isOpened()) fail("cannot read the video " + o.files[0]);
+        if (o.video && o.files.size() == 1 && !cv::haveImageReader(o.files[0])) {
+            kelmtor::FootageReader footage({o.files[0]});
+            cv::VideoCapture probe(o.files[0], cv::CAP_FFMPEG);
+            const long expected = static_cast<long>(probe.get(cv::CAP_PROP_FRAME_COUNT));
+            probe.release();
             cv::Mat bgr, rgb;
-            for (int frame = 0; capture.read(bgr) && !bgr.empty(); ++frame) {
+            for (int frame = 0; footage.next(bgr); ++frame) {
                 cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
                 char name[32];
                 std::snprintf(name, sizeof(name), "#%03d", frame);
                 run(o.files[0] + name, rgb);
             }
+            if (expected > 0 && footage.frames_read() < expected) {
+                std::cerr << "kelmtor-track: the video ended after " << footage.frames_read()
+                          << " of its " << expected << " frames\n";
+                status = 1;
+            }
         } else {
             for (const auto& file : o.files) {
-                const cv::Mat rgb = read_image(file);
+                const auto [rgb, problem] = read_image(file);
+                if (!problem.empty()) {
+                    results.push_back({{"file", printable_name(file)}, {"error", problem}});
+                    std::cerr << "kelmtor-track: " << printable_name(file) << ": " << problem
+                              << "\n";
+                    status = 1;
+                    continue;
+                }
                 if (!o.video) {
                     model.reset();
                     smoother.clear();
@@ -156,10 +234,12 @@ int main(int argc, char** argv) {
             }
         }
         std::cout << nlohmann::json{{"results", results}}.dump() << "\n";
+    } catch (const kelmtor::FootageError& e) {
+        fail(e.what(), 1);
     } catch (const kelmtor::ModelError& e) {
         fail(e.what(), 3);
     } catch (const std::exception& e) {
         fail(e.what(), 4);
     }
-    return 0;
+    return status;
 }

@@ -153,7 +153,8 @@ TEST(CameraManager, PicturesAndNumberedSequencesAsTheCamera) {
     ASSERT_TRUE(still.is_working);
     EXPECT_EQ(still.width(), 640);
     EXPECT_EQ(still.height(), 521);
-    for (int i = 0; i < 40; ++i) ASSERT_TRUE(still.read_frame().first) << "not a camera that keeps disconnecting";
+    for (int i = 0; i < 40; ++i)
+        ASSERT_TRUE(still.read_frame().first) << "not a camera that keeps disconnecting";
 
     for (int i = 0; i < 3; ++i) {
         cv::Mat frame(48, 64, CV_8UC3, cv::Scalar::all(10 + 100 * i));
