@@ -23,6 +23,7 @@ using namespace kelmtor;
 const char* kUsage =
     "usage: kelmtor-replay [--complexity 0|1] [--max-hands 1|2] [--config FILE]\n"
     "                      [--screen WxH] [--desktop fake|real] [--fps N] [--moves] [--json]\n"
+    "                      [--loop-frames N]\n"
     "                      VIDEO | PICTURE...\n"
     "Runs the program without its window on a video file or an ordered list of\n"
     "pictures and prints each action with its frame number and time in the footage,\n"
@@ -78,6 +79,8 @@ Options parse(int argc, char** argv) {
             const std::string d = value(i, argc, argv);
             if (d != "fake" && d != "real") fail("--desktop takes fake or real, not " + d);
             o.real_desktop = d == "real";
+        } else if (a == "--loop-frames") {
+            o.replay.frame_limit = whole(value(i, argc, argv), a, 1, 100000000);
         } else if (a == "--moves") {
             o.replay.report_pointer_moves = true;
         } else if (a == "--json") {
@@ -105,7 +108,15 @@ nlohmann::json summary_json(const ReplaySummary& s) {
             {"training_completed", s.training_completed},
             {"footage_fps", s.footage_fps},
             {"footage_seconds", s.footage_seconds},
-            {"run_seconds", s.run_seconds}};
+            {"run_seconds", s.run_seconds},
+            {"resources_at_500",
+             {{"rss_kb", s.resources_at_500.rss_kb},
+              {"threads", s.resources_at_500.threads},
+              {"open_files", s.resources_at_500.open_files}}},
+            {"resources_at_end",
+             {{"rss_kb", s.resources_at_end.rss_kb},
+              {"threads", s.resources_at_end.threads},
+              {"open_files", s.resources_at_end.open_files}}}};
 }
 
 void print_summary(const ReplaySummary& s) {
@@ -118,6 +129,14 @@ void print_summary(const ReplaySummary& s) {
         std::printf("  %6ld  %s\n", count, kind.c_str());
     std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
                 s.jitter_median, s.jitter_p95, s.jitter_samples);
+    const auto& a = s.resources_at_500;
+    const auto& b = s.resources_at_end;
+    if (a.rss_kb > 0) {
+        std::printf("process after 500 frames: %ld kB resident, %ld threads, %ld open files\n",
+                    a.rss_kb, a.threads, a.open_files);
+        std::printf("process at the end:       %ld kB resident, %ld threads, %ld open files\n",
+                    b.rss_kb, b.threads, b.open_files);
+    }
     if (!s.training_completed.empty()) {
         std::printf("training checklist completed:");
         for (const auto& name : s.training_completed) std::printf(" [%s]", name.c_str());

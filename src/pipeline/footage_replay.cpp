@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -100,6 +101,21 @@ void report_error(const std::string& text) {
 }
 
 }  // namespace
+
+ProcessResources process_resources() {
+    ProcessResources r;
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") status >> r.rss_kb;
+        if (key == "Threads:") status >> r.threads;
+    }
+    std::error_code ec;
+    for (auto it = fs::directory_iterator("/proc/self/fd", ec);
+         !ec && it != fs::directory_iterator(); it.increment(ec))
+        ++r.open_files;
+    return r;
+}
 
 std::string action_kind(const std::string& line) {
     static const std::regex trailing_numbers(R"(( -?[0-9]+)+$)");
@@ -204,11 +220,14 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     double next_tick = 0.0;
     double next_profile_poll = 0.0;
     for (;; ++frame_number) {
+        if (options.frame_limit > 0 && frame_number >= options.frame_limit) break;
+        if (options.frame_limit > 0 && reader->ended()) reader->restart();
+        if (frame_number == 500) summary.resources_at_500 = process_resources();
         const double frame_time = static_cast<double>(frame_number) / fps;
         clock.set(frame_time);
         worker.run_pass();
         if (!queue.full()) {
-            if (reader->ended()) break;
+            if (reader->ended() && options.frame_limit == 0) break;
             continue;  // a frame the worker could not use
         }
         const double next_frame = static_cast<double>(frame_number + 1) / fps;
@@ -268,7 +287,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     summary.jitter_samples = static_cast<long>(jitter.size());
     summary.jitter_median = percentile(jitter, 0.5);
     summary.jitter_p95 = percentile(jitter, 0.95);
-    summary.footage_seconds = static_cast<double>(reader->frames_read()) / fps;
+    summary.footage_seconds = static_cast<double>(frame_number) / fps;
+    summary.resources_at_end = process_resources();
     summary.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return summary;

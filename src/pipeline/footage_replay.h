@@ -17,7 +17,17 @@ struct ReplayOptions {
     std::optional<int> max_hands;    // 1 or 2; the configured hand mode otherwise
     std::string config_file;         // settings to take (never written); defaults otherwise
     bool report_pointer_moves = false;
+    // Plays the footage again and again until this many frames (0: once).
+    long frame_limit = 0;
 };
+
+// What the process holds: resident memory, threads, open file descriptors.
+struct ProcessResources {
+    long rss_kb = 0;
+    long threads = 0;
+    long open_files = 0;
+};
+ProcessResources process_resources();
 
 // One line of the trace: what the program did, when in the footage.
 struct ReplayEvent {
@@ -41,6 +51,9 @@ struct ReplaySummary {
     double footage_fps = 0.0;
     double footage_seconds = 0.0;
     double run_seconds = 0.0;  // real time the replay took
+    // The process after its first 500 frames and at the end (for soak runs).
+    ProcessResources resources_at_500;
+    ProcessResources resources_at_end;
 };
 
 // The kind of an action line for counting: the line without its trailing

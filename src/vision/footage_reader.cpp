@@ -45,6 +45,15 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
     }
 }
 
+void FootageReader::restart() {
+    ended_ = false;
+    next_picture_ = 0;
+    if (video_.isOpened()) {
+        video_.release();
+        video_.open(files_[0], cv::CAP_FFMPEG);
+    }
+}
+
 bool FootageReader::next(cv::Mat& bgr) {
     if (ended_) return false;
     if (video_.isOpened()) {

@@ -27,6 +27,8 @@ class FootageReader {
     // The next frame (BGR), false at the end. Throws FootageError for a
     // picture of the list that cannot be read.
     bool next(cv::Mat& bgr);
+    // Starts the footage again from its first frame.
+    void restart();
     double fps() const { return fps_; }
     bool is_video() const { return video_.isOpened(); }
     long frames_read() const { return frames_read_; }
