@@ -83,7 +83,7 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
 // Whenever it points with the index alone, the cursor follows the fingertip
 // across the screen; it trails it by the smoothing's few frames.
 //
-// What the Parts make of finger-spelling besides pointing: the letter I (the
+// What the program makes of finger-spelling besides pointing: the letter I (the
 // little finger alone, frames 47-71) is the Escape pose and fires once, and
 // two thumb touches on the middle finger click (frames 144 and 162-166); a
 // thumb-only sideways hand presses the right arrow. No key stays held.
