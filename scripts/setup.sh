@@ -10,6 +10,8 @@ APT_PACKAGES=(
   # build and test tools
   cmake g++ make pkg-config git ca-certificates openssl
   libgtest-dev libgmock-dev libbenchmark-dev clang-format nlohmann-json3-dev
+  # the fuzz targets (libFuzzer) and the sanitizer run
+  clang libclang-rt-14-dev
   # camera and image processing (only the OpenCV modules the program uses)
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "core/app_logger.h"
@@ -92,16 +91,7 @@ void TrainingMode::load_checklist() {
     if (!directory_.empty()) {
         try {
             const auto text = read_small_file(directory_ / kChecklistFile);
-            if (text) {
-                const auto doc = nlohmann::json::parse(*text);
-                if (!doc.is_array())
-                    throw std::runtime_error("the file does not hold a list of names");
-                for (const auto& item : doc) {
-                    if (!item.is_string())
-                        throw std::runtime_error("the list holds more than names");
-                    checklist_.push_back(item.get<std::string>());
-                }
-            }
+            if (text) checklist_ = parse_training_checklist(*text);
         } catch (const std::exception& e) {
             checklist_.clear();
             const std::string message =
@@ -122,14 +112,7 @@ void TrainingMode::load_training_progress() {
     try {
         const auto text = read_small_file(directory_ / kProgressFile);
         if (!text) return;
-        const auto doc = nlohmann::ordered_json::parse(*text);
-        if (!doc.is_object()) throw std::runtime_error("the file does not hold an object");
-        TrainingProgress progress;
-        for (const auto& [name, when] : doc.items()) {
-            if (!when.is_number()) throw std::runtime_error("a completion time is not a number");
-            progress.emplace_back(name, when.get<double>());
-        }
-        completed_ = std::move(progress);
+        completed_ = parse_training_progress(*text);
         protect_progress_file_ = false;
     } catch (const std::exception& e) {
         const std::string message = std::string("Failed to load training progress: ") + e.what();
@@ -139,17 +122,6 @@ void TrainingMode::load_training_progress() {
     }
 }
 
-std::string TrainingMode::progress_text(const TrainingProgress& progress) {
-    std::string text = "{";
-    for (std::size_t i = 0; i < progress.size(); ++i) {
-        if (i) text += ", ";
-        text += nlohmann::json(progress[i].first).dump(-1, ' ', true);
-        text += ": ";
-        text += nlohmann::json(progress[i].second).dump();
-    }
-    return text + "}";
-}
-
 bool TrainingMode::save_training_progress() {
     if (directory_.empty() || protect_progress_file_) return false;
     const fs::path file = directory_ / kProgressFile;
@@ -157,7 +129,7 @@ bool TrainingMode::save_training_progress() {
     try {
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out << progress_text(completed_);
+            out << training_progress_text(completed_);
             out.flush();
             if (!out) throw std::runtime_error("cannot write " + utf8_from_path(temporary));
         }

@@ -9,11 +9,10 @@
 
 #include "pipeline/gesture_context.h"
 #include "pipeline/hands_data.h"
+#include "pipeline/training_files.h"
 
 namespace kelmtor {
 
-// Completion times by checklist name, in the order of first completion.
-using TrainingProgress = std::vector<std::pair<std::string, double>>;
 
 // Practising the gestures without touching the desktop: every hand of a pass
 // gets a role and the name of its pose, the names glow on the preview and tick
@@ -44,8 +43,6 @@ class TrainingMode {
     const std::vector<std::string>& lines() const { return training_gesture_name_; }
 
     static const std::vector<std::string>& builtin_checklist();
-    // The progress file's exact one-line text.
-    static std::string progress_text(const TrainingProgress& progress);
     // The name of a hand's pose, before its role changes it.
     static std::string pose_name(const GestureRecognizer& gr, const LandmarkMap& lm);
     // The modifier combination a mode hand shows, or empty.

@@ -127,10 +127,10 @@ TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {
 }
 
 TEST(TrainingProgressFile, ExactOneLineText) {
-    EXPECT_EQ(TrainingMode::progress_text({}), "{}");
-    EXPECT_EQ(TrainingMode::progress_text({{"Fist", 1767225600.5}, {"Caf\xc3\xa9", 0.1}}),
+    EXPECT_EQ(training_progress_text({}), "{}");
+    EXPECT_EQ(training_progress_text({{"Fist", 1767225600.5}, {"Caf\xc3\xa9", 0.1}}),
               "{\"Fist\": 1767225600.5, \"Caf\\u00e9\": 0.1}");
-    EXPECT_EQ(TrainingMode::progress_text({{"A", 1767225600.0}}), "{\"A\": 1767225600.0}");
+    EXPECT_EQ(training_progress_text({{"A", 1767225600.0}}), "{\"A\": 1767225600.0}");
 }
 
 TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) {
@@ -147,7 +147,7 @@ TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) 
     const double t0 = FakeClock().wall_seconds();
     EXPECT_EQ(
         read_text(dir / "training_progress.json"),
-        TrainingMode::progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
+        training_progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
     TrainingRig again(dir.path());
     ASSERT_EQ(again.training.completed().size(), 2u);
     EXPECT_EQ(again.training.completed()[0].first, "V-Sign (Paste)");
