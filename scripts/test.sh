@@ -32,4 +32,25 @@ status=0
 (cd "$BUILD" && ctest --output-on-failure -j2 "$@") || status=1
 echo "== Windows backend under Wine =="
 (cd "$WIN_BUILD" && ctest --output-on-failure) || status=1
+
+# The tests that need no display, again under AddressSanitizer and
+# UndefinedBehaviorSanitizer (the longest footage runs left to the plain build).
+echo "== Sanitizers =="
+ASAN_BUILD=${KELMTOR_ASAN_BUILD_DIR:-$ROOT/build-asan}
+cmake -S "$ROOT" -B "$ASAN_BUILD" -DKELMTOR_SANITIZE=ON -DKELMTOR_BUILD_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$ROOT/.cache/cmake-asan.log" 2>&1 \
+  || { cat "$ROOT/.cache/cmake-asan.log" >&2; exit 1; }
+cmake --build "$ASAN_BUILD" -j"$(nproc)" --target kelmtor_core_tests kelmtor_platform_tests \
+  kelmtor_gestures_tests kelmtor_actions_tests kelmtor_pointer_tests kelmtor_vision_tests \
+  kelmtor_pipeline_tests >"$ROOT/.cache/build-asan.log" 2>&1 \
+  || { tail -n 50 "$ROOT/.cache/build-asan.log" >&2; exit 1; }
+(cd "$ASAN_BUILD" &&
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+  LSAN_OPTIONS=suppressions="$ROOT/scripts/sanitizers.supp":print_suppressions=0 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --output-on-failure -j2 -LE display \
+    -E 'FootageReplay|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || status=1
+
+echo "== Fuzzing (briefly) =="
+bash "$ROOT/scripts/fuzz.sh" 20 || status=1
 exit $status

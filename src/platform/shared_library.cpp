@@ -17,7 +17,10 @@ std::unique_ptr<SharedLibrary> SharedLibrary::open(const std::filesystem::path& 
         return nullptr;
     }
 #else
-    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Kept mapped until the process ends even once closed: its code may still
+    // run at exit (its own static destructors), and the leak checker of the
+    // sanitizer run names it only while it is mapped.
+    void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* reason = dlerror();
         error = reason ? reason : "dlopen failed";
