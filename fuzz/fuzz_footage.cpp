@@ -9,6 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string file = "/tmp/kelmtor-fuzz-footage-" + std::to_string(getpid());
+    static const struct Removal {
+        ~Removal() { std::remove(file.c_str()); }
+    } removal;
     FILE* f = std::fopen(file.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);
