@@ -213,12 +213,7 @@ void AppWindow::setup_ui() {
 
 void AppWindow::publish_vision_settings() {
     vision_settings_.update([&](VisionSettings& s) {
-        s.crop_x = geometry_.crop.x;
-        s.crop_y = geometry_.crop.y;
-        s.crop_w = geometry_.crop.w;
-        s.crop_h = geometry_.crop.h;
-        s.disp_w = geometry_.disp_w;
-        s.disp_h = geometry_.disp_h;
+        geometry_.fill(s);
         s.track_flag = track_flag_;
         s.two_hand_mode = two_hand_mode_;
         s.show_raw_camera = show_raw_camera_;

@@ -25,6 +25,15 @@ struct DisplayGeometry {
     int box_h() const { return bbox.y2 - bbox.y1; }
     int vis_w() const { return box_w() + 2 * vis_margin_x; }
     int vis_h() const { return box_h() + vis_margin_top + vis_margin_bottom; }
+    // Hands the crop and the display size to the vision worker's settings.
+    void fill(VisionSettings& s) const {
+        s.crop_x = crop.x;
+        s.crop_y = crop.y;
+        s.crop_w = crop.w;
+        s.crop_h = crop.h;
+        s.disp_w = disp_w;
+        s.disp_h = disp_h;
+    }
 };
 
 // The trackpad margins as the configuration holds them (fractions of the

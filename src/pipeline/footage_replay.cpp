@@ -172,12 +172,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
 
     VisionSettingsStore settings;
     settings.update([&](VisionSettings& s) {
-        s.crop_x = geometry.crop.x;
-        s.crop_y = geometry.crop.y;
-        s.crop_w = geometry.crop.w;
-        s.crop_h = geometry.crop.h;
-        s.disp_w = geometry.disp_w;
-        s.disp_h = geometry.disp_h;
+        geometry.fill(s);
         s.track_flag = host.window_flags.track_flag;
         s.two_hand_mode = two_hand_mode;
     });
