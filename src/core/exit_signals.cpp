@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 #include <cerrno>
 #endif
@@ -83,6 +84,7 @@ void start_watching() {
     sigaction(SIGHUP, &action, nullptr);
 
     std::thread([] {
+        pthread_setname_np(pthread_self(), "exit-signals");
         for (;;) {
             unsigned char byte = 0;
             const ssize_t n = read(g_pipe[0], &byte, 1);

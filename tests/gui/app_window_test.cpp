@@ -316,11 +316,15 @@ TEST(AppWindow, TheOverlayStandsInWhileTheWindowIsHidden) {
     EXPECT_EQ(app.wait_exit(), 0);
 }
 
-// A signal at any moment of the start (once the program runs: before, the
-// loader has not even started it) ends it at once and in order.
+// A signal at any moment of the start (from the first moment the program
+// runs its own code: its signal watcher is its first thread) ends it at once
+// and in order.
 TEST(AppWindow, ASignalDuringTheStartEndsItPromptly) {
-    for (int after_ms : {250, 500, 900}) {
+    for (int after_ms : {0, 200, 600}) {
         KelmtorProcess app({"--source", kPalm});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!app.has_thread("exit-signals") && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(after_ms));
         app.signal(SIGTERM);
         EXPECT_EQ(app.wait_exit(5), 0) << "after " << after_ms << " ms\n" << app.output();

@@ -51,6 +51,19 @@ class KelmtorProcess {
     KelmtorProcess& operator=(const KelmtorProcess&) = delete;
 
     void signal(int sig) { kill(pid_, sig); }
+    // Whether the program has a thread of this name (the signal watcher,
+    // "exit-signals", starts as its main begins).
+    bool has_thread(const std::string& name) const {
+        std::error_code ec;
+        const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+        for (auto it = std::filesystem::directory_iterator(tasks, ec);
+             !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            std::ifstream comm(it->path() / "comm");
+            std::string line;
+            if (std::getline(comm, line) && line == name) return true;
+        }
+        return false;
+    }
     bool running() {
         if (status_) return false;
         int status = 0;
