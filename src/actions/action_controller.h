@@ -84,7 +84,6 @@ class ActionController {
     void quick_alt_tab();
     void cancel_alt_tab();
     void quick_ctrl_tab();
-    void _force_foreground();
 
     // ---- state ----
     bool is_left_clicked() const;
@@ -120,6 +119,8 @@ class ActionController {
     bool holds(std::string_view modifier) const;
     void confirm_alt_tab_locked(bool with_enter, bool ctrl_held);
     void tell_window(const std::string& line) const;
+    // Puts the program's overlay in front before a window switch.
+    void force_foreground();
     void force_foreground(WindowId overlay_window);
 
     Desktop& desktop_;

@@ -5,7 +5,7 @@
 
 namespace kelmtor {
 
-void ActionController::_force_foreground() {
+void ActionController::force_foreground() {
     if (!app_window_ref_) return;
     force_foreground(app_window_ref_->overlay_window());
 }
@@ -62,7 +62,7 @@ void ActionController::cancel_alt_tab() {
 }
 
 void ActionController::quick_alt_tab() {
-    _force_foreground();
+    force_foreground();
     const bool ctrl = holds("CTRL");
     if (ctrl) _keybd(vk::ctrl, false);
     _keybd(vk::alt, true);
@@ -73,7 +73,7 @@ void ActionController::quick_alt_tab() {
 }
 
 void ActionController::quick_ctrl_tab() {
-    _force_foreground();
+    force_foreground();
     _keybd(vk::ctrl, true);
     if (holds("SHIFT")) _keybd(vk::shift, true);
     _press(vk::tab);
