@@ -90,7 +90,7 @@ void ActionController::move_cursor(double x, double y) {
     }
 }
 
-void ActionController::_keybd(int code, bool down) {
+void ActionController::keybd(int code, bool down) {
     const std::string name = key_name(code);
     char text[96];
     std::snprintf(text, sizeof(text), "Keyboard VK 0x%x (%s) %s", static_cast<unsigned>(code),
@@ -102,12 +102,12 @@ void ActionController::_keybd(int code, bool down) {
     }
 }
 
-void ActionController::_press(int code) {
+void ActionController::press(int code) {
     char text[48];
     std::snprintf(text, sizeof(text), "Keyboard VK 0x%x PRESS", static_cast<unsigned>(code));
     log_action(text);
-    _keybd(code, true);
-    _keybd(code, false);
+    keybd(code, true);
+    keybd(code, false);
 }
 
 void ActionController::left_click_down() {

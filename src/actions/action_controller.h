@@ -40,28 +40,28 @@ class ActionController {
     // ---- input injection core ----
     void log_action(const std::string& msg);
     void move_cursor(double x, double y);
-    void _keybd(int vk, bool down = true);
-    void _press(int vk);
+    void keybd(int vk, bool down = true);
+    void press(int vk);
     void left_click_down();
     void left_click_up();
     void right_click();
     void scroll(int amount);
     void scroll_horizontal(int amount);
-    void alt_down() { _keybd(vk::alt, true); }
-    void alt_up() { _keybd(vk::alt, false); }
-    void ctrl_down() { _keybd(vk::ctrl, true); }
-    void ctrl_up() { _keybd(vk::ctrl, false); }
-    void shift_down() { _keybd(vk::shift, true); }
-    void shift_up() { _keybd(vk::shift, false); }
-    void win_down() { _keybd(vk::win, true); }
-    void win_up() { _keybd(vk::win, false); }
+    void alt_down() { keybd(vk::alt, true); }
+    void alt_up() { keybd(vk::alt, false); }
+    void ctrl_down() { keybd(vk::ctrl, true); }
+    void ctrl_up() { keybd(vk::ctrl, false); }
+    void shift_down() { keybd(vk::shift, true); }
+    void shift_up() { keybd(vk::shift, false); }
+    void win_down() { keybd(vk::win, true); }
+    void win_up() { keybd(vk::win, false); }
 
     // ---- shortcut and window actions ----
-    void next_slide() { _press(vk::right); }
-    void prev_slide() { _press(vk::left); }
+    void next_slide() { press(vk::right); }
+    void prev_slide() { press(vk::left); }
     void navigate_back();
     void navigate_forward();
-    void play_pause_media() { _press(vk::media_play_pause); }
+    void play_pause_media() { press(vk::media_play_pause); }
     void press_space();
     void press_enter();
     void show_desktop(bool shift_held = false);

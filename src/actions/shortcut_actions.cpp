@@ -27,34 +27,34 @@ bool contains_own_mark(const std::string& title) {
 }  // namespace
 
 void ActionController::navigate_back() {
-    _keybd(vk::alt, true);
-    _press(vk::left);
-    _keybd(vk::alt, false);
+    keybd(vk::alt, true);
+    press(vk::left);
+    keybd(vk::alt, false);
 }
 
 void ActionController::navigate_forward() {
-    _keybd(vk::alt, true);
-    _press(vk::right);
-    _keybd(vk::alt, false);
+    keybd(vk::alt, true);
+    press(vk::right);
+    keybd(vk::alt, false);
 }
 
 void ActionController::press_space() {
     log_action("Press Spacebar");
-    _press(vk::space);
+    press(vk::space);
 }
 
 void ActionController::press_enter() {
     log_action("Enter Triggered (Enter)");
-    _press(vk::enter);
+    press(vk::enter);
 }
 
 void ActionController::show_desktop(bool shift_held) {
     log_action("Show Desktop");
-    if (shift_held) _keybd(vk::shift, false);
-    _keybd(vk::win, true);
-    _press(vk::d);
-    _keybd(vk::win, false);
-    if (shift_held) _keybd(vk::shift, true);
+    if (shift_held) keybd(vk::shift, false);
+    keybd(vk::win, true);
+    press(vk::d);
+    keybd(vk::win, false);
+    if (shift_held) keybd(vk::shift, true);
 }
 
 bool ActionController::copy() {

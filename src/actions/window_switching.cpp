@@ -26,24 +26,24 @@ void ActionController::cycle_alt_tab() {
     const WindowId overlay = app_window_ref_ ? app_window_ref_->overlay_window() : 0;
     ButtonLock lock(*this);
     if (is_alt_tabbing_) {
-        _press(vk::tab);
+        press(vk::tab);
         return;
     }
     is_alt_tabbing_ = true;
     force_foreground(overlay);
     // Ctrl+Alt+Tab released at once leaves the switcher on screen with no key held.
-    _keybd(vk::ctrl, true);
-    _keybd(vk::alt, true);
-    _press(vk::tab);
-    _keybd(vk::alt, false);
-    _keybd(vk::ctrl, false);
+    keybd(vk::ctrl, true);
+    keybd(vk::alt, true);
+    press(vk::tab);
+    keybd(vk::alt, false);
+    keybd(vk::ctrl, false);
 }
 
 void ActionController::confirm_alt_tab_locked(bool with_enter, bool ctrl_held) {
     if (!is_alt_tabbing_) return;
     is_alt_tabbing_ = false;
-    if (with_enter) _press(vk::enter);
-    if (ctrl_held) _keybd(vk::ctrl, true);
+    if (with_enter) press(vk::enter);
+    if (ctrl_held) keybd(vk::ctrl, true);
 }
 
 void ActionController::confirm_alt_tab(bool with_enter) {
@@ -56,28 +56,28 @@ void ActionController::cancel_alt_tab() {
     const bool ctrl_held = holds("CTRL");
     ButtonLock lock(*this);
     if (!is_alt_tabbing_) return;
-    _press(vk::escape);
+    press(vk::escape);
     is_alt_tabbing_ = false;
-    if (ctrl_held) _keybd(vk::ctrl, true);
+    if (ctrl_held) keybd(vk::ctrl, true);
 }
 
 void ActionController::quick_alt_tab() {
     force_foreground();
     const bool ctrl = holds("CTRL");
-    if (ctrl) _keybd(vk::ctrl, false);
-    _keybd(vk::alt, true);
-    if (holds("SHIFT")) _keybd(vk::shift, true);
-    _press(vk::tab);
-    _keybd(vk::alt, false);
-    if (ctrl) _keybd(vk::ctrl, true);
+    if (ctrl) keybd(vk::ctrl, false);
+    keybd(vk::alt, true);
+    if (holds("SHIFT")) keybd(vk::shift, true);
+    press(vk::tab);
+    keybd(vk::alt, false);
+    if (ctrl) keybd(vk::ctrl, true);
 }
 
 void ActionController::quick_ctrl_tab() {
     force_foreground();
-    _keybd(vk::ctrl, true);
-    if (holds("SHIFT")) _keybd(vk::shift, true);
-    _press(vk::tab);
-    if (!holds("CTRL")) _keybd(vk::ctrl, false);
+    keybd(vk::ctrl, true);
+    if (holds("SHIFT")) keybd(vk::shift, true);
+    press(vk::tab);
+    if (!holds("CTRL")) keybd(vk::ctrl, false);
 }
 
 }  // namespace kelmtor

@@ -90,7 +90,7 @@ ConfigManager::ConfigManager(fs::path directory, const HardwareInfo& hardware,
     values->folder = kDefaultFolder;
     values->path = screenshot_path(directory_, values->folder);
     for (const auto& s : kSettings) {
-        (*values).*s.field = s.first_run ? s.first_run : _autodetect_hardware_fps();
+        (*values).*s.field = s.first_run ? s.first_run : autodetect_fps();
     }
     values_.store(std::move(values));
     load_config();
@@ -273,7 +273,7 @@ void ConfigManager::check_ranges(ConfigValues& v) {
         {"camera_channel", &ConfigValues::default_camera_channel,
          in(whole(v.default_camera_channel), 0, 1000), "0"},
         {"target_fps", &ConfigValues::default_target_fps, in(whole(v.default_target_fps), 1, 240),
-         _autodetect_hardware_fps()},
+         autodetect_fps()},
         {"opacity", &ConfigValues::default_opacity, in(number(v.default_opacity), 1, 100), "100"},
         {"trackpad_margin_x", &ConfigValues::default_trackpad_margin_x,
          in(number(v.default_trackpad_margin_x), 0, 0.49), "0.25"},

@@ -83,7 +83,7 @@ class ConfigManager {
     // Stores and persists a lower frame-rate target. False when the file could
     // not be written (the new target is in force all the same).
     bool update_target_fps(int new_fps);
-    std::string _autodetect_hardware_fps() const { return autodetect_hardware_fps(hardware_); }
+    std::string autodetect_fps() const { return autodetect_hardware_fps(hardware_); }
 
     std::shared_ptr<const ConfigValues> values() const { return values_.load(); }
     IniDocument document() const;

@@ -52,7 +52,7 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
                 alt_tab_overlay_active = true;
             } else if (holds(active_modifiers, "ALT")) {
                 action_controller.alt_up();
-                action_controller._press(vk::tab);
+                action_controller.press(vk::tab);
                 action_controller.alt_down();
             } else if (holds(active_modifiers, "CTRL")) {
                 action_controller.quick_ctrl_tab();

@@ -32,12 +32,7 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
     const LandmarkMap* pointer = nullptr;
     const LandmarkMap* clicker = nullptr;
     if (two_hand_mode) {
-        const LandmarkMap* left = nullptr;
-        const LandmarkMap* right = nullptr;
-        for (const auto& hand : hands) {
-            if (hand.is_left && !left) left = &hand.lm;
-            if (!hand.is_left && !right) right = &hand.lm;
-        }
+        const auto [left, right] = first_of_each_side(hands);
         if (left && right) p_.screenshot.handle(*left, *right);
         count_pointer_hold(left, left_pointer_hold_frames_, "Left");
         count_pointer_hold(right, right_pointer_hold_frames_, "Right");

@@ -204,12 +204,7 @@ void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
     std::string pointer_side = "Right";
     std::string mode_side;
     if (two_hand_mode) {
-        const LandmarkMap* left = nullptr;
-        const LandmarkMap* right = nullptr;
-        for (const auto& hand : hands) {
-            if (hand.is_left && !left) left = &hand.lm;
-            if (!hand.is_left && !right) right = &hand.lm;
-        }
+        const auto [left, right] = first_of_each_side(hands);
         mode_side = "Left";
         if (left && ctx_.gr.is_strict_pointer(*left) &&
             (!right || !ctx_.gr.is_strict_pointer(*right))) {

@@ -42,7 +42,7 @@ void CursorController::reset_filters() {
 
 void CursorController::press_dpad_key() {
     if (!dpad_current_key) return;
-    action_controller._press(*dpad_current_key);
+    action_controller.press(*dpad_current_key);
     action_controller.log_action(std::string("D-PAD TRIGGER: ") + dpad_name(*dpad_current_key));
 }
 

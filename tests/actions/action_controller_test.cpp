@@ -36,7 +36,7 @@ TEST(InputCore, MoveCursorTruncatesCachesAndNudgesOncePerSecond) {
 
 TEST(InputCore, KeyPressWritesThreeActionLines) {
     ActionRig rig;
-    rig.actions._press(179);
+    rig.actions.press(179);
     EXPECT_EQ(rig.action_lines(),
               (Lines{"ACTION: Keyboard VK 0xb3 PRESS", "ACTION: Keyboard VK 0xb3 (playpause) DOWN",
                      "ACTION: Keyboard VK 0xb3 (playpause) UP"}));
