@@ -79,6 +79,8 @@ void ActionController::move_cursor(double x, double y) {
         if (last_cursor_pos_ == target) return;
         last_cursor_pos_ = target;
         desktop_.set_cursor_pos(target.first, target.second);
+        last_cursor_move_time_ = clock_.monotonic_seconds();
+        ++cursor_moves_;
         const double now = clock_.wall_seconds();
         if (now - last_wiggle_time_ > 1.0) {
             // A real relative move, so that programs see the pointer move.

@@ -90,6 +90,10 @@ class ActionController {
     bool is_alt_tabbing() const;
     std::optional<WindowId> last_minimized_hwnd() const { return last_minimized_hwnd_; }
     std::optional<std::pair<int, int>> last_cursor_pos() const { return last_cursor_pos_; }
+    // Pointer moves that reached the desktop so far, and when the last one
+    // did (the clock's monotonic seconds).
+    long cursor_moves() const { return cursor_moves_.load(); }
+    double last_cursor_move_time() const { return last_cursor_move_time_.load(); }
 
     // Runs `work` on a short-lived worker thread that the controller joins at
     // the latest when it is destroyed.
@@ -128,6 +132,8 @@ class ActionController {
     EventSink event_log_;
     EventSink error_log_;
     ActionHost* app_window_ref_ = nullptr;
+    std::atomic<long> cursor_moves_{0};
+    std::atomic<double> last_cursor_move_time_{0.0};
 
     // The left button and the open Alt+Tab switch change in one exclusive step,
     // shared with the click workers.

@@ -109,6 +109,11 @@ nlohmann::json summary_json(const ReplaySummary& s) {
             {"footage_fps", s.footage_fps},
             {"footage_seconds", s.footage_seconds},
             {"run_seconds", s.run_seconds},
+            {"milliseconds",
+             {{"pass", {{"median", s.pass.median}, {"p95", s.pass.p95}}},
+              {"prepare", {{"median", s.prepare.median}, {"p95", s.prepare.p95}}},
+              {"track", {{"median", s.track.median}, {"p95", s.track.p95}}},
+              {"dispatch", {{"median", s.dispatch.median}, {"p95", s.dispatch.p95}}}}},
             {"resources_at_500",
              {{"rss_kb", s.resources_at_500.rss_kb},
               {"threads", s.resources_at_500.threads},
@@ -129,6 +134,11 @@ void print_summary(const ReplaySummary& s) {
         std::printf("  %6ld  %s\n", count, kind.c_str());
     std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
                 s.jitter_median, s.jitter_p95, s.jitter_samples);
+    std::printf(
+        "worker pass: median %.1f ms, p95 %.1f ms (prepare %.1f / %.1f, motion mask and "
+        "tracking %.1f / %.1f); dispatcher tick with a frame: %.1f / %.1f ms\n",
+        s.pass.median, s.pass.p95, s.prepare.median, s.prepare.p95, s.track.median, s.track.p95,
+        s.dispatch.median, s.dispatch.p95);
     const auto& a = s.resources_at_500;
     const auto& b = s.resources_at_end;
     if (a.rss_kb > 0) {

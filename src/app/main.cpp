@@ -1,7 +1,7 @@
 // Entry point of kelmtor: builds the program in its start-up order, refuses to
 // start without a working camera, and runs the main window until it closes.
 //
-//   kelmtor [--source VIDEO] [--frames N]
+//   kelmtor [--source VIDEO] [--frames N] [--stats]
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <memory>
 #include <opencv2/core/utils/logger.hpp>
+#include <optional>
 #include <string>
 
 #include "actions/action_controller.h"
@@ -18,8 +19,11 @@
 #include "core/config_manager.h"
 #include "core/exit_cleanup.h"
 #include "core/paths.h"
+#include "core/process_usage.h"
 #include "gestures/gesture_recognizer.h"
 #include "gui/app_window.h"
+#include "pipeline/pipeline_stats.h"
+#include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
@@ -29,11 +33,19 @@ namespace {
 
 using namespace kelmtor;
 
-const char* kUsage = "usage: kelmtor [--source VIDEO] [--frames N]\n";
+const char* kUsage =
+    "usage: kelmtor [--source VIDEO] [--frames N] [--stats]\n"
+    "  --source VIDEO  a video file, a picture or a numbered picture sequence\n"
+    "                  (frames/f_%03d.png) in place of the webcam\n"
+    "  --frames N      end after N frames\n"
+    "  --stats         print the camera rate, the vision worker's pass time, the\n"
+    "                  wait in the queue, the frame-to-pointer latency, processor\n"
+    "                  and memory once a second, and a table over the run at the end\n";
 
 struct Options {
     std::string source;
     long frames = 0;  // passes before the program ends by itself; 0: until closed
+    bool stats = false;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -56,6 +68,8 @@ Options parse(int argc, char** argv) {
             if (text.empty() || end == text.c_str() || *end != '\0' || n <= 0)
                 usage_error("--frames takes a whole number above 0, not " + text);
             o.frames = n;
+        } else if (a == "--stats") {
+            o.stats = true;
         } else if (a == "--help" || a == "-h") {
             std::printf("%s", kUsage);
             std::exit(0);
@@ -102,6 +116,7 @@ int complexity_of(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    keep_freed_picture_memory();
     const Options options = parse(argc, argv);
     quiet_video_libraries();
 
@@ -148,6 +163,7 @@ int main(int argc, char** argv) {
             std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
         GestureRecognizer recognizer;
         ActionController actions(*desktop);
+        PipelineStats stats;
 
         const auto icon = find_asset(resource_dir, "kelmtor.ico");
         if (std::filesystem::exists(icon))
@@ -161,7 +177,8 @@ int main(int argc, char** argv) {
                           .desktop = *desktop,
                           .resource_dir = resource_dir,
                           .app_dir = app_dir,
-                          .frame_limit = options.frames});
+                          .frame_limit = options.frames,
+                          .stats = options.stats ? &stats : nullptr});
         ExitCleanup::instance().set_request_exit([target = QPointer<AppWindow>(&window)] {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -172,9 +189,26 @@ int main(int argc, char** argv) {
         });
         window.log_message("SORVALENIX APPLICATION STARTED");
         QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
+        std::optional<StatsReporter> reporter;
+        QTimer stats_timer;
+        if (options.stats) {
+            reporter.emplace(
+                StatsReporter::Sources{.stats = stats,
+                                       .frames_read = [&window] { return window.frames_read(); },
+                                       .clock = system_clock()});
+            QObject::connect(&stats_timer, &QTimer::timeout, [&reporter] {
+                std::printf("%s\n", reporter->second_line().c_str());
+                std::fflush(stdout);
+            });
+            stats_timer.start(1000);
+        }
         const int status = app.exec();
         ExitCleanup::instance().set_request_exit({});
         window.exit_app();
+        if (reporter) {
+            std::printf("stats over the run:\n%s", reporter->run_table().c_str());
+            std::fflush(stdout);
+        }
         return status;
     } catch (const ModelError& e) {
         log_error(std::string("Fatal error at start-up: ") + e.what());

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "core/thread_name.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -84,7 +86,7 @@ void start_watching() {
     sigaction(SIGHUP, &action, nullptr);
 
     std::thread([] {
-        pthread_setname_np(pthread_self(), "exit-signals");
+        name_this_thread("exit-signals");
         for (;;) {
             unsigned char byte = 0;
             const ssize_t n = read(g_pipe[0], &byte, 1);

@@ -106,7 +106,8 @@ AppWindow::AppWindow(Collaborators c)
             .clock = system_clock(),
             .screenshot_folder = [this] { return c_.config_manager.values()->path; },
             .vision_settings = &vision_settings_,
-            .training_dir = c_.app_dir},
+            .training_dir = c_.app_dir,
+            .stats = c_.stats},
         geometry_);
 
     profile_timer_.setInterval(500);

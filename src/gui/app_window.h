@@ -52,6 +52,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
         long frame_limit = 0;
         // Person check model (the pose model by default).
         PersonValidator::ModelFactory person_model = PersonValidator::pose_model_factory();
+        // Collects the timing of every frame shown (may be null).
+        PipelineStats* stats = nullptr;
     };
 
     explicit AppWindow(Collaborators c);
@@ -79,6 +81,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // The settings the dialog starts from.
     SettingsStart settings_start() const;
     void bring_to_front() override { states_.bring_to_front(); }
+    // Camera frames the vision worker has read so far.
+    long frames_read() const { return vision_worker_->frames_read(); }
     void toggle_transparency() override { states_.toggle_transparency(); }
     void minimize_window() { states_.minimize_window(); }
     // One dispatcher tick; schedules the next.

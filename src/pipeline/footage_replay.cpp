@@ -102,21 +102,6 @@ void report_error(const std::string& text) {
 
 }  // namespace
 
-ProcessResources process_resources() {
-    ProcessResources r;
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") status >> r.rss_kb;
-        if (key == "Threads:") status >> r.threads;
-    }
-    std::error_code ec;
-    for (auto it = fs::directory_iterator("/proc/self/fd", ec);
-         !ec && it != fs::directory_iterator(); it.increment(ec))
-        ++r.open_files;
-    return r;
-}
-
 std::string action_kind(const std::string& line) {
     static const std::regex trailing_numbers(R"(( -?[0-9]+)+$)");
     return std::regex_replace(line, trailing_numbers, "");
@@ -182,6 +167,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     PacketSlot queue;
     VisionWorker::Collaborators worker_parts{camera, settings, queue, config};
     worker_parts.clock = clock;
+    worker_parts.stamp_clock = &system_clock();  // the stages' real times
     worker_parts.log_error = report_error;
     worker_parts.make_tracker = [](int c) { return std::make_shared<HandTracker>(c); };
     worker_parts.app_start_time = clock.wall_seconds();
@@ -191,6 +177,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     ActionController actions(desktop, clock, emit, report_error);
     ProfileManager profile_manager(desktop);
     CursorController cursor(actions, gr, clock);
+    PipelineStats stats;
+    DurationHistogram dispatch;
     FrameDispatcher dispatcher({.vision_queue = queue,
                                 .host = host,
                                 .gr = gr,
@@ -200,7 +188,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                 .clock = clock,
                                 .screenshot_folder = [&config] { return config.values()->path; },
                                 .vision_settings = &settings,
-                                .log_error = report_error},
+                                .log_error = report_error,
+                                .stats = &stats},
                                geometry);
 
     host.on_message = [&](const std::string& text) {
@@ -217,7 +206,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     for (;; ++frame_number) {
         if (options.frame_limit > 0 && frame_number >= options.frame_limit) break;
         if (options.frame_limit > 0 && reader->ended()) reader->restart();
-        if (frame_number == 500) summary.resources_at_500 = process_resources();
+        if (frame_number == 500) summary.resources_at_500 = process_usage();
         const double frame_time = static_cast<double>(frame_number) / fps;
         clock.set(frame_time);
         worker.run_pass();
@@ -233,7 +222,13 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                 profile_manager.update_profile();
                 next_profile_poll = next_tick + 0.5;
             }
+            const auto tick_start = std::chrono::steady_clock::now();
             const int delay = dispatcher.tick();
+            if (dispatcher.last_tick_was_pass()) {
+                dispatch.add(std::chrono::duration<double, std::milli>(
+                                 std::chrono::steady_clock::now() - tick_start)
+                                 .count());
+            }
             actions.join_workers();  // click workers finish within their tick: a stable trace
             if (dispatcher.last_tick_was_pass()) {
                 ++summary.frames;
@@ -282,8 +277,16 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     summary.jitter_samples = static_cast<long>(jitter.size());
     summary.jitter_median = percentile(jitter, 0.5);
     summary.jitter_p95 = percentile(jitter, 0.95);
+    const auto duration = [](const DurationHistogram& h) {
+        return ReplaySummary::Duration{h.median(), h.percentile(0.95)};
+    };
+    // The worker's stamps are real; the dispatcher's clock is the footage's.
+    summary.pass = duration(stats.run().pass);
+    summary.prepare = duration(stats.run().prepare);
+    summary.track = duration(stats.run().track);
+    summary.dispatch = duration(dispatch);
     summary.footage_seconds = static_cast<double>(frame_number) / fps;
-    summary.resources_at_end = process_resources();
+    summary.resources_at_end = process_usage();
     summary.run_seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     return summary;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/process_usage.h"
 #include "platform/desktop.h"
 
 namespace kelmtor {
@@ -20,14 +21,6 @@ struct ReplayOptions {
     // Plays the footage again and again until this many frames (0: once).
     long frame_limit = 0;
 };
-
-// What the process holds: resident memory, threads, open file descriptors.
-struct ProcessResources {
-    long rss_kb = 0;
-    long threads = 0;
-    long open_files = 0;
-};
-ProcessResources process_resources();
 
 // One line of the trace: what the program did, when in the footage.
 struct ReplayEvent {
@@ -51,9 +44,16 @@ struct ReplaySummary {
     double footage_fps = 0.0;
     double footage_seconds = 0.0;
     double run_seconds = 0.0;  // real time the replay took
+    // Real time per frame: the vision worker's pass and its stages, and the
+    // dispatcher's tick that took the frame (milliseconds).
+    struct Duration {
+        double median = 0.0;
+        double p95 = 0.0;
+    };
+    Duration pass, prepare, track, dispatch;
     // The process after its first 500 frames and at the end (for soak runs).
-    ProcessResources resources_at_500;
-    ProcessResources resources_at_end;
+    ProcessUsage resources_at_500;
+    ProcessUsage resources_at_end;
 };
 
 // The kind of an action line for counting: the line without its trailing

@@ -55,7 +55,17 @@ int FrameDispatcher::tick() {
         auto packet = c_.vision_queue.try_take();
         if (!packet) return kTickMs;
         last_tick_was_pass_ = true;
+        FrameTiming timing;
+        timing.times = packet->times;
+        timing.taken = c_.clock.monotonic_seconds();
+        const long moves = c_.actions.cursor_moves();
         process(*packet);
+        if (c_.actions.cursor_moves() != moves)
+            timing.pointer_moved = c_.actions.last_cursor_move_time();
+        timing.shown = c_.clock.monotonic_seconds();
+        timing.hands = !hands_data_.empty();
+        last_timing_ = timing;
+        if (c_.stats) c_.stats->record(timing);
         pf_error_delay_ = kTickMs;
         return kTickMs;
     } catch (...) {

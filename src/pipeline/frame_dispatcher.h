@@ -12,6 +12,7 @@
 #include "pipeline/gesture_context.h"
 #include "pipeline/global_gestures.h"
 #include "pipeline/left_hand_modifiers.h"
+#include "pipeline/pipeline_stats.h"
 #include "pipeline/pointer_routing.h"
 #include "pipeline/screenshot_gesture.h"
 #include "pipeline/training_mode.h"
@@ -49,6 +50,8 @@ class FrameDispatcher : public ActionHost {
         std::function<void(const std::string&)> log_error = {};
         // Where the training files live (empty: training keeps nothing on disk).
         std::filesystem::path training_dir = {};
+        // Collects the timing of every frame taken (may be null).
+        PipelineStats* stats = nullptr;
     };
 
     FrameDispatcher(Collaborators c, DisplayGeometry geometry);
@@ -95,6 +98,8 @@ class FrameDispatcher : public ActionHost {
     const HandsData& last_hands() const { return hands_data_; }
     // True when the last tick took a packet.
     bool last_tick_was_pass() const { return last_tick_was_pass_; }
+    // The timing of the last frame taken.
+    const FrameTiming& last_timing() const { return last_timing_; }
 
     static constexpr int kTickMs = 10;
     static constexpr int kMaxDelayMs = 2000;
@@ -123,6 +128,7 @@ class FrameDispatcher : public ActionHost {
 
     HandsData hands_data_;
     bool last_tick_was_pass_ = false;
+    FrameTiming last_timing_;
     double last_light_check_ = 0.0;
     bool light_measured_ = false;
     int current_light_score_ = 4;

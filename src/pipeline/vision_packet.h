@@ -8,11 +8,20 @@
 
 namespace kelmtor {
 
+// When one frame passed the stages of the vision worker: monotonic seconds.
+struct FrameTimes {
+    double captured = 0.0;  // the camera read returned it: where it enters the program
+    double prepared = 0.0;  // cropped, scaled, equalised, mirrored
+    double tracked = 0.0;   // motion masking and tracking done
+    double queued = 0.0;    // handed over to the user-interface thread
+};
+
 // One processed frame for the user-interface thread.
 struct VisionPacket {
     cv::Mat image;                       // display frame, RGB, mirrored (or the motion mask)
     std::optional<HandResults> results;  // absent when the tracker failed on this frame
     cv::Mat raw_image;                   // the same frame before sharpening, never the mask
+    FrameTimes times;
 };
 
 // The one-slot hand-over from the vision worker to the dispatcher: a newer

@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/app_logger.h"
+#include "core/thread_name.h"
 
 namespace kelmtor {
 namespace {
@@ -21,7 +22,9 @@ std::optional<int> whole_number(const std::string& text) {
 }  // namespace
 
 VisionWorker::VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker)
-    : c_(std::move(collaborators)), tracker_(std::move(tracker)) {
+    : c_(std::move(collaborators)),
+      stamps_(c_.stamp_clock ? *c_.stamp_clock : c_.clock),
+      tracker_(std::move(tracker)) {
     if (!c_.make_tracker)
         c_.make_tracker = [](int complexity) { return std::make_shared<HandTracker>(complexity); };
     if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
@@ -35,10 +38,13 @@ VisionWorker::~VisionWorker() {
 void VisionWorker::start() {
     if (thread_.joinable()) return;
     vision_running_ = true;
-    thread_ = std::thread([this] { _vision_loop(); });
+    thread_ = std::thread([this] {
+        name_this_thread("vision-worker");
+        vision_loop();
+    });
 }
 
-void VisionWorker::_vision_loop() {
+void VisionWorker::vision_loop() {
     while (vision_running_) run_pass();
 }
 
@@ -93,7 +99,8 @@ void VisionWorker::run_pass() {
             c_.clock.sleep_for(0.01);
             return;
         }
-        process_frame(frame, pass_start);
+        frames_read_.fetch_add(1, std::memory_order_relaxed);
+        process_frame(frame, pass_start, stamps_.monotonic_seconds());
     } catch (...) {
         const double now = c_.clock.wall_seconds();
         if (now - last_vision_error_time_ > 1.0) {
@@ -104,7 +111,7 @@ void VisionWorker::run_pass() {
     }
 }
 
-void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start) {
+void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start, double captured) {
     const auto s = c_.settings.get();
     // Crop to the screen's aspect, then scale to the display size.
     const cv::Rect crop = cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h) &
@@ -121,6 +128,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
     cv::insertChannel(luma_, yuv_, 0);
 
     VisionPacket packet;
+    packet.times.captured = captured;
     cv::cvtColor(yuv_, packet.raw_image, cv::COLOR_YUV2RGB);
     cv::flip(packet.raw_image, packet.raw_image, 1);
     // The camera-order frame, kept for the person check: sharpened when blurry.
@@ -137,6 +145,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
         packet.image = packet.raw_image;  // the same picture; neither is changed in place later
     }
     mediapipe_crashed_ = false;
+    packet.times.prepared = stamps_.monotonic_seconds();
 
     // Motion masking and tracking, guarded as a whole.
     try {
@@ -176,6 +185,8 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
         handle_tracker_failure();
     }
 
+    packet.times.tracked = stamps_.monotonic_seconds();
+
     // Ask whether a person is there while tracking is on and no hand is found.
     const bool has_hands = packet.results && !packet.results->empty();
     if (s->track_flag && !has_hands && c_.person_validator) {
@@ -185,6 +196,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start)
 
     cooling_timetable();
     update_sleep_mode(has_hands);
+    packet.times.queued = stamps_.monotonic_seconds();
     c_.vision_queue.put_replacing(std::move(packet));
     pace(pass_start);
 }

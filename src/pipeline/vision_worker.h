@@ -41,6 +41,9 @@ class VisionWorker {
         PersonValidator* person_validator = nullptr;
         Desktop* desktop = nullptr;  // keep-awake requests
         Clock& clock = system_clock();
+        // Stamps the frames' way through the stages (`clock` when null): a
+        // replay on simulated time still measures real stage times.
+        Clock* stamp_clock = nullptr;
         // Console messages and the header refresh, posted to the user-interface thread.
         std::function<void(const std::string&)> log_message = {};
         std::function<void()> update_console_header = {};
@@ -59,7 +62,7 @@ class VisionWorker {
     // Ends the loop after the pass in progress and waits for it.
     void stop();
     // The thread body: passes until `stop`.
-    void _vision_loop();
+    void vision_loop();
     // One pass of the loop (tests call it directly).
     void run_pass();
 
@@ -72,10 +75,12 @@ class VisionWorker {
     bool mediapipe_crashed() const { return mediapipe_crashed_.load(); }
     bool thermal_throttled() const { return thermal_throttled_; }
     int slow_frames_count() const { return slow_frames_count_; }
+    // Frames read from the camera so far (any thread may ask).
+    long frames_read() const { return frames_read_.load(std::memory_order_relaxed); }
     MotionDetector& motion_detector() { return motion_detector_; }
 
   private:
-    void process_frame(const cv::Mat& frame, double pass_start);
+    void process_frame(const cv::Mat& frame, double pass_start, double captured);
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);
@@ -88,7 +93,9 @@ class VisionWorker {
     void error(const std::string& text);
 
     Collaborators c_;
+    Clock& stamps_;
     std::atomic<std::shared_ptr<HandTracker>> tracker_;
+    std::atomic<long> frames_read_{0};
     std::atomic<bool> vision_running_{false};
     std::thread thread_;
 

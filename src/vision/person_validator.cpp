@@ -3,6 +3,7 @@
 #include <chrono>
 #include <opencv2/imgproc.hpp>
 
+#include "core/thread_name.h"
 #include "vision/pose_model.h"
 
 namespace kelmtor {
@@ -27,7 +28,10 @@ PersonValidator::ModelFactory PersonValidator::pose_model_factory() {
 
 PersonValidator::PersonValidator(ModelFactory factory, Clock& clock)
     : factory_(std::move(factory)), clock_(clock) {
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        name_this_thread("person-check");
+        run();
+    });
 }
 
 PersonValidator::~PersonValidator() {

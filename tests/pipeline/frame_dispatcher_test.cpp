@@ -148,6 +148,45 @@ TEST(Tick, ARouteFailureIsATrackingErrorAndTheFrameIsStillDrawn) {
     EXPECT_EQ(rig.host.previews, 4);
 }
 
+// The worker stamps a frame at the camera read and at its hand-over; the
+// dispatcher adds when it took the packet and when the frame's pointer move
+// reached the desktop. Latency, wait and pass are differences of those stamps.
+TEST(Timing, TheLatencyOfAFrameIsTheDifferenceOfItsStamps) {
+    DispatchRig rig;
+    int moved = 0;
+    for (int i = 0; i < 12; ++i) {
+        VisionPacket packet =
+            DispatchRig::packet({{pointing().at(300 + 10 * i, 300).build(), "Right"}});
+        const double taken = rig.clock.monotonic_seconds() + 1.0 / 30;  // pass_packet's tick
+        packet.times = {.captured = taken - 0.030,
+                        .prepared = taken - 0.026,
+                        .tracked = taken - 0.014,
+                        .queued = taken - 0.012};
+        rig.pass_packet(std::move(packet));
+        const FrameTiming& t = rig.dispatcher.last_timing();
+        EXPECT_DOUBLE_EQ(t.taken, taken);
+        EXPECT_NEAR(t.wait_ms(), 12.0, 1e-6);
+        EXPECT_NEAR(t.pass_ms(), 18.0, 1e-6);
+        if (!t.pointer_moved) continue;
+        ++moved;
+        EXPECT_NEAR(*t.latency_ms(), 30.0, 1e-6);
+    }
+    ASSERT_GE(moved, 10) << "the fingertip moved through the trackpad";
+    rig.pass();  // no hand, no pointer move: no latency of its own
+    EXPECT_FALSE(rig.dispatcher.last_timing().latency_ms());
+    EXPECT_FALSE(rig.dispatcher.last_timing().hands);
+
+    const auto& run = rig.stats.run();
+    EXPECT_EQ(run.pass.count(), 13);
+    EXPECT_EQ(run.latency.count(), moved);
+    EXPECT_DOUBLE_EQ(run.latency.median(), 30.0);
+    EXPECT_DOUBLE_EQ(run.prepare.median(), 4.0);
+    EXPECT_DOUBLE_EQ(run.track.median(), 12.0);
+    EXPECT_DOUBLE_EQ(run.hand_over.median(), 2.0);
+    ASSERT_TRUE(rig.stats.first_hands_time());
+    EXPECT_LT(*rig.stats.first_hands_time(), rig.clock.monotonic_seconds());
+}
+
 TEST(WindowState, HiddenMeansMinimisedOrBehindAnotherProgramWithoutAlwaysOnTop) {
     struct Row {
         const char* name;

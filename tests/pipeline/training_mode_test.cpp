@@ -145,9 +145,8 @@ TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) 
         ASSERT_TRUE(rig.training.save_training_progress());
     }
     const double t0 = FakeClock().wall_seconds();
-    EXPECT_EQ(
-        read_text(dir / "training_progress.json"),
-        training_progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
+    EXPECT_EQ(read_text(dir / "training_progress.json"),
+              training_progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
     TrainingRig again(dir.path());
     ASSERT_EQ(again.training.completed().size(), 2u);
     EXPECT_EQ(again.training.completed()[0].first, "V-Sign (Paste)");

@@ -50,6 +50,8 @@ struct ModelScript {
     std::deque<std::string> steps;  // "hand", "none", "fail"; "none" once empty
     std::vector<cv::Mat> inputs;
     std::vector<int> built_complexities;
+    FakeClock* clock = nullptr;  // when set, each run takes `run_takes` seconds
+    double run_takes = 0.0;
 };
 
 class ScriptedModel : public HandModel {
@@ -57,6 +59,7 @@ class ScriptedModel : public HandModel {
     explicit ScriptedModel(ModelScript& s) : s_(s) {}
     HandResults process(const cv::Mat& rgb) override {
         s_.inputs.push_back(rgb.clone());
+        if (s_.clock) s_.clock->advance(s_.run_takes);
         const std::string step = s_.steps.empty() ? "none" : s_.steps.front();
         if (!s_.steps.empty()) s_.steps.pop_front();
         if (step == "fail") throw std::runtime_error("inference failed");
@@ -173,6 +176,22 @@ TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
     const cv::Vec3b right_edge = p.image.at<cv::Vec3b>(90, 315);
     EXPECT_GT(right_edge[2], 100) << "the blue strip is on the right after mirroring (RGB order)";
     EXPECT_LT(right_edge[0], 60);
+}
+
+TEST(VisionWorker, StampsEachFrameAtTheCameraReadAndAfterEachStage) {
+    Rig r;
+    r.camera_source.read_takes = 0.040;  // the camera's own pace
+    r.script.clock = &r.clock;
+    r.script.run_takes = 0.007;  // the tracker's work
+    r.worker();
+    const double before = r.clock.monotonic_seconds();
+    const VisionPacket p = r.pass();
+    EXPECT_DOUBLE_EQ(p.times.captured, before + 0.040) << "the wait for the camera is not work";
+    EXPECT_DOUBLE_EQ(p.times.prepared, p.times.captured);
+    EXPECT_NEAR(p.times.tracked - p.times.prepared, 0.007, 1e-9);
+    EXPECT_DOUBLE_EQ(p.times.queued, p.times.tracked);
+    r.pass();
+    EXPECT_EQ(r.worker().frames_read(), 2);
 }
 
 TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {

@@ -92,7 +92,8 @@ struct DispatchRig {
                           [this](const std::string& line) {
                               std::lock_guard lock(mutex);
                               errors.push_back(line);
-                          }},
+                          },
+                      .stats = &stats},
                      test_geometry()) {
         desktop.add_window(host.main, "Kelmtor Gesture Controller");
         desktop.add_window(7, "Notes - Editor");
@@ -102,12 +103,13 @@ struct DispatchRig {
 
     // One pass: a packet with these hands (none: an empty result), taken by one
     // tick a frame's time after the last one.
-    int pass(const std::vector<SeenHand>& hands = {}) {
+    int pass(const std::vector<SeenHand>& hands = {}) { return pass_packet(packet(hands)); }
+    static VisionPacket packet(const std::vector<SeenHand>& hands) {
         VisionPacket packet;
         packet.image = cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 80, 70));
         packet.raw_image = packet.image;
         packet.results = results_of(hands);
-        return pass_packet(std::move(packet));
+        return packet;
     }
     int pass_packet(VisionPacket packet) {
         clock.advance(1.0 / 30);
@@ -163,6 +165,7 @@ struct DispatchRig {
     PacketSlot queue;
     VisionSettingsStore vision_settings;
     std::string screenshot_folder = "/nonexistent/";
+    PipelineStats stats;
     FrameDispatcher dispatcher;
 };
 
