@@ -19,12 +19,15 @@ namespace {
 using namespace kelmtor;
 using namespace kelmtor::test;
 
+// The whole display frame (as the overlay needs it) or, with range 1, the
+// trackpad part the preview shows.
 void BM_RenderFrame(benchmark::State& state) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static int argc = 1;
     static char name[] = "kelmtor-bench";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: at exit Qt's own statics (the font database) may already be gone.
+    [[maybe_unused]] static auto* app = new QGuiApplication(argc, argv);
     TempDir dir;
     RecordingDesktop hardware;
     ConfigManager config(dir.path(), hardware);
@@ -39,8 +42,12 @@ void BM_RenderFrame(benchmark::State& state) {
     request.show_window_flag = true;
     request.bbox = g.bbox;
     request.light_issues = {"Blurry Image"};
+    if (state.range(0) == 1)
+        request.region =
+            cv::Rect(g.bbox.x1, g.bbox.y1, g.bbox.x2 - g.bbox.x1, g.bbox.y2 - g.bbox.y1);
     for (auto _ : state) benchmark::DoNotOptimize(renderer.render_frame(request));
 }
-BENCHMARK(BM_RenderFrame)->Name("render/frame");
+BENCHMARK(BM_RenderFrame)->Name("render/frame")->Arg(0);
+BENCHMARK(BM_RenderFrame)->Name("render/preview")->Arg(1);
 
 }  // namespace

@@ -91,6 +91,10 @@ AppWindow::AppWindow(Collaborators c)
         QMetaObject::invokeMethod(
             this, [this] { update_console_header(); }, Qt::QueuedConnection);
     };
+    worker.packet_ready = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { take_packet_now(); }, Qt::QueuedConnection);
+    };
     worker.app_start_time = app_start_time_;
     vision_worker_ = std::make_unique<VisionWorker>(std::move(worker), c_.hand_tracker);
     vision_worker_->start();
@@ -416,6 +420,7 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     request.active_modifiers = view.active_modifiers;
     request.is_3fp_ready = view.is_3fp_ready;
     request.is_focused = states_.is_solid_override;
+    request.region = view.region;
     if (training_mode_) {
         const TrainingMode& training = dispatcher_->training();
         request.training_lines = training.lines();
@@ -424,7 +429,8 @@ RenderedFrame AppWindow::render(const FrameView& view) {
             request.training_completed[name] = when;
     }
     auto [image, colour] = frame_renderer_.render_frame(request);
-    return {image, colour};
+    const cv::Rect full(0, 0, view.image.cols, view.image.rows);
+    return {image, colour, view.region.empty() ? cv::Point() : (view.region & full).tl()};
 }
 
 void AppWindow::show_overlay(const RenderedFrame& frame,
@@ -441,20 +447,34 @@ void AppWindow::show_overlay(const RenderedFrame& frame,
 }
 
 void AppWindow::show_preview(const cv::Mat& picture) {
-    preview_ = picture;
-    const QImage image(preview_.data, preview_.cols, preview_.rows, static_cast<int>(preview_.step),
-                       QImage::Format_RGB888);
-    label_->setPixmap(QPixmap::fromImage(image));
+    // Straight into the pixel format the screen's pixmaps use, in a picture
+    // the pixmap then takes over: no second conversion, no copy.
+    QImage image(picture.cols, picture.rows, QImage::Format_RGB32);
+    cv::Mat pixels(picture.rows, picture.cols, CV_8UC4, image.bits(),
+                   static_cast<std::size_t>(image.bytesPerLine()));
+    cv::cvtColor(picture, pixels, cv::COLOR_RGB2BGRA);
+    label_->setPixmap(QPixmap::fromImage(std::move(image)));
 }
 
 void AppWindow::process_frame() {
     if (exited_) return;
     const int delay = dispatcher_->tick();
-    if (dispatcher_->last_tick_was_pass() && c_.frame_limit > 0 && ++passes_ >= c_.frame_limit) {
-        exit_app();
-        return;
-    }
+    if (frame_limit_reached()) return;
     tick_timer_.start(delay);
+}
+
+void AppWindow::take_packet_now() {
+    // Between the timer's ticks, unless the dispatcher is backing off after failures.
+    if (exited_ || !dispatcher_ || dispatcher_->error_delay() != FrameDispatcher::kTickMs) return;
+    dispatcher_->tick(false);
+    frame_limit_reached();
+}
+
+bool AppWindow::frame_limit_reached() {
+    if (!dispatcher_->last_tick_was_pass() || c_.frame_limit <= 0 || ++passes_ < c_.frame_limit)
+        return false;
+    exit_app();
+    return true;
 }
 
 void AppWindow::exit_app() {

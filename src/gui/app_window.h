@@ -87,6 +87,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     void minimize_window() { states_.minimize_window(); }
     // One dispatcher tick; schedules the next.
     void process_frame();
+    // Takes a packet that has just arrived, between the timer's ticks.
+    void take_packet_now();
     // Releases every held modifier (the exit-time cleanup calls it too).
     void release_all_modifiers() { dispatcher_->release_all_modifiers(); }
 
@@ -139,6 +141,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Ends the program once the frame limit is reached; true then.
+    bool frame_limit_reached();
     void setup_ui();
     void publish_vision_settings();
     QFont mono(int points, bool bold) const;
@@ -188,7 +192,6 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     QTimer tick_timer_;
     QTimer profile_timer_;
     QPoint drag_start_;
-    cv::Mat preview_;  // the picture the preview shows, kept while it is shown
 };
 
 }  // namespace kelmtor

@@ -48,20 +48,6 @@ QRect text_box(const QFont& font, const std::string& text) {
     return QFontMetrics(font).tightBoundingRect(QString::fromStdString(text));
 }
 
-// Text placed by the top-left corner of its tight box, filled, with a 1-pixel outline.
-void outlined(QPainter& p, const QFont& font, int x, int y, const std::string& text,
-              const Rgb& fill, const Rgb& outline) {
-    const QRect box = text_box(font, text);
-    QPainterPath path;
-    path.addText(x - box.left(), y - box.top(), font, QString::fromStdString(text));
-    p.setPen(QPen(qcolor(outline), 2.0));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.setPen(Qt::NoPen);
-    p.setBrush(qcolor(fill));
-    p.drawPath(path);
-}
-
 int centred_x(const QFont& font, const std::string& text, int left, int right) {
     const int w = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
     return left + (right - left - w) / 2;
@@ -98,6 +84,41 @@ FrameRenderer::FrameRenderer(const ConfigManager& config, const std::filesystem:
     const cv::Mat bgr =
         cv::imread(utf8_from_path(find_asset(resource_dir, "K-logo-glass.png")), cv::IMREAD_COLOR);
     if (!bgr.empty()) cv::cvtColor(bgr, logo_image_, cv::COLOR_BGR2RGB);
+}
+
+void FrameRenderer::outlined(QPainter& p, int x, int y, const std::string& text, const Rgb& fill,
+                             const Rgb& outline) {
+    // Filling and stroking a text outline costs more than the rest of the
+    // frame, and the same few texts stay for many frames: each is drawn once
+    // onto a transparent picture that is then laid onto the frames. Laying
+    // the finished text on at once blends as drawing it in place does.
+    constexpr int kPad = 3;
+    const std::string key = text + '\x1f' + std::to_string(fill[0]) + ',' +
+                            std::to_string(fill[1]) + ',' + std::to_string(fill[2]) + '\x1f' +
+                            std::to_string(outline[0]) + ',' + std::to_string(outline[1]) + ',' +
+                            std::to_string(outline[2]);
+    auto it = outlined_texts_.find(key);
+    if (it == outlined_texts_.end()) {
+        if (outlined_texts_.size() >= 64) outlined_texts_.clear();
+        const QRect box = text_box(text_font_, text);
+        QImage sprite(box.width() + 2 * kPad, box.height() + 2 * kPad,
+                      QImage::Format_ARGB32_Premultiplied);
+        sprite.fill(Qt::transparent);
+        QPainter s(&sprite);
+        s.setRenderHint(QPainter::Antialiasing, true);
+        s.setRenderHint(QPainter::TextAntialiasing, true);
+        QPainterPath path;
+        path.addText(kPad - box.left(), kPad - box.top(), text_font_, QString::fromStdString(text));
+        s.setPen(QPen(qcolor(outline), 2.0));
+        s.setBrush(Qt::NoBrush);
+        s.drawPath(path);
+        s.setPen(Qt::NoPen);
+        s.setBrush(qcolor(fill));
+        s.drawPath(path);
+        s.end();
+        it = outlined_texts_.emplace(key, std::move(sprite)).first;
+    }
+    p.drawImage(x - kPad, y - kPad, it->second);
 }
 
 int FrameRenderer::pulse(double now) {
@@ -215,19 +236,30 @@ cv::Mat FrameRenderer::build_background(int w, int h, const TrackpadBox& bbox) c
 
 cv::Mat FrameRenderer::get_custom_bg(int width, int height, const TrackpadBox& bbox, bool focused) {
     if (!focused) return cv::Mat(height, width, CV_8UC3, cv::Scalar::all(0));
+    return background(width, height, bbox).clone();
+}
+
+const cv::Mat& FrameRenderer::background(int width, int height, const TrackpadBox& bbox) {
     const auto key = std::make_tuple(width, height, bbox.x1, bbox.y1, bbox.x2, bbox.y2);
     auto it = resized_bgs_.find(key);
     if (it == resized_bgs_.end())
         it = resized_bgs_.emplace(key, build_background(width, height, bbox)).first;
-    return it->second.clone();
+    return it->second;
 }
 
 std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     const int w = r.image.cols;
     const int h = r.image.rows;
-    cv::Mat frame =
-        r.show_window_flag ? r.image.clone() : get_custom_bg(w, h, r.bbox, r.is_focused);
-    if (frame.type() != CV_8UC3) frame = cv::Mat(h, w, CV_8UC3, cv::Scalar::all(0));
+    const cv::Rect full(0, 0, w, h);
+    const cv::Rect area = r.region.empty() ? full : r.region & full;
+    cv::Mat frame;
+    if (r.show_window_flag && r.image.type() == CV_8UC3) {
+        r.image(area).copyTo(frame);
+    } else if (r.show_window_flag || !r.is_focused) {
+        frame = cv::Mat(area.size(), CV_8UC3, cv::Scalar::all(0));
+    } else {
+        background(w, h, r.bbox)(area).copyTo(frame);
+    }
     const auto [colour, glowing] =
         get_bbox_color(r.glow, r.mediapipe_crashed, r.active_modifiers, r.is_3fp_ready,
                        r.is_focused, r.app_start_time, r.now);
@@ -237,6 +269,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     QImage canvas = wrap(frame);
     {
         QPainter p(&canvas);
+        p.translate(-area.x, -area.y);  // drawing in display-frame pixels
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
         if (!r.hidden) {
@@ -258,8 +291,8 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
             const std::string warning = light_warning(r.light_score, r.light_issues);
             if (!warning.empty()) {
                 const QRect box = text_box(text_font_, warning);
-                outlined(p, text_font_, dx2 - box.width() - 5, dy2 - box.height() - 5, warning,
-                         {255, 80, 80}, {50, 0, 0});
+                outlined(p, dx2 - box.width() - 5, dy2 - box.height() - 5, warning, {255, 80, 80},
+                         {50, 0, 0});
             }
 
             if (r.track_flag && !has_hands && !r.validator_text.empty() &&
@@ -268,7 +301,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
                 int y = b.y2 - 5;
                 for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
                     const int lh = text_box(text_font_, *it).height();
-                    outlined(p, text_font_, b.x1 + 5, y - lh, *it, {255, 255, 255}, {30, 25, 20});
+                    outlined(p, b.x1 + 5, y - lh, *it, {255, 255, 255}, {30, 25, 20});
                     y -= lh + 4;
                 }
             }

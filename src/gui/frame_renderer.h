@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -47,6 +49,8 @@ struct RenderRequest {
     bool is_focused = true;  // the window is solid
     std::vector<std::string> training_checklist;
     std::map<std::string, double> training_completed;  // name -> wall-clock time
+    // The part of the display frame to draw (empty: all of it).
+    cv::Rect region;
 };
 
 // Draws the picture the preview shows: the camera picture (or the logo
@@ -59,7 +63,8 @@ class FrameRenderer {
     // `resource_dir` holds "consola.ttf" and "K-logo-glass.png" when they are there.
     FrameRenderer(const ConfigManager& config, const std::filesystem::path& resource_dir);
 
-    // The finished picture (display-frame size, RGB) and the trackpad frame's colour.
+    // The finished picture (RGB: the request's region of the display frame,
+    // clamped to it) and the trackpad frame's colour.
     std::pair<cv::Mat, Rgb> render_frame(const RenderRequest& r);
 
     // The trackpad frame's colour and whether a glow is running.
@@ -84,13 +89,20 @@ class FrameRenderer {
     const QFont& text_font() const { return text_font_; }
 
   private:
+    // The cached logo background of a frame size and trackpad.
+    const cv::Mat& background(int width, int height, const TrackpadBox& bbox);
     cv::Mat build_background(int width, int height, const TrackpadBox& bbox) const;
+    // Text in the text font placed by the top-left corner of its tight box,
+    // filled, with a 1-pixel outline.
+    void outlined(QPainter& p, int x, int y, const std::string& text, const Rgb& fill,
+                  const Rgb& outline);
 
     const ConfigManager& config_;
     QFont text_font_;
     QFont mono_;
     cv::Mat logo_image_;  // RGB
     std::map<std::tuple<int, int, int, int, int, int>, cv::Mat> resized_bgs_;
+    std::map<std::string, QImage> outlined_texts_;  // text and colours -> drawn text
 };
 
 }  // namespace kelmtor

@@ -34,12 +34,17 @@ struct FrameView {
     const std::vector<std::string>& light_issues;
     const ModifierSet& active_modifiers;
     bool is_3fp_ready = false;
+    // The part of the display frame that will be shown: only that part needs
+    // drawing. Empty: all of it.
+    cv::Rect region = {};
 };
 
-// The drawn display frame (full display size, RGB) and the trackpad frame's colour.
+// The drawn display frame (RGB; the asked region of it, which lies at
+// `origin` of the display frame) and the trackpad frame's colour.
 struct RenderedFrame {
     cv::Mat image;
     std::array<int, 3> frame_colour{0, 0, 0};
+    cv::Point origin{0, 0};
 };
 
 // Everything the frame dispatcher needs of the main window, and nothing else.

@@ -46,10 +46,12 @@ void FrameDispatcher::error(const std::string& text) {
     }
 }
 
-int FrameDispatcher::tick() {
+int FrameDispatcher::tick(bool timer_tick) {
     // Cooldowns counted in ticks run on the timer, packet or not.
-    global_.tick_cooldowns();
-    routing_.tick_cooldowns();
+    if (timer_tick) {
+        global_.tick_cooldowns();
+        routing_.tick_cooldowns();
+    }
     last_tick_was_pass_ = false;
     try {
         auto packet = c_.vision_queue.try_take();
@@ -116,6 +118,10 @@ void FrameDispatcher::process(VisionPacket& packet) {
         analyse_light(packet.raw_image.empty() ? packet.image : packet.raw_image);
     }
 
+    // What will be shown: the trackpad part for the preview, or all of it
+    // when the overlay cuts the hands' close-ups from it.
+    const bool overlay = hidden && flags.show_overlay;
+    const cv::Rect preview = preview_rect(packet.image.size());
     const FrameView view{.image = packet.image,
                          .results = packet.results,
                          .hidden = hidden,
@@ -123,24 +129,31 @@ void FrameDispatcher::process(VisionPacket& packet) {
                          .light_score = current_light_score_,
                          .light_issues = current_light_issues_,
                          .active_modifiers = modifiers_.active_modifiers(),
-                         .is_3fp_ready = global_.three_finger_ready_frames() > 0};
+                         .is_3fp_ready = global_.three_finger_ready_frames() > 0,
+                         .region = overlay ? cv::Rect() : preview};
     const RenderedFrame rendered = c_.host.render(view);
 
-    if (hidden && flags.show_overlay) {
+    if (overlay) {
         c_.host.show_overlay(rendered, packet.results);
     } else if (c_.host.overlay_shown()) {
         c_.host.withdraw_overlay();
     }
 
     if (!minimized && !rendered.image.empty()) {
-        const TrackpadBox& b = geometry_.bbox;
-        const int x0 = std::max(0, b.x1 - geometry_.vis_margin_x);
-        const int x1 = std::min(rendered.image.cols, b.x2 + geometry_.vis_margin_x);
-        const int y0 = std::max(0, b.y1 - geometry_.vis_margin_top);
-        const int y1 = std::min(rendered.image.rows, b.y2 + geometry_.vis_margin_bottom);
-        if (x1 > x0 && y1 > y0)
-            c_.host.show_preview(rendered.image(cv::Rect(x0, y0, x1 - x0, y1 - y0)));
+        const cv::Rect drawn(rendered.origin, rendered.image.size());
+        const cv::Rect shown = preview & drawn;
+        if (!shown.empty()) c_.host.show_preview(rendered.image(shown - rendered.origin));
     }
+}
+
+cv::Rect FrameDispatcher::preview_rect(cv::Size frame) const {
+    const TrackpadBox& b = geometry_.bbox;
+    const int x0 = std::max(0, b.x1 - geometry_.vis_margin_x);
+    const int x1 = std::min(frame.width, b.x2 + geometry_.vis_margin_x);
+    const int y0 = std::max(0, b.y1 - geometry_.vis_margin_top);
+    const int y1 = std::min(frame.height, b.y2 + geometry_.vis_margin_bottom);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 void FrameDispatcher::hand_pass(const HandsData& hands) {

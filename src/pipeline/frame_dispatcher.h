@@ -59,8 +59,10 @@ class FrameDispatcher : public ActionHost {
     FrameDispatcher(const FrameDispatcher&) = delete;
     FrameDispatcher& operator=(const FrameDispatcher&) = delete;
 
-    // One tick; returns the delay before the next one in milliseconds.
-    int tick();
+    // One tick; returns the delay before the next one in milliseconds. The
+    // timer's ticks count down the tick cooldowns; a tick in between (a packet
+    // has just arrived and is taken at once) does not.
+    int tick(bool timer_tick = true);
 
     void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
     const DisplayGeometry& geometry() const { return geometry_; }
@@ -111,6 +113,8 @@ class FrameDispatcher : public ActionHost {
     void no_hands_pass();
     void release_held_input();
     void analyse_light(const cv::Mat& raw_image);
+    // The part of a display frame of this size that the preview shows (empty: none).
+    cv::Rect preview_rect(cv::Size frame) const;
     bool is_minimized();
     bool is_hidden(bool minimized, const WindowFlags& flags);
     void error(const std::string& text);

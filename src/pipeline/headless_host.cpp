@@ -52,7 +52,10 @@ void HeadlessHost::set_app_start_time(double wall_seconds) {
 
 RenderedFrame HeadlessHost::render(const FrameView& view) {
     ++renders;
-    return {view.image, {0, 0, 0}};
+    const cv::Rect area = view.region.empty()
+                              ? cv::Rect(0, 0, view.image.cols, view.image.rows)
+                              : view.region & cv::Rect(0, 0, view.image.cols, view.image.rows);
+    return {view.image(area), {0, 0, 0}, area.tl()};
 }
 
 void HeadlessHost::show_overlay(const RenderedFrame&, const std::optional<HandResults>&) {

@@ -13,7 +13,6 @@
 
 namespace kelmtor {
 
-
 // Practising the gestures without touching the desktop: every hand of a pass
 // gets a role and the name of its pose, the names glow on the preview and tick
 // off a checklist, and the completion times persist in

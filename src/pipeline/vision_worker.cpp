@@ -113,44 +113,40 @@ void VisionWorker::run_pass() {
 
 void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start, double captured) {
     const auto s = c_.settings.get();
-    // Crop to the screen's aspect, then scale to the display size.
+    // Crop to the screen's aspect; the display size (the crop's without one).
     const cv::Rect crop = cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h) &
                           cv::Rect(0, 0, camera_frame.cols, camera_frame.rows);
-    cv::Mat frame = camera_frame(crop);
-    if ((s->disp_w != crop.width || s->disp_h != crop.height) && s->disp_w > 0 && s->disp_h > 0) {
-        cv::resize(frame, frame, cv::Size(s->disp_w, s->disp_h), 0, 0, cv::INTER_LINEAR);
-    }
-    // Equalise the luma only.
-    if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
-    cv::cvtColor(frame, yuv_, cv::COLOR_BGR2YUV);
-    cv::extractChannel(yuv_, luma_, 0);
-    clahe_->apply(luma_, luma_);
-    cv::insertChannel(luma_, yuv_, 0);
+    const cv::Size display =
+        s->disp_w > 0 && s->disp_h > 0 ? cv::Size(s->disp_w, s->disp_h) : crop.size();
 
     VisionPacket packet;
     packet.times.captured = captured;
-    cv::cvtColor(yuv_, packet.raw_image, cv::COLOR_YUV2RGB);
-    cv::flip(packet.raw_image, packet.raw_image, 1);
-    // The camera-order frame, kept for the person check: sharpened when blurry.
-    cv::Mat bgr;
+    prepare(camera_frame(crop), display, packet.raw_image);
     const auto& issues = s->current_light_issues;
     if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
+        // The kernel is the same mirrored and works on each colour alone, so
+        // sharpening the mirrored RGB picture equals mirroring the sharpened one.
         if (sharpen_kernel_.empty())
             sharpen_kernel_ = (cv::Mat_<float>(3, 3) << 0, -1, 0, -1, 5, -1, 0, -1, 0);
-        cv::cvtColor(yuv_, bgr, cv::COLOR_YUV2BGR);
-        cv::filter2D(bgr, bgr, -1, sharpen_kernel_);
-        cv::cvtColor(bgr, packet.image, cv::COLOR_BGR2RGB);
-        cv::flip(packet.image, packet.image, 1);
+        cv::filter2D(packet.raw_image, packet.image, -1, sharpen_kernel_);
     } else {
         packet.image = packet.raw_image;  // the same picture; neither is changed in place later
     }
+    const cv::Mat picture = packet.image;  // the mask view may replace the packet's
     mediapipe_crashed_ = false;
     packet.times.prepared = stamps_.monotonic_seconds();
 
     // Motion masking and tracking, guarded as a whole.
     try {
-        const auto motion = motion_detector_.get_largest_motion_box(packet.image);
         const auto tracker = tracker_.load();
+        // The motion is only looked at while no hand is tracked (and for the
+        // mask view); otherwise the detector just keeps its history.
+        MotionDetector::Result motion;
+        if (!tracker->has_prev_landmarks() || s->show_raw_camera) {
+            motion = motion_detector_.get_largest_motion_box(packet.image);
+        } else {
+            motion_detector_.remember(packet.image);
+        }
         cv::Mat input = packet.image;
         if (!tracker->has_prev_landmarks()) {
             // Only the padded largest moving region is shown while no hand is tracked.
@@ -189,8 +185,12 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
 
     // Ask whether a person is there while tracking is on and no hand is found.
     const bool has_hands = packet.results && !packet.results->empty();
-    if (s->track_flag && !has_hands && c_.person_validator) {
-        if (bgr.empty()) cv::cvtColor(yuv_, bgr, cv::COLOR_YUV2BGR);
+    if (s->track_flag && !has_hands && c_.person_validator &&
+        c_.person_validator->takes_requests()) {
+        // The camera-order frame (sharpened when blurry).
+        cv::Mat bgr;
+        cv::flip(picture, bgr, 1);
+        cv::cvtColor(bgr, bgr, cv::COLOR_RGB2BGR);
         c_.person_validator->request_validation(bgr);
     }
 
@@ -198,7 +198,34 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     update_sleep_mode(has_hands);
     packet.times.queued = stamps_.monotonic_seconds();
     c_.vision_queue.put_replacing(std::move(packet));
+    try {
+        if (c_.packet_ready) c_.packet_ready();
+    } catch (...) {
+    }
     pace(pass_start);
+}
+
+void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) {
+    if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
+    // Scaled, luma equalised, mirrored. The equaliser and the colour
+    // conversions run at the smaller of the two sizes: a camera picture that is
+    // scaled up is equalised before it is scaled, which gives the same picture
+    // for a fraction of the work.
+    const bool scale = display != crop.size();
+    const bool scale_first = scale && display.area() <= crop.size().area();
+    if (scale_first) cv::resize(crop, scaled_, display, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(scale_first ? scaled_ : crop, yuv_, cv::COLOR_BGR2YUV);
+    cv::extractChannel(yuv_, luma_, 0);
+    clahe_->apply(luma_, luma_);
+    cv::insertChannel(luma_, yuv_, 0);
+    if (scale && !scale_first) {
+        cv::cvtColor(yuv_, scaled_, cv::COLOR_YUV2RGB);
+        cv::flip(scaled_, scaled_, 1);
+        cv::resize(scaled_, rgb, display, 0, 0, cv::INTER_LINEAR);
+    } else {
+        cv::cvtColor(yuv_, rgb, cv::COLOR_YUV2RGB);
+        cv::flip(rgb, rgb, 1);
+    }
 }
 
 void VisionWorker::handle_tracker_failure() {

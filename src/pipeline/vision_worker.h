@@ -47,6 +47,9 @@ class VisionWorker {
         // Console messages and the header refresh, posted to the user-interface thread.
         std::function<void(const std::string&)> log_message = {};
         std::function<void()> update_console_header = {};
+        // Called (on the worker's thread) after each packet is handed over, so
+        // that the user-interface thread can take it at once.
+        std::function<void()> packet_ready = {};
         // Error-log records (the error log by default).
         std::function<void(const std::string&)> log_error = {};
         TrackerFactory make_tracker = {};
@@ -81,6 +84,9 @@ class VisionWorker {
 
   private:
     void process_frame(const cv::Mat& frame, double pass_start, double captured);
+    // The cut camera picture as the display frame: scaled to `display`, luma
+    // equalised, mirrored, RGB, into `rgb` (a new picture).
+    void prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb);
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);
@@ -101,7 +107,8 @@ class VisionWorker {
 
     MotionDetector motion_detector_{15, 15, 1000};
     cv::Ptr<cv::CLAHE> clahe_;
-    cv::Mat yuv_;  // reused between passes
+    cv::Mat scaled_;  // reused between passes
+    cv::Mat yuv_;
     cv::Mat luma_;
     cv::Mat sharpen_kernel_;
     std::vector<double> performance_history_;

@@ -11,6 +11,11 @@ namespace kelmtor {
 // calls earlier: blurred grey difference, threshold, one erosion, outer
 // contours; every region larger than `min_area` is filled in the mask, and the
 // largest one's bounding box is returned.
+//
+// While nobody asks for the result (a hand is being tracked), `remember`
+// only keeps the frame's grey picture in the history; blurring waits until a
+// comparison needs it, so the answers are the same as if every frame had been
+// compared.
 class MotionDetector {
   public:
     struct Result {
@@ -23,12 +28,24 @@ class MotionDetector {
 
     // `frame`: RGB (three channels) or grey, 8 bits.
     Result get_largest_motion_box(const cv::Mat& frame);
+    // Adds the frame to the history without comparing.
+    void remember(const cv::Mat& frame);
 
     const int blur_size;
     const int threshold;
     const int min_area;
     static constexpr std::size_t frame_delay = 5;
-    std::deque<cv::Mat> frame_buffer;  // blurred grey pictures, oldest first
+
+  private:
+    struct Entry {
+        cv::Mat grey;
+        cv::Mat blurred;  // empty until needed
+    };
+    // Adds the frame; true when the history is full and the sizes agree.
+    bool push(const cv::Mat& frame);
+    const cv::Mat& blurred(Entry& entry) const;
+
+    std::deque<Entry> frame_buffer_;  // oldest first
 };
 
 }  // namespace kelmtor

@@ -100,6 +100,13 @@ void PersonValidator::request_validation(const cv::Mat& frame) {
     wake_.notify_one();
 }
 
+bool PersonValidator::takes_requests() const {
+    if (!is_available_) return false;
+    const double now = clock_.wall_seconds();
+    std::lock_guard lock(lock_);
+    return now - last_validation_time_ >= 0.5 && !processing_;
+}
+
 std::string PersonValidator::get_result() const {
     std::lock_guard lock(lock_);
     return latest_result_;

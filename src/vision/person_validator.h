@@ -45,6 +45,9 @@ class PersonValidator {
 
     // `frame`: the vision worker's BGR frame; copied, so the caller may reuse it.
     void request_validation(const cv::Mat& frame);
+    // Whether a request made now would be taken (so that a caller can spare
+    // itself preparing a frame that would be ignored).
+    bool takes_requests() const;
     std::string get_result() const;
     bool person_detected() const;
     bool is_available() const { return is_available_.load(); }

@@ -187,6 +187,35 @@ TEST(FrameRenderer, LightWarningInTheBottomRightCorner) {
     EXPECT_GT(reddish, 20);
 }
 
+// Drawing only the part the preview shows gives exactly that part of the
+// whole drawing: frame, texts and skeleton, on the picture and on the logo.
+TEST(FrameRenderer, ARegionIsThatPartOfTheWholeDrawing) {
+    Renderer r;
+    cv::Mat image(360, 640, CV_8UC3);
+    cv::randu(image, 0, 255);
+    const std::optional<HandResults> hands =
+        results_of({{poses::pointing().at(330, 200).size(60).build(), "Right"}}, 640, 360);
+    for (const bool camera : {true, false}) {
+        auto request = request_for(image, hands);
+        request.show_window_flag = camera;
+        request.light_issues = {"Too Dark"};
+        request.validator_text = "Hands not visible. Show open palm at about 40cm.";
+        request.app_start_time = kNow - 2;  // the quick-start text too
+        const cv::Mat whole = r.renderer.render_frame(request).first.clone();
+        for (const cv::Rect region :
+             {cv::Rect(kBox.x1, kBox.y1, kBox.x2 - kBox.x1, kBox.y2 - kBox.y1),
+              cv::Rect(100, 40, 420, 250), cv::Rect(600, 300, 100, 100)}) {
+            request.region = region;
+            const auto [part, colour] = r.renderer.render_frame(request);
+            const cv::Rect inside = region & cv::Rect(0, 0, 640, 360);
+            ASSERT_EQ(part.size(), inside.size());
+            const cv::Mat differs = part != whole(inside);
+            EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0)
+                << (camera ? "camera " : "logo ") << region;
+        }
+    }
+}
+
 TEST(FrameRenderer, PersonHintLines) {
     std::string words;
     for (int i = 1; i <= 23; ++i) words += (i > 1 ? " w" : "w") + std::to_string(i);

@@ -194,6 +194,37 @@ TEST(VisionWorker, StampsEachFrameAtTheCameraReadAndAfterEachStage) {
     EXPECT_EQ(r.worker().frames_read(), 2);
 }
 
+// A camera picture smaller than the display frame is equalised before it is
+// scaled up (a fraction of the work): the picture is the one that scaling
+// first gives, to a grey level or two.
+TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
+    Rig r;
+    cv::Mat camera;
+    cv::cvtColor(load_rgb("images/tfjs_asl_frame110.jpg"), camera, cv::COLOR_RGB2BGR);
+    r.camera_source.picture = camera;  // 620x1080
+    const cv::Rect crop(0, 365, 620, 349);
+    r.settings.update([&](VisionSettings& s) {
+        s.crop_x = crop.x, s.crop_y = crop.y, s.crop_w = crop.width, s.crop_h = crop.height;
+        s.disp_w = 1409, s.disp_h = 793;
+    });
+    const VisionPacket p = r.pass();
+
+    cv::Mat scaled, yuv, luma, expected;
+    cv::resize(camera(crop), scaled, cv::Size(1409, 793), 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(scaled, yuv, cv::COLOR_BGR2YUV);
+    cv::extractChannel(yuv, luma, 0);
+    cv::createCLAHE(2.0, cv::Size(8, 8))->apply(luma, luma);
+    cv::insertChannel(luma, yuv, 0);
+    cv::cvtColor(yuv, expected, cv::COLOR_YUV2RGB);
+    cv::flip(expected, expected, 1);
+
+    ASSERT_EQ(p.raw_image.size(), expected.size());
+    cv::Mat difference;
+    cv::absdiff(p.raw_image, expected, difference);
+    EXPECT_LT(cv::mean(difference)[0], 1.5);
+    EXPECT_LT(cv::countNonZero(difference.reshape(1) > 6), difference.total() * 3 / 100);  // 1 %
+}
+
 TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");

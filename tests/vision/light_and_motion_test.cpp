@@ -131,6 +131,35 @@ TEST(MotionDetector, ASizeChangeRestartsTheHistory) {
     EXPECT_TRUE(detector.get_largest_motion_box(scene({}, 160, 120)).mask.has_value());
 }
 
+// Frames only remembered (while a hand is tracked) give the later comparisons
+// exactly the answers they would have had if every frame had been compared,
+// across a size change too.
+TEST(MotionDetector, RememberedFramesCompareAsIfEveryFrameHadBeen) {
+    std::vector<cv::Mat> frames;
+    for (int i = 0; i < 12; ++i) {
+        cv::Mat f(240, 320, CV_8UC3, cv::Scalar(90, 90, 90));
+        f(cv::Rect(20 + 15 * i, 40 + 5 * i, 60, 50)).setTo(cv::Scalar(250, 200, 10));
+        if (i >= 9) cv::resize(f, f, cv::Size(160, 120));
+        frames.push_back(f);
+    }
+    for (const int remembered : {1, 4, 6, 9, 10}) {
+        MotionDetector every(15, 15, 100), some(15, 15, 100);
+        for (int i = 0; i < 12; ++i) {
+            const auto expected = every.get_largest_motion_box(frames[i]);
+            if (i < remembered) {
+                some.remember(frames[i]);
+                continue;
+            }
+            const auto got = some.get_largest_motion_box(frames[i]);
+            ASSERT_EQ(got.box, expected.box) << "frame " << i << ", remembered " << remembered;
+            ASSERT_EQ(got.mask.has_value(), expected.mask.has_value());
+            if (got.mask) {
+                EXPECT_EQ(cv::countNonZero(*got.mask != *expected.mask), 0);
+            }
+        }
+    }
+}
+
 TEST(MotionDetector, ColourPicturesAndTheWindowsSettings) {
     MotionDetector detector(15, 15, 1000);
     cv::Mat still(240, 320, CV_8UC3, cv::Scalar(90, 90, 90));
