@@ -1,6 +1,6 @@
-// One vision-worker pass at a 640x360 display size (crop, equalise, mirror,
-// motion, tracking) on frames of the finger-spelling video: with a hand being
-// followed, and searching for one.
+// One vision-worker pass at the 1409x793 display size of a 1920x1080 screen (crop,
+// scale, equalise, mirror, motion, tracking) on frames of the finger-spelling video: with a hand
+// being followed, and searching for one.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -75,8 +75,9 @@ void BM_WorkerPass(benchmark::State& state, bool tracking) {
         s.crop_y = 380;
         s.crop_w = 620;
         s.crop_h = 348;
-        s.disp_w = 640;
-        s.disp_h = 360;
+        // The display frame of a 1920x1080 screen.
+        s.disp_w = 1409;
+        s.disp_h = 793;
         s.two_hand_mode = false;
     });
     PacketSlot queue;

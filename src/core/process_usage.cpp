@@ -1,9 +1,10 @@
 #include "core/process_usage.h"
 
 #ifdef _WIN32
+#include <windows.h>
+// After windows.h, which they stand on.
 #include <psapi.h>
 #include <tlhelp32.h>
-#include <windows.h>
 #else
 #include <sys/resource.h>
 
