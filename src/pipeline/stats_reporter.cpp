@@ -1,5 +1,6 @@
 #include "pipeline/stats_reporter.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace kelmtor {
