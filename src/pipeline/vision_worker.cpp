@@ -210,7 +210,7 @@ void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) 
     // Scaled, luma equalised, mirrored. The equaliser and the colour
     // conversions run at the smaller of the two sizes: a camera picture that is
     // scaled up is equalised before it is scaled, which gives the same picture
-    // for a fraction of the work.
+    // to within a grey level for a fraction of the work.
     const bool scale = display != crop.size();
     const bool scale_first = scale && display.area() <= crop.size().area();
     if (scale_first) cv::resize(crop, scaled_, display, 0, 0, cv::INTER_LINEAR);
