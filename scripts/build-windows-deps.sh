@@ -4,7 +4,10 @@
 # per machine into .cache/win64/<package>-<version>, and says what it builds
 # and how long it took. Qt's host tools come from Debian's Qt packages.
 #   bash scripts/build-windows-deps.sh
-# So far: Qt 6 base (Core, Gui, Widgets and the Windows platform plugin).
+# Qt 6 base (Core, Gui, Widgets and the Windows platform plugin) as DLLs;
+# OpenCV (core, imgproc, imgcodecs, videoio through DirectShow and Media
+# Foundation) as static libraries, with libjpeg-turbo and libpng (Debian's
+# OpenCV source leaves its third-party copies out) and Debian's mingw zlib.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE=$ROOT/.cache/win64
@@ -16,6 +19,12 @@ installed_version() { dpkg-query -W -f='${Version}' "$1"; }
 QT_VERSION=$(installed_version qt6-base-dev)    # for example 6.4.2+dfsg-10
 QT_UPSTREAM=${QT_VERSION%%+*}
 QT_PREFIX=$CACHE/qt6-base-$QT_UPSTREAM
+CV_VERSION=$(installed_version libopencv-core-dev)  # for example 4.6.0+dfsg-12
+CV_UPSTREAM=${CV_VERSION%%+*}
+CV_PREFIX=$CACHE/opencv-$CV_UPSTREAM
+JPEG_VERSION=$(installed_version libjpeg62-turbo-dev)
+PNG_SOURCE_VERSION=$(apt-cache showsrc libpng1.6 | awk '/^Version:/ { print $2; exit }')
+IMAGE_PREFIX=$CACHE/image-libs
 
 # Debian's source packages: apt verifies them against the signed source index.
 source_package() {  # source_package NAME VERSION DIR
@@ -27,6 +36,9 @@ source_package() {  # source_package NAME VERSION DIR
   fi
   (cd "$SOURCES" && apt-get source --download-only -qq "$1=$2" && dpkg-source -x "$1_${2#*:}.dsc" "$3")
 }
+
+command -v ninja >/dev/null && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
+  $SUDO apt-get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null
 
 # A toolchain for shared libraries (the program's own links statically).
 cat >"$CACHE/mingw-w64-shared.cmake" <<'CMAKE'
@@ -63,4 +75,48 @@ else
   ninja -C "$CACHE/qt-build" >"$CACHE/qt-build.log" 2>&1 || { tail -n 40 "$CACHE/qt-build.log" >&2; exit 1; }
   ninja -C "$CACHE/qt-build" install >>"$CACHE/qt-build.log" 2>&1
   echo "win64: Qt $QT_UPSTREAM built in $(( ($(date +%s) - started) / 60 )) min"
+fi
+
+# A static library from its Debian source: cmake_static NAME VERSION DIR OPTIONS...
+cmake_static() {
+  local name=$1 version=$2 dir=$3
+  shift 3
+  source_package "$name" "$version" "$SOURCES/$dir"
+  cmake -S "$SOURCES/$dir" -B "$CACHE/$dir-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw-w64-shared.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$IMAGE_PREFIX" "$@" >"$CACHE/$dir.log" 2>&1 &&
+    ninja -C "$CACHE/$dir-build" install >>"$CACHE/$dir.log" 2>&1 ||
+    { tail -n 40 "$CACHE/$dir.log" >&2; exit 1; }
+}
+
+if [ -f "$CV_PREFIX/x64/mingw/staticlib/OpenCVConfig.cmake" ] || [ -f "$CV_PREFIX/OpenCVConfig.cmake" ]; then
+  echo "win64: OpenCV $CV_VERSION is built ($CV_PREFIX)"
+else
+  echo "win64: building libjpeg-turbo, libpng and OpenCV $CV_VERSION for Windows"
+  started=$(date +%s)
+  cmake_static libjpeg-turbo "$JPEG_VERSION" libjpeg-turbo -DWITH_SIMD=OFF -DENABLE_SHARED=OFF \
+    -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF
+  cmake_static libpng1.6 "$PNG_SOURCE_VERSION" libpng -DPNG_SHARED=OFF -DPNG_STATIC=ON \
+    -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
+  source_package opencv "$CV_VERSION" "$SOURCES/opencv-$CV_UPSTREAM"
+  # No FFmpeg for Windows here: video files play through Media Foundation,
+  # numbered picture sequences through the image codecs.
+  cmake -S "$SOURCES/opencv-$CV_UPSTREAM" -B "$CACHE/opencv-build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw-w64-shared.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$CV_PREFIX" \
+    -DJPEG_LIBRARY="$IMAGE_PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
+    -DPNG_LIBRARY="$IMAGE_PREFIX/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
+    -DBUILD_LIST=core,imgproc,imgcodecs,videoio -DBUILD_SHARED_LIBS=OFF \
+    -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_MSMF=ON -DWITH_DSHOW=ON -DWITH_IPP=OFF \
+    -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
+    -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_PROTOBUF=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF \
+    -DWITH_1394=OFF -DWITH_VTK=OFF -DWITH_QT=OFF -DWITH_WIN32UI=OFF -DWITH_ADE=OFF -DWITH_QUIRC=OFF \
+    -DBUILD_ZLIB=OFF -DBUILD_PNG=OFF -DBUILD_JPEG=OFF -DBUILD_TIFF=OFF -DBUILD_WEBP=OFF \
+    -DBUILD_OPENJPEG=OFF -DBUILD_OPENEXR=OFF -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
+    -DOPENCV_GENERATE_PKGCONFIG=OFF -DBUILD_DOCS=OFF >"$CACHE/opencv-configure.log" 2>&1 \
+    || { tail -n 40 "$CACHE/opencv-configure.log" >&2; exit 1; }
+  ninja -C "$CACHE/opencv-build" install >"$CACHE/opencv-build.log" 2>&1 \
+    || { tail -n 40 "$CACHE/opencv-build.log" >&2; exit 1; }
+  echo "win64: OpenCV $CV_UPSTREAM built in $(( ($(date +%s) - started) / 60 )) min"
 fi
