@@ -76,26 +76,26 @@ bool segments_intersect(Point2 a1, Point2 a2, Point2 b1, Point2 b2) {
 
 // ---- finger states -------------------------------------------------------
 
-bool GestureRecognizer::_tip_past_pip(const LandmarkMap& lm, int tip, int pip, int mcp,
-                                      double threshold) const {
+bool GestureRecognizer::tip_past_pip(const LandmarkMap& lm, int tip, int pip, int mcp,
+                                     double threshold) const {
     return d(lm, tip, kWrist) > threshold * d(lm, pip, kWrist) &&
            d(lm, tip, mcp) > threshold * d(lm, pip, mcp);
 }
 
 bool GestureRecognizer::is_index_extended(const LandmarkMap& lm, double threshold) const {
-    return _tip_past_pip(lm, kIndexTip, kIndexPip, kIndexMcp, threshold);
+    return tip_past_pip(lm, kIndexTip, kIndexPip, kIndexMcp, threshold);
 }
 
 bool GestureRecognizer::is_middle_extended(const LandmarkMap& lm, double threshold) const {
-    return _tip_past_pip(lm, kMiddleTip, kMiddlePip, kMiddleMcp, threshold);
+    return tip_past_pip(lm, kMiddleTip, kMiddlePip, kMiddleMcp, threshold);
 }
 
 bool GestureRecognizer::is_ring_extended(const LandmarkMap& lm, double threshold) const {
-    return _tip_past_pip(lm, kRingTip, kRingPip, kRingMcp, threshold);
+    return tip_past_pip(lm, kRingTip, kRingPip, kRingMcp, threshold);
 }
 
 bool GestureRecognizer::is_pinky_extended(const LandmarkMap& lm, double threshold) const {
-    return _tip_past_pip(lm, kPinkyTip, kPinkyPip, kPinkyMcp, threshold);
+    return tip_past_pip(lm, kPinkyTip, kPinkyPip, kPinkyMcp, threshold);
 }
 
 bool GestureRecognizer::is_fist(const LandmarkMap& lm) const {
@@ -281,7 +281,7 @@ bool GestureRecognizer::is_thumb_index_clicking(const LandmarkMap& lm) const {
 
 // ---- d-pad -----------------------------------------------------------------
 
-bool GestureRecognizer::_is_dpad_pose(const LandmarkMap& lm) const {
+bool GestureRecognizer::is_dpad_pose(const LandmarkMap& lm) const {
     const double tx = lm[kThumbIp].x - lm[kThumbMcp].x;
     const double ty = lm[kThumbIp].y - lm[kThumbMcp].y;
     const double px = lm[kIndexMcp].x - lm[kThumbCmc].x;
@@ -297,7 +297,7 @@ bool GestureRecognizer::_is_dpad_pose(const LandmarkMap& lm) const {
            !is_ring_extended(lm) && !is_pinky_extended(lm);
 }
 
-std::optional<std::string_view> GestureRecognizer::_dpad_sector(const LandmarkMap& lm) const {
+std::optional<std::string_view> GestureRecognizer::dpad_sector(const LandmarkMap& lm) const {
     constexpr double kSector = 0.577;  // tan 30 degrees
     const double dx = std::abs(static_cast<double>(lm[kIndexMcp].x - lm[kThumbCmc].x));
     const double dy = std::abs(static_cast<double>(lm[kIndexMcp].y - lm[kThumbCmc].y));
@@ -307,8 +307,8 @@ std::optional<std::string_view> GestureRecognizer::_dpad_sector(const LandmarkMa
 }
 
 std::optional<std::string_view> GestureRecognizer::get_dpad_direction(const LandmarkMap& lm) const {
-    if (!_is_dpad_pose(lm)) return std::nullopt;
-    return _dpad_sector(lm);
+    if (!is_dpad_pose(lm)) return std::nullopt;
+    return dpad_sector(lm);
 }
 
 }  // namespace kelmtor

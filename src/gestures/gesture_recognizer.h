@@ -34,8 +34,8 @@ class GestureRecognizer {
     static constexpr double kClickPinkyExtension = 1.05;
 
     // Finger states.
-    bool _tip_past_pip(const LandmarkMap& lm, int tip, int pip, int mcp,
-                       double threshold = kDefaultExtension) const;
+    bool tip_past_pip(const LandmarkMap& lm, int tip, int pip, int mcp,
+                      double threshold = kDefaultExtension) const;
     bool is_index_extended(const LandmarkMap& lm, double threshold = kDefaultExtension) const;
     bool is_middle_extended(const LandmarkMap& lm, double threshold = kDefaultExtension) const;
     bool is_ring_extended(const LandmarkMap& lm, double threshold = kDefaultExtension) const;
@@ -78,8 +78,8 @@ class GestureRecognizer {
     // hand is not in the pose or its palm points diagonally.
     std::optional<std::string_view> get_dpad_direction(const LandmarkMap& lm) const;
     // The two halves of it: the thumb-only pose, and the direction its palm gives.
-    bool _is_dpad_pose(const LandmarkMap& lm) const;
-    std::optional<std::string_view> _dpad_sector(const LandmarkMap& lm) const;
+    bool is_dpad_pose(const LandmarkMap& lm) const;
+    std::optional<std::string_view> dpad_sector(const LandmarkMap& lm) const;
 };
 
 }  // namespace kelmtor

@@ -58,9 +58,9 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     bool right = gr.is_right_click_gesture(lm, has_fired_right_click);
 
     // 2. Right clicks wait a while after scroll mode ends.
-    if (_prev_scrolling_mode && !f.is_scrolling_mode)
+    if (prev_scrolling_mode && !f.is_scrolling_mode)
         right_click_post_scroll_cooldown = kPostScrollBlock;
-    _prev_scrolling_mode = f.is_scrolling_mode;
+    prev_scrolling_mode = f.is_scrolling_mode;
 
     // 3. Arbitration.
     if (gr.is_fist(lm)) left = dbl = right = false;
@@ -138,11 +138,11 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     }
 
     // 7. D-pad arrow keys (freezes do not stop them).
-    const bool thumb_only = gr._is_dpad_pose(lm);
+    const bool thumb_only = gr.is_dpad_pose(lm);
     if (f.is_enter_active) dpad_was_enter_active = true;
     if (!thumb_only) dpad_was_enter_active = false;
     if (thumb_only && !f.is_enter_active && !dpad_was_enter_active) {
-        const std::optional<int> key = dpad_key(gr._dpad_sector(lm));
+        const std::optional<int> key = dpad_key(gr.dpad_sector(lm));
         if (key != dpad_current_key) {
             dpad_current_key = key;
             dpad_held_frames = 0;

@@ -65,7 +65,7 @@ class CursorController {
     int right_click_held_frames = 0;
     int right_click_cooldown = 0;
     int right_click_post_scroll_cooldown = 0;
-    bool _prev_scrolling_mode = false;
+    bool prev_scrolling_mode = false;
     std::optional<int> dpad_current_key;
     int dpad_held_frames = 0;
     int dpad_repeat_count = 0;

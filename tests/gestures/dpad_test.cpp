@@ -58,9 +58,9 @@ TEST(DpadEdges, SectorBoundaryIsStrict) {
     LandmarkMap lm = thumb_only().build();
     // Palm vector (dx, dy) with |dx| exactly 0.577 |dy|: in neither sector.
     lm[1] = {lm[5].x - 577, lm[5].y + 1000};
-    EXPECT_EQ(g._dpad_sector(lm), std::nullopt);
+    EXPECT_EQ(g.dpad_sector(lm), std::nullopt);
     lm[1] = {lm[5].x - 576, lm[5].y + 1000};
-    EXPECT_TRUE(g._dpad_sector(lm).has_value());
+    EXPECT_TRUE(g.dpad_sector(lm).has_value());
 }
 
 }  // namespace
