@@ -40,19 +40,8 @@ source_package() {  # source_package NAME VERSION DIR
 command -v ninja >/dev/null && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
   $SUDO apt-get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null
 
-# A toolchain for shared libraries (the program's own links statically).
-cat >"$CACHE/mingw-w64-shared.cmake" <<'CMAKE'
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-CMAKE
+# Libraries link as they are built (the program's own toolchain links statically).
+TOOLCHAIN=$ROOT/cmake/mingw-w64-shared.cmake
 
 if [ -f "$QT_PREFIX/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
   echo "win64: Qt $QT_VERSION is built ($QT_PREFIX)"
@@ -64,7 +53,7 @@ else
   # libjpeg) is in Debian's source; what Debian leaves out (SQLite,
   # IAccessible2, Wintab) is switched off or not needed.
   cmake -S "$SOURCES/qt6-base-$QT_UPSTREAM" -B "$CACHE/qt-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw-w64-shared.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
@@ -83,7 +72,7 @@ cmake_static() {
   shift 3
   source_package "$name" "$version" "$SOURCES/$dir"
   cmake -S "$SOURCES/$dir" -B "$CACHE/$dir-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw-w64-shared.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$IMAGE_PREFIX" "$@" >"$CACHE/$dir.log" 2>&1 &&
     ninja -C "$CACHE/$dir-build" install >>"$CACHE/$dir.log" 2>&1 ||
     { tail -n 40 "$CACHE/$dir.log" >&2; exit 1; }
@@ -102,7 +91,7 @@ else
   # No FFmpeg for Windows here: video files play through Media Foundation,
   # numbered picture sequences through the image codecs.
   cmake -S "$SOURCES/opencv-$CV_UPSTREAM" -B "$CACHE/opencv-build" -G Ninja \
-    -DCMAKE_TOOLCHAIN_FILE="$CACHE/mingw-w64-shared.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$CV_PREFIX" \
     -DJPEG_LIBRARY="$IMAGE_PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
     -DPNG_LIBRARY="$IMAGE_PREFIX/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
