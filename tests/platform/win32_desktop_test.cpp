@@ -78,6 +78,24 @@ bool wait_until(const std::function<bool()>& done, int milliseconds = 3000) {
     return done();
 }
 
+// Waits until the foreground window has stayed the same for a while.
+void settle_foreground() {
+    HWND last = GetForegroundWindow();
+    auto since = std::chrono::steady_clock::now();
+    const auto end = since + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        const HWND now = GetForegroundWindow();
+        if (now != last) {
+            last = now;
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
 class TestWindow {
   public:
     explicit TestWindow(const wchar_t* title, int x = 100, int y = 100) {
@@ -121,6 +139,7 @@ class Win32DesktopTest : public ::testing::Test {
   protected:
     void SetUp() override { g_received.clear(); }
     void focus(TestWindow& w) {
+        settle_foreground();
         ASSERT_TRUE(desktop.activate(w.id()));
         ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == w.hwnd; }));
         const POINT c = w.centre();
@@ -196,9 +215,10 @@ TEST_F(Win32DesktopTest, WindowOperations) {
     TestWindow other(L"other", 500, 100);
     TestWindow w(L"Grüße Kelmtor");
     EXPECT_EQ(desktop.window_title(w.id()), "Grüße Kelmtor");
-    // A new window takes the foreground on its own, through the window manager;
-    // let that settle first, or it may win over the activation below.
-    wait_until([&] { return desktop.foreground_window() == w.id(); });
+    // New windows take the foreground on their own, through the window manager,
+    // and it may hand it over late; let that settle first, or a late hand-over
+    // wins over the activation below.
+    settle_foreground();
     ASSERT_TRUE(desktop.activate(other.id()));
     EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == other.id(); }));
     ASSERT_TRUE(desktop.activate(w.id()));
