@@ -5,9 +5,9 @@
 # and how long it took. Qt's host tools come from Debian's Qt packages.
 #   bash scripts/build-windows-deps.sh
 # Qt 6 base (Core, Gui, Widgets and the Windows platform plugin) as DLLs;
-# OpenCV (core, imgproc, imgcodecs, videoio through DirectShow and Media
-# Foundation) as static libraries, with libjpeg-turbo and libpng (Debian's
-# OpenCV source leaves its third-party copies out) and Debian's mingw zlib.
+# OpenCV (core, imgproc, imgcodecs, videoio through DirectShow) as static
+# libraries, with libjpeg-turbo and libpng (Debian's OpenCV source leaves its
+# third-party copies out) and Debian's mingw zlib.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 CACHE=$ROOT/.cache/win64
@@ -78,7 +78,7 @@ cmake_static() {
     { tail -n 40 "$CACHE/$dir.log" >&2; exit 1; }
 }
 
-if [ -f "$CV_PREFIX/x64/mingw/staticlib/OpenCVConfig.cmake" ] || [ -f "$CV_PREFIX/OpenCVConfig.cmake" ]; then
+if [ -f "$CV_PREFIX/lib/cmake/opencv4/OpenCVConfig.cmake" ]; then
   echo "win64: OpenCV $CV_VERSION is built ($CV_PREFIX)"
 else
   echo "win64: building libjpeg-turbo, libpng and OpenCV $CV_VERSION for Windows"
@@ -88,15 +88,17 @@ else
   cmake_static libpng1.6 "$PNG_SOURCE_VERSION" libpng -DPNG_SHARED=OFF -DPNG_STATIC=ON \
     -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF
   source_package opencv "$CV_VERSION" "$SOURCES/opencv-$CV_UPSTREAM"
-  # No FFmpeg for Windows here: video files play through Media Foundation,
-  # numbered picture sequences through the image codecs.
+  # No FFmpeg for Windows here, and OpenCV's Media Foundation backend does not
+  # build with mingw-w64: webcams open through DirectShow; footage plays as
+  # numbered picture sequences (the image codecs) or Motion-JPEG AVI files
+  # (OpenCV's own reader).
   cmake -S "$SOURCES/opencv-$CV_UPSTREAM" -B "$CACHE/opencv-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$CV_PREFIX" \
     -DJPEG_LIBRARY="$IMAGE_PREFIX/lib/libjpeg.a" -DJPEG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
     -DPNG_LIBRARY="$IMAGE_PREFIX/lib/libpng16.a" -DPNG_PNG_INCLUDE_DIR="$IMAGE_PREFIX/include" \
     -DBUILD_LIST=core,imgproc,imgcodecs,videoio -DBUILD_SHARED_LIBS=OFF \
-    -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_MSMF=ON -DWITH_DSHOW=ON -DWITH_IPP=OFF \
+    -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_MSMF=OFF -DWITH_DSHOW=ON -DWITH_IPP=OFF \
     -DWITH_ITT=OFF -DWITH_OPENCL=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF \
     -DWITH_JASPER=OFF -DWITH_OPENEXR=OFF -DWITH_PROTOBUF=OFF -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF \
     -DWITH_1394=OFF -DWITH_VTK=OFF -DWITH_QT=OFF -DWITH_WIN32UI=OFF -DWITH_ADE=OFF -DWITH_QUIRC=OFF \

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <opencv2/core/utils/logger.hpp>
 #include <string>
 
 #include "pipeline/footage_replay.h"
 #include "platform/recording_desktop.h"
 #include "vision/footage_reader.h"
 #include "vision/runtime_files.h"
+#include "vision/video_backend.h"
 
 namespace {
 
@@ -158,7 +158,7 @@ void print_summary(const ReplaySummary& s) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    kelmtor::quiet_video_libraries();
     std::unique_ptr<Desktop> desktop;
     if (o.real_desktop) {
         desktop = create_desktop();

@@ -10,7 +10,6 @@
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
-#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -21,6 +20,7 @@
 #include "vision/hand_tracker.h"
 #include "vision/hands_model.h"
 #include "vision/runtime_files.h"
+#include "vision/video_backend.h"
 
 namespace {
 
@@ -187,8 +187,7 @@ std::pair<cv::Mat, std::string> read_image(const std::string& file) {
 
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
-    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // the video library's own chatter
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+    kelmtor::quiet_video_libraries();
     int status = 0;
     try {
         kelmtor::HandsModel model(o.hands);
@@ -201,7 +200,7 @@ int main(int argc, char** argv) {
         };
         if (o.video && o.files.size() == 1 && !cv::haveImageReader(o.files[0])) {
             kelmtor::FootageReader footage({o.files[0]});
-            cv::VideoCapture probe(o.files[0], cv::CAP_FFMPEG);
+            cv::VideoCapture probe(o.files[0], kelmtor::video_file_backend());
             const long expected = static_cast<long>(probe.get(cv::CAP_PROP_FRAME_COUNT));
             probe.release();
             cv::Mat bgr, rgb;

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <opencv2/core/utils/logger.hpp>
 #include <optional>
 #include <string>
 
@@ -28,6 +27,7 @@
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
 #include "vision/runtime_files.h"
+#include "vision/video_backend.h"
 
 namespace {
 
@@ -97,15 +97,6 @@ const char* kCameraError =
     "3. Is another program (a video call, a browser tab) holding the camera?\n\n"
     "Without a webcam, play a video file instead: kelmtor --source VIDEO";
 #endif
-
-// OpenCV's and its video libraries' own console chatter stays off the user's console.
-void quiet_video_libraries() {
-    setenv("OPENCV_LOG_LEVEL", "SILENT", 0);
-    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);
-    setenv("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0", 0);
-    setenv("GST_DEBUG", "0", 0);
-    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
-}
 
 int complexity_of(const std::string& text) {
     char* end = nullptr;

@@ -5,6 +5,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <string_view>
 
+#include "vision/video_backend.h"
+
 namespace kelmtor {
 namespace {
 
@@ -32,7 +34,7 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
             throw FootageError("no such file: " + file);
     }
     if (files_.size() == 1 && !is_picture(files_[0])) {
-        if (!video_.open(files_[0], cv::CAP_FFMPEG) || !video_.isOpened() || is_text(video_))
+        if (!video_.open(files_[0], video_file_backend()) || !video_.isOpened() || is_text(video_))
             throw FootageError("not a video or a picture: " + files_[0]);
         const double fps = video_.get(cv::CAP_PROP_FPS);
         if (fps > 1.0 && fps < 240.0) fps_ = fps;
@@ -50,7 +52,7 @@ void FootageReader::restart() {
     next_picture_ = 0;
     if (video_.isOpened()) {
         video_.release();
-        video_.open(files_[0], cv::CAP_FFMPEG);
+        video_.open(files_[0], video_file_backend());
     }
 }
 

@@ -1,0 +1,37 @@
+#include "vision/video_backend.h"
+
+#include <cstdlib>
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace kelmtor {
+namespace {
+
+// Sets an environment variable unless the user has set it.
+void set_default(const char* name, const char* value) {
+#ifdef _WIN32
+    if (std::getenv(name) == nullptr) _putenv_s(name, value);
+#else
+    setenv(name, value, 0);
+#endif
+}
+
+}  // namespace
+
+int video_file_backend() {
+#ifdef _WIN32
+    return cv::CAP_ANY;  // OpenCV's own Motion-JPEG reader, and whatever else it has
+#else
+    return cv::CAP_FFMPEG;
+#endif
+}
+
+void quiet_video_libraries() {
+    set_default("OPENCV_LOG_LEVEL", "SILENT");
+    set_default("OPENCV_FFMPEG_LOGLEVEL", "-8");
+    set_default("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0");
+    set_default("GST_DEBUG", "0");
+    cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+}
+
+}  // namespace kelmtor

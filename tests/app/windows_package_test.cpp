@@ -1,0 +1,292 @@
+// The zipped Windows program under Wine on the test display, looked at from
+// outside: unzipped into a folder of its own and run from another one with
+// nothing of ours on the path, it finds the same hands as the Linux build,
+// opens its window, moves the real pointer with the fingertip and ends in order.
+//
+// Run by scripts/test-windows.sh with KELMTOR_WINDOWS_ZIP set to the zip.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+// Xlib's macros after OpenCV's headers.
+#include <X11/extensions/XTest.h>
+
+#include "platform/x11_test_window.h"
+
+namespace kelmtor {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace test;
+
+const fs::path kTestData = KELMTOR_SOURCE_ROOT "/../shared/testdata/hands";
+const char* kTitle = "Kelmtor Gesture Controller";
+
+std::string wine() {
+    const char* w = std::getenv("KELMTOR_WINE");
+    return w ? w : "/usr/lib/wine/wine64";
+}
+
+// A Linux path as the Windows programs see it (Wine's Z: drive is /).
+std::string windows_path(const fs::path& p) {
+    return "Z:" + fs::absolute(p).string();
+}
+
+// A child process with its output in a file, in a working folder of its own.
+class Child {
+  public:
+    Child(std::vector<std::string> argv, const fs::path& cwd, const fs::path& output) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            if (chdir(cwd.c_str()) != 0) _exit(126);
+            FILE* f = std::fopen(output.c_str(), "w");
+            dup2(fileno(f), 1);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+    }
+    ~Child() {
+        if (pid_ > 0 && !status_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    // The exit status, or -1 when it has not ended within the time.
+    int wait_exit(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!status_ && std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (!status_) return -1;
+        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Runs a program to its end and gives its output.
+std::string run(std::vector<std::string> argv, const fs::path& cwd, int* status,
+                double seconds = 600) {
+    const TempDir out;
+    Child child(std::move(argv), cwd, out / "stdout.txt");
+    *status = child.wait_exit(seconds);
+    return read_text(out / "stdout.txt");
+}
+
+class WindowsPackage : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* zip = std::getenv("KELMTOR_WINDOWS_ZIP");
+        if (!zip) GTEST_SKIP() << "KELMTOR_WINDOWS_ZIP is not set";
+        int status = -1;
+        run({"/usr/bin/unzip", "-q", zip, "-d", unpacked_.path().string()}, unpacked_.path(),
+            &status);
+        ASSERT_EQ(status, 0);
+        for (const auto& entry : fs::directory_iterator(unpacked_.path())) folder_ = entry.path();
+        ASSERT_TRUE(fs::exists(folder_ / "kelmtor.exe")) << folder_;
+    }
+    // A Windows program of the package, started from another folder.
+    std::vector<std::string> command(const std::string& exe, std::vector<std::string> args) {
+        std::vector<std::string> argv{wine(), windows_path(folder_ / exe)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return argv;
+    }
+
+    TempDir unpacked_;
+    TempDir elsewhere_;  // the working folder of the Windows programs
+    fs::path folder_;
+};
+
+std::vector<fs::path> shared_pictures() {
+    std::vector<fs::path> pictures;
+    for (const auto& entry : fs::directory_iterator(kTestData / "images"))
+        pictures.push_back(entry.path());
+    std::sort(pictures.begin(), pictures.end());
+    return pictures;
+}
+
+// The hands of each picture, from the Linux build and from the Windows one,
+// each picture on its own: the same hands, every landmark within half a pixel.
+TEST_F(WindowsPackage, TrackToolFindsTheSameHandsAsTheLinuxBuild) {
+    std::vector<std::string> linux_args{KELMTOR_TRACK_BINARY};
+    std::vector<std::string> windows_args;
+    for (const auto& p : shared_pictures()) {
+        linux_args.push_back(p.string());
+        windows_args.push_back(windows_path(p));
+    }
+    int linux_status = -1, windows_status = -1;
+    setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
+    const auto linux_out = nlohmann::json::parse(run(linux_args, elsewhere_.path(), &linux_status));
+    unsetenv("KELMTOR_RUNTIME_DIR");
+    const std::string windows_text =
+        run(command("kelmtor-track.exe", windows_args), elsewhere_.path(), &windows_status);
+    ASSERT_EQ(linux_status, 0);
+    ASSERT_EQ(windows_status, 0) << windows_text;
+    const auto windows_out = nlohmann::json::parse(windows_text);
+
+    const auto& a = linux_out["results"];
+    const auto& b = windows_out["results"];
+    ASSERT_EQ(a.size(), b.size());
+    double worst = 0;
+    int hands = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const std::string name = a[i]["file"];
+        ASSERT_EQ(a[i]["hands"].size(), b[i]["hands"].size()) << name;
+        const double w = a[i]["width"], h = a[i]["height"];
+        for (std::size_t k = 0; k < a[i]["hands"].size(); ++k) {
+            const auto& ha = a[i]["hands"][k];
+            const auto& hb = b[i]["hands"][k];
+            EXPECT_EQ(ha["label"], hb["label"]) << name;
+            ++hands;
+            for (int j = 0; j < 21; ++j) {
+                const double dx =
+                    (ha["landmarks"][j][0].get<double>() - hb["landmarks"][j][0].get<double>()) * w;
+                const double dy =
+                    (ha["landmarks"][j][1].get<double>() - hb["landmarks"][j][1].get<double>()) * h;
+                worst = std::max(worst, std::hypot(dx, dy));
+            }
+        }
+    }
+    EXPECT_GE(hands, 10) << "the shared pictures show hands";
+    EXPECT_LE(worst, 0.5) << "pixels between the two builds' landmarks";
+    std::printf("%d hands, largest landmark difference %.4f px\n", hands, worst);
+}
+
+// The finger-spelling clip as numbered pictures: the Windows replay prints the
+// same actions as the Linux one.
+TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
+    const TempDir frames;
+    cv::VideoCapture clip((kTestData / "video" / "tfjs_asl_hand.25fps.mp4").string());
+    ASSERT_TRUE(clip.isOpened());
+    std::vector<std::string> linux_args{KELMTOR_REPLAY_BINARY, "--fps", "25"};
+    std::vector<std::string> windows_args{"--fps", "25"};
+    cv::Mat frame;
+    for (int i = 0; i < 120 && clip.read(frame); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%03d.png", i);
+        cv::imwrite((frames / name).string(), frame);
+        linux_args.push_back((frames / name).string());
+        windows_args.push_back(windows_path(frames / name));
+    }
+    int linux_status = -1, windows_status = -1;
+    setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
+    const std::string linux_out = run(linux_args, elsewhere_.path(), &linux_status);
+    unsetenv("KELMTOR_RUNTIME_DIR");
+    const std::string windows_out =
+        run(command("kelmtor-replay.exe", windows_args), elsewhere_.path(), &windows_status);
+    ASSERT_EQ(linux_status, 0) << linux_out;
+    ASSERT_EQ(windows_status, 0) << windows_out;
+    // The actions, their frames and their counts, and the frames with hands.
+    // Pointer moves may differ by one or two where a landmark's last bits put
+    // the fingertip on either side of the dead zone; timings differ by nature.
+    const auto actions = [](const std::string& text) {
+        std::string out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.rfind("frames:", 0) == 0) line = line.substr(0, line.find(", replayed"));
+            if (line.rfind("frames:", 0) == 0 || line.find("ACTION:") != std::string::npos ||
+                line.find("APP:") != std::string::npos)
+                out += line + "\n";
+        }
+        return out;
+    };
+    EXPECT_EQ(actions(windows_out), actions(linux_out));
+}
+
+// The program itself on a numbered picture sequence of the finger-spelling
+// clip: its window appears under its title, the index above the trackpad's top
+// edge drives the real X pointer along the screen's top row, first to the left
+// and later to the right, and after its frames it ends in order.
+TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
+    const TempDir frames;
+    cv::VideoCapture clip((kTestData / "video" / "tfjs_asl_hand.25fps.mp4").string());
+    ASSERT_TRUE(clip.isOpened());
+    cv::Mat frame;
+    int count = 0;
+    for (; clip.read(frame); ++count) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%03d.png", count);
+        cv::imwrite((frames / name).string(), frame);
+    }
+    ASSERT_GT(count, 200);
+
+    X11Observer x;
+    XTestFakeMotionEvent(x.dpy(), -1, 960, 540, 0);
+    XSync(x.dpy(), False);
+    const auto pointer = [&] {
+        Window root, child;
+        int rx = 0, ry = 0, wx, wy;
+        unsigned mask;
+        XQueryPointer(x.dpy(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+        return std::make_pair(rx, ry);
+    };
+    const auto title = [&](Window w) {
+        std::string out;
+        Atom type;
+        int format;
+        unsigned long n, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x.dpy(), w, XInternAtom(x.dpy(), "_NET_WM_NAME", False), 0, 256,
+                               False, AnyPropertyType, &type, &format, &n, &after,
+                               &data) == Success &&
+            data)
+            out.assign(reinterpret_cast<char*>(data), n);
+        if (data) XFree(data);
+        return out;
+    };
+
+    const TempDir out;
+    Child app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"), "--frames",
+                                      std::to_string(count)}),
+              elsewhere_.path(), out / "stdout.txt");
+    Window window = 0;
+    EXPECT_TRUE(x.wait_until(
+        [&] {
+            for (auto w : x.atoms(x.root(), "_NET_CLIENT_LIST"))
+                if (title(w) == kTitle) window = w;
+            return window != 0;
+        },
+        60000))
+        << "no window titled " << kTitle;
+    EXPECT_TRUE(x.wait_until([&] { return pointer().second == 0 && pointer().first < 400; }, 30000))
+        << pointer().first << "," << pointer().second;
+    EXPECT_TRUE(x.wait_until([&] { return pointer().second == 0 && pointer().first > 700; }, 30000))
+        << pointer().first << "," << pointer().second;
+    EXPECT_EQ(app.wait_exit(120), 0);
+    const std::string events = read_text(folder_ / "event.log");
+    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;
+    EXPECT_TRUE(fs::exists(folder_ / "configfile.ini")) << "written beside the program";
+}
+
+}  // namespace
+}  // namespace kelmtor
