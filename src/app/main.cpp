@@ -13,6 +13,11 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#endif
+
 #include "actions/action_controller.h"
 #include "core/app_logger.h"
 #include "core/config_manager.h"
@@ -98,6 +103,21 @@ const char* kCameraError =
     "Without a webcam, play a video file instead: kelmtor --source VIDEO";
 #endif
 
+#ifdef _WIN32
+// A window program has no console of its own: started from a command prompt,
+// it prints there, unless its output already goes to a file or a pipe.
+void use_parent_console() {
+    const auto unredirected = [](DWORD which) {
+        const HANDLE h = GetStdHandle(which);
+        return h == nullptr || h == INVALID_HANDLE_VALUE || GetFileType(h) == FILE_TYPE_UNKNOWN;
+    };
+    const bool out = unredirected(STD_OUTPUT_HANDLE), err = unredirected(STD_ERROR_HANDLE);
+    if (!(out || err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (out) std::freopen("CONOUT$", "w", stdout);
+    if (err) std::freopen("CONOUT$", "w", stderr);
+}
+#endif
+
 int complexity_of(const std::string& text) {
     char* end = nullptr;
     const long parsed = std::strtol(text.c_str(), &end, 10);
@@ -107,6 +127,9 @@ int complexity_of(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    use_parent_console();
+#endif
     keep_freed_picture_memory();
     const Options options = parse(argc, argv);
     quiet_video_libraries();
