@@ -134,6 +134,21 @@ std::vector<fs::path> shared_pictures() {
     return pictures;
 }
 
+// The first frames of the finger-spelling clip as numbered pictures
+// (f_000.png, ...): the Windows build plays no video files of this kind.
+std::vector<fs::path> finger_spelling_frames(const fs::path& folder, int most) {
+    cv::VideoCapture clip((kTestData / "video" / "tfjs_asl_hand.25fps.mp4").string());
+    std::vector<fs::path> files;
+    cv::Mat frame;
+    while (static_cast<int>(files.size()) < most && clip.read(frame)) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%03zu.png", files.size());
+        files.push_back(folder / name);
+        cv::imwrite(files.back().string(), frame);
+    }
+    return files;
+}
+
 // The hands of each picture, from the Linux build and from the Windows one,
 // each picture on its own: the same hands, every landmark within half a pixel.
 TEST_F(WindowsPackage, TrackToolFindsTheSameHandsAsTheLinuxBuild) {
@@ -185,17 +200,11 @@ TEST_F(WindowsPackage, TrackToolFindsTheSameHandsAsTheLinuxBuild) {
 // same actions as the Linux one.
 TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
     const TempDir frames;
-    cv::VideoCapture clip((kTestData / "video" / "tfjs_asl_hand.25fps.mp4").string());
-    ASSERT_TRUE(clip.isOpened());
     std::vector<std::string> linux_args{KELMTOR_REPLAY_BINARY, "--fps", "25"};
     std::vector<std::string> windows_args{"--fps", "25"};
-    cv::Mat frame;
-    for (int i = 0; i < 120 && clip.read(frame); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "f_%03d.png", i);
-        cv::imwrite((frames / name).string(), frame);
-        linux_args.push_back((frames / name).string());
-        windows_args.push_back(windows_path(frames / name));
+    for (const auto& file : finger_spelling_frames(frames.path(), 120)) {
+        linux_args.push_back(file.string());
+        windows_args.push_back(windows_path(file));
     }
     int linux_status = -1, windows_status = -1;
     setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
@@ -229,59 +238,24 @@ TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
 // and later to the right, and after its frames it ends in order.
 TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
     const TempDir frames;
-    cv::VideoCapture clip((kTestData / "video" / "tfjs_asl_hand.25fps.mp4").string());
-    ASSERT_TRUE(clip.isOpened());
-    cv::Mat frame;
-    int count = 0;
-    for (; clip.read(frame); ++count) {
-        char name[32];
-        std::snprintf(name, sizeof name, "f_%03d.png", count);
-        cv::imwrite((frames / name).string(), frame);
-    }
-    ASSERT_GT(count, 200);
+    const auto count = finger_spelling_frames(frames.path(), 1000).size();
+    ASSERT_GT(count, 200u);
 
     X11Observer x;
     XTestFakeMotionEvent(x.dpy(), -1, 960, 540, 0);
     XSync(x.dpy(), False);
-    const auto pointer = [&] {
-        Window root, child;
-        int rx = 0, ry = 0, wx, wy;
-        unsigned mask;
-        XQueryPointer(x.dpy(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return std::make_pair(rx, ry);
-    };
-    const auto title = [&](Window w) {
-        std::string out;
-        Atom type;
-        int format;
-        unsigned long n, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x.dpy(), w, XInternAtom(x.dpy(), "_NET_WM_NAME", False), 0, 256,
-                               False, AnyPropertyType, &type, &format, &n, &after,
-                               &data) == Success &&
-            data)
-            out.assign(reinterpret_cast<char*>(data), n);
-        if (data) XFree(data);
-        return out;
-    };
 
     const TempDir out;
     Child app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"), "--frames",
                                       std::to_string(count)}),
               elsewhere_.path(), out / "stdout.txt");
-    Window window = 0;
-    EXPECT_TRUE(x.wait_until(
-        [&] {
-            for (auto w : x.atoms(x.root(), "_NET_CLIENT_LIST"))
-                if (title(w) == kTitle) window = w;
-            return window != 0;
-        },
-        60000))
-        << "no window titled " << kTitle;
-    EXPECT_TRUE(x.wait_until([&] { return pointer().second == 0 && pointer().first < 400; }, 30000))
-        << pointer().first << "," << pointer().second;
-    EXPECT_TRUE(x.wait_until([&] { return pointer().second == 0 && pointer().first > 700; }, 30000))
-        << pointer().first << "," << pointer().second;
+    EXPECT_NE(x.find_titled(kTitle, 60000), 0u) << "no window titled " << kTitle;
+    EXPECT_TRUE(
+        x.wait_until([&] { return x.pointer().second == 0 && x.pointer().first < 400; }, 30000))
+        << x.pointer().first << "," << x.pointer().second;
+    EXPECT_TRUE(
+        x.wait_until([&] { return x.pointer().second == 0 && x.pointer().first > 700; }, 30000))
+        << x.pointer().first << "," << x.pointer().second;
     EXPECT_EQ(app.wait_exit(120), 0);
     const std::string events = read_text(folder_ / "event.log");
     EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;

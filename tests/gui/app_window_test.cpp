@@ -33,31 +33,7 @@ const std::string kOneHand =
 struct Desk {
     X11Observer x;
 
-    std::string title(Window w) {
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        std::string out;
-        if (XGetWindowProperty(x.dpy(), w, XInternAtom(x.dpy(), "_NET_WM_NAME", False), 0, 256,
-                               False, AnyPropertyType, &type, &format, &count, &after,
-                               &data) == Success &&
-            data)
-            out.assign(reinterpret_cast<char*>(data), count);
-        if (data) XFree(data);
-        return out;
-    }
-    Window find(const std::string& wanted, int ms = 15000) {
-        Window found = 0;
-        x.wait_until(
-            [&] {
-                for (auto w : x.atoms(x.root(), "_NET_CLIENT_LIST"))
-                    if (title(w) == wanted) found = w;
-                return found != 0;
-            },
-            ms);
-        return found;
-    }
+    Window find(const std::string& wanted, int ms = 15000) { return x.find_titled(wanted, ms); }
     // The window, once it stands in front after its start-up (a hide and a show
     // in the first few hundred milliseconds).
     Window started(const std::string& wanted) {
@@ -106,13 +82,7 @@ struct Desk {
         XTestFakeButtonEvent(x.dpy(), 1, False, 0);
         XSync(x.dpy(), False);
     }
-    std::pair<int, int> pointer() {
-        Window root, child;
-        int rx, ry, wx, wy;
-        unsigned mask;
-        XQueryPointer(x.dpy(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return {rx, ry};
-    }
+    std::pair<int, int> pointer() { return x.pointer(); }
     bool no_key_down() {
         char keys[32];
         XQueryKeymap(x.dpy(), keys);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace kelmtor::test {
@@ -63,6 +64,43 @@ class X11Observer {
         }
         if (data) XFree(data);
         return out;
+    }
+
+    // A window's title (_NET_WM_NAME, UTF-8).
+    std::string title(Window w) {
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        std::string out;
+        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, "_NET_WM_NAME", False), 0, 256, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            data)
+            out.assign(reinterpret_cast<char*>(data), count);
+        if (data) XFree(data);
+        return out;
+    }
+
+    // The managed window of this title, once it is there (0: not within the time).
+    Window find_titled(const std::string& wanted, int milliseconds) {
+        Window found = 0;
+        wait_until(
+            [&] {
+                for (auto w : atoms(root(), "_NET_CLIENT_LIST"))
+                    if (title(w) == wanted) found = w;
+                return found != 0;
+            },
+            milliseconds);
+        return found;
+    }
+
+    // Where the pointer is on the screen.
+    std::pair<int, int> pointer() {
+        Window root_return, child;
+        int rx = 0, ry = 0, wx, wy;
+        unsigned mask;
+        XQueryPointer(dpy_, root(), &root_return, &child, &rx, &ry, &wx, &wy, &mask);
+        return {rx, ry};
     }
 
     bool has_state(Window w, const char* state) {
