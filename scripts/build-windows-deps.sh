@@ -49,15 +49,22 @@ else
   echo "win64: building Qt $QT_VERSION (Core, Gui, Widgets) for Windows; this takes long"
   started=$(date +%s)
   source_package qt6-base "$QT_VERSION" "$SOURCES/qt6-base-$QT_UPSTREAM"
+  # Debian's source leaves out the Wintab header (src/3rdparty/wintab): the
+  # Windows platform plugins are built without their drawing-tablet support.
+  plugin=$SOURCES/qt6-base-$QT_UPSTREAM/src/plugins/platforms/windows
+  sed -i 's/CONDITION QT_FEATURE_tabletevent/CONDITION OFF/' "$plugin/CMakeLists.txt" \
+    "$plugin/../direct2d/CMakeLists.txt"
+  sed -i 's/QT_CONFIG(tabletevent)/0 \/\* no Wintab \*\//' "$plugin/qwindowscontext.cpp" \
+    "$plugin/qwindowscontext.h" "$plugin/qwindowspointerhandler.cpp"
   # Bundled third-party code (zlib, PCRE2, FreeType, HarfBuzz, libpng,
   # libjpeg) is in Debian's source; what Debian leaves out (SQLite,
-  # IAccessible2, Wintab) is switched off or not needed.
+  # IAccessible2) is switched off or not needed.
   cmake -S "$SOURCES/qt6-base-$QT_UPSTREAM" -B "$CACHE/qt-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$QT_PREFIX" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DBUILD_WITH_PCH=OFF \
-    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_opengl=OFF \
+    -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DINPUT_opengl=no \
     -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_testlib=OFF >"$CACHE/qt-configure.log" 2>&1 \
     || { tail -n 40 "$CACHE/qt-configure.log" >&2; exit 1; }
