@@ -149,51 +149,104 @@ std::vector<fs::path> finger_spelling_frames(const fs::path& folder, int most) {
     return files;
 }
 
-// The hands of each picture, from the Linux build and from the Windows one,
-// each picture on its own: the same hands, every landmark within half a pixel.
-TEST_F(WindowsPackage, TrackToolFindsTheSameHandsAsTheLinuxBuild) {
-    std::vector<std::string> linux_args{KELMTOR_TRACK_BINARY};
-    std::vector<std::string> windows_args;
-    for (const auto& p : shared_pictures()) {
-        linux_args.push_back(p.string());
-        windows_args.push_back(windows_path(p));
-    }
-    int linux_status = -1, windows_status = -1;
-    setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
-    const auto linux_out = nlohmann::json::parse(run(linux_args, elsewhere_.path(), &linux_status));
-    unsetenv("KELMTOR_RUNTIME_DIR");
-    const std::string windows_text =
-        run(command("kelmtor-track.exe", windows_args), elsewhere_.path(), &windows_status);
-    ASSERT_EQ(linux_status, 0);
-    ASSERT_EQ(windows_status, 0) << windows_text;
-    const auto windows_out = nlohmann::json::parse(windows_text);
+// How far the hands of the Windows build's track tool lie from the Linux
+// build's on the same input.
+struct HandsComparison {
+    int hands = 0;       // hands compared
+    double worst = 0.0;  // the largest landmark distance, in pixels
+};
 
-    const auto& a = linux_out["results"];
-    const auto& b = windows_out["results"];
-    ASSERT_EQ(a.size(), b.size());
-    double worst = 0;
-    int hands = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const std::string name = a[i]["file"];
-        ASSERT_EQ(a[i]["hands"].size(), b[i]["hands"].size()) << name;
-        const double w = a[i]["width"], h = a[i]["height"];
-        for (std::size_t k = 0; k < a[i]["hands"].size(); ++k) {
-            const auto& ha = a[i]["hands"][k];
-            const auto& hb = b[i]["hands"][k];
-            EXPECT_EQ(ha["label"], hb["label"]) << name;
-            ++hands;
-            for (int j = 0; j < 21; ++j) {
-                const double dx =
-                    (ha["landmarks"][j][0].get<double>() - hb["landmarks"][j][0].get<double>()) * w;
-                const double dy =
-                    (ha["landmarks"][j][1].get<double>() - hb["landmarks"][j][1].get<double>()) * h;
-                worst = std::max(worst, std::hypot(dx, dy));
+class WindowsTrackTool : public WindowsPackage {
+  protected:
+    // Runs both track tools with these options, the Linux one on its files and
+    // the Windows one on its own, and checks that they give results for the
+    // same frames with the same hands.
+    HandsComparison compare(const std::vector<std::string>& options,
+                            const std::vector<fs::path>& linux_files,
+                            const std::vector<fs::path>& windows_files) {
+        std::vector<std::string> linux_args{KELMTOR_TRACK_BINARY};
+        std::vector<std::string> windows_args;
+        linux_args.insert(linux_args.end(), options.begin(), options.end());
+        windows_args.insert(windows_args.end(), options.begin(), options.end());
+        for (const auto& f : linux_files) linux_args.push_back(f.string());
+        for (const auto& f : windows_files) windows_args.push_back(windows_path(f));
+        int linux_status = -1, windows_status = -1;
+        setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
+        const std::string linux_text = run(linux_args, elsewhere_.path(), &linux_status);
+        unsetenv("KELMTOR_RUNTIME_DIR");
+        const std::string windows_text =
+            run(command("kelmtor-track.exe", windows_args), elsewhere_.path(), &windows_status);
+        HandsComparison c;
+        EXPECT_EQ(linux_status, 0);
+        EXPECT_EQ(windows_status, 0) << windows_text;
+        if (linux_status != 0 || windows_status != 0) return c;
+        const auto a = nlohmann::json::parse(linux_text)["results"];
+        const auto b = nlohmann::json::parse(windows_text)["results"];
+        EXPECT_EQ(a.size(), b.size()) << "results";
+        for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+            const std::string name = a[i]["file"];
+            EXPECT_EQ(a[i]["hands"].size(), b[i]["hands"].size()) << name;
+            if (a[i]["hands"].size() != b[i]["hands"].size()) continue;
+            const double w = a[i]["width"], h = a[i]["height"];
+            for (std::size_t k = 0; k < a[i]["hands"].size(); ++k) {
+                const auto& ha = a[i]["hands"][k];
+                const auto& hb = b[i]["hands"][k];
+                EXPECT_EQ(ha["label"], hb["label"]) << name;
+                ++c.hands;
+                for (int j = 0; j < 21; ++j) {
+                    const double dx = (ha["landmarks"][j][0].get<double>() -
+                                       hb["landmarks"][j][0].get<double>()) *
+                                      w;
+                    const double dy = (ha["landmarks"][j][1].get<double>() -
+                                       hb["landmarks"][j][1].get<double>()) *
+                                      h;
+                    c.worst = std::max(c.worst, std::hypot(dx, dy));
+                }
             }
         }
+        return c;
     }
-    EXPECT_GE(hands, 10) << "the shared pictures show hands";
-    EXPECT_LE(worst, 0.5) << "pixels between the two builds' landmarks";
-    std::printf("%d hands, largest landmark difference %.4f px\n", hands, worst);
+};
+
+// The hands of each shared picture, each picture on its own: the same hands,
+// every landmark within half a pixel.
+TEST_F(WindowsTrackTool, FindsTheSameHandsAsTheLinuxBuild) {
+    const auto c = compare({}, shared_pictures(), shared_pictures());
+    EXPECT_GE(c.hands, 10) << "the shared pictures show hands";
+    EXPECT_LE(c.worst, 0.5) << "pixels between the two builds' landmarks";
+    std::printf("%d hands, largest landmark difference %.4f px\n", c.hands, c.worst);
+}
+
+// A Motion-JPEG AVI file, the kind of video the Windows build plays, tracked
+// frame by frame: every frame, with the hands the Linux build finds in the
+// same frames decoded by the same reader (FFmpeg, which plays it on Linux,
+// decodes JPEG to slightly different pixels).
+TEST_F(WindowsTrackTool, PlaysAMotionJpegVideo) {
+    const TempDir dir;
+    const auto frames = finger_spelling_frames(dir.path(), 50);
+    ASSERT_EQ(frames.size(), 50u);
+    const fs::path avi = dir / "clip.avi";
+    {
+        const cv::Mat first = cv::imread(frames[0].string());
+        cv::VideoWriter writer(avi.string(), cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25, first.size());
+        ASSERT_TRUE(writer.isOpened());
+        for (const auto& f : frames) writer.write(cv::imread(f.string()));
+    }
+    std::vector<fs::path> decoded;
+    cv::VideoCapture reader(avi.string(), cv::CAP_OPENCV_MJPEG);
+    for (cv::Mat frame; reader.read(frame);) {
+        decoded.push_back(dir / ("d_" + std::to_string(decoded.size() + 100) + ".png"));
+        cv::imwrite(decoded.back().string(), frame);
+    }
+    ASSERT_EQ(decoded.size(), 50u);
+    const auto c = compare({"--video"}, decoded, {avi});
+    EXPECT_GE(c.hands, 45);
+    // Tracked from frame to frame, each frame's crop follows the last frame's
+    // landmarks, so the builds' differences in the last bits (0.01 px on
+    // single pictures) carry on and grow: 1.4 px here after 50 frames.
+    EXPECT_LE(c.worst, 2.0) << "pixels between the two builds' landmarks";
+    std::printf("%d hands, largest landmark difference %.4f px\n", c.hands, c.worst);
 }
 
 // The finger-spelling clip as numbered pictures: the Windows replay prints the
