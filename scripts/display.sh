@@ -63,3 +63,20 @@ stop_display() {
   [ -n "${KELMTOR_XDIR:-}" ] && rm -rf "$KELMTOR_XDIR"
   KELMTOR_XDIR=
 }
+
+# The display with a fresh Wine prefix of its own for the Windows programs.
+#   start_display_with_wine   exports DISPLAY, WINEPREFIX and a quiet WINEDEBUG
+#   stop_display_with_wine    waits for Wine's server (it ends by itself a few
+#                             seconds after its last program) before the display goes
+start_display_with_wine() {
+  WINEPREFIX=$(mktemp -d)
+  export WINEPREFIX WINEDEBUG=-all
+  start_display
+}
+
+stop_display_with_wine() {
+  /usr/lib/wine/wineserver -w 2>/dev/null || true
+  stop_display
+  [ -n "${WINEPREFIX:-}" ] && rm -rf "$WINEPREFIX"
+  WINEPREFIX=
+}

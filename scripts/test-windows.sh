@@ -16,16 +16,10 @@ bash "$ROOT/scripts/build-windows.sh"
 "$ROOT/scripts/build.sh" >/dev/null
 
 source "$ROOT/scripts/display.sh"
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all KELMTOR_WINDOWS_ZIP=$ZIP
-cleanup() {
-  /usr/lib/wine/wineserver -w 2>/dev/null || true
-  stop_display
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
+export KELMTOR_WINDOWS_ZIP=$ZIP
+trap stop_display_with_wine EXIT
 trap 'exit 130' INT TERM
-start_display
+start_display_with_wine
 # Wine sets its prefix up on the first program it starts; do that before the timed tests.
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 

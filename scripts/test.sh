@@ -15,18 +15,9 @@ cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.c
 cmake --build "$WIN_BUILD" -j"$(nproc)"
 
 source "$ROOT/scripts/display.sh"
-WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all
-cleanup() {
-  # Wine's server ends by itself a few seconds after its last program; wait for
-  # it before the display goes.
-  /usr/lib/wine/wineserver -w 2>/dev/null || true
-  stop_display
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
+trap stop_display_with_wine EXIT
 trap 'exit 130' INT TERM
-start_display
+start_display_with_wine
 
 status=0
 (cd "$BUILD" && ctest --output-on-failure -j2 "$@") || status=1

@@ -121,6 +121,24 @@ class WindowsPackage : public ::testing::Test {
         return argv;
     }
 
+    struct Output {
+        int status = -1;
+        std::string text;
+    };
+    // A tool of the Linux build and the same tool of the package, each run
+    // with its own arguments.
+    std::pair<Output, Output> run_both(const std::string& linux_binary,
+                                       std::vector<std::string> linux_args, const std::string& exe,
+                                       const std::vector<std::string>& windows_args) {
+        Output on_linux, on_windows;
+        linux_args.insert(linux_args.begin(), linux_binary);
+        setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
+        on_linux.text = run(linux_args, elsewhere_.path(), &on_linux.status);
+        unsetenv("KELMTOR_RUNTIME_DIR");
+        on_windows.text = run(command(exe, windows_args), elsewhere_.path(), &on_windows.status);
+        return {on_linux, on_windows};
+    }
+
     TempDir unpacked_;
     TempDir elsewhere_;  // the working folder of the Windows programs
     fs::path folder_;
@@ -164,24 +182,17 @@ class WindowsTrackTool : public WindowsPackage {
     HandsComparison compare(const std::vector<std::string>& options,
                             const std::vector<fs::path>& linux_files,
                             const std::vector<fs::path>& windows_files) {
-        std::vector<std::string> linux_args{KELMTOR_TRACK_BINARY};
-        std::vector<std::string> windows_args;
-        linux_args.insert(linux_args.end(), options.begin(), options.end());
-        windows_args.insert(windows_args.end(), options.begin(), options.end());
+        std::vector<std::string> linux_args = options, windows_args = options;
         for (const auto& f : linux_files) linux_args.push_back(f.string());
         for (const auto& f : windows_files) windows_args.push_back(windows_path(f));
-        int linux_status = -1, windows_status = -1;
-        setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
-        const std::string linux_text = run(linux_args, elsewhere_.path(), &linux_status);
-        unsetenv("KELMTOR_RUNTIME_DIR");
-        const std::string windows_text =
-            run(command("kelmtor-track.exe", windows_args), elsewhere_.path(), &windows_status);
+        const auto [on_linux, on_windows] =
+            run_both(KELMTOR_TRACK_BINARY, linux_args, "kelmtor-track.exe", windows_args);
         HandsComparison c;
-        EXPECT_EQ(linux_status, 0);
-        EXPECT_EQ(windows_status, 0) << windows_text;
-        if (linux_status != 0 || windows_status != 0) return c;
-        const auto a = nlohmann::json::parse(linux_text)["results"];
-        const auto b = nlohmann::json::parse(windows_text)["results"];
+        EXPECT_EQ(on_linux.status, 0);
+        EXPECT_EQ(on_windows.status, 0) << on_windows.text;
+        if (on_linux.status != 0 || on_windows.status != 0) return c;
+        const auto a = nlohmann::json::parse(on_linux.text)["results"];
+        const auto b = nlohmann::json::parse(on_windows.text)["results"];
         EXPECT_EQ(a.size(), b.size()) << "results";
         for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
             const std::string name = a[i]["file"];
@@ -253,20 +264,15 @@ TEST_F(WindowsTrackTool, PlaysAMotionJpegVideo) {
 // same actions as the Linux one.
 TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
     const TempDir frames;
-    std::vector<std::string> linux_args{KELMTOR_REPLAY_BINARY, "--fps", "25"};
-    std::vector<std::string> windows_args{"--fps", "25"};
+    std::vector<std::string> linux_args{"--fps", "25"}, windows_args{"--fps", "25"};
     for (const auto& file : finger_spelling_frames(frames.path(), 120)) {
         linux_args.push_back(file.string());
         windows_args.push_back(windows_path(file));
     }
-    int linux_status = -1, windows_status = -1;
-    setenv("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache", 1);
-    const std::string linux_out = run(linux_args, elsewhere_.path(), &linux_status);
-    unsetenv("KELMTOR_RUNTIME_DIR");
-    const std::string windows_out =
-        run(command("kelmtor-replay.exe", windows_args), elsewhere_.path(), &windows_status);
-    ASSERT_EQ(linux_status, 0) << linux_out;
-    ASSERT_EQ(windows_status, 0) << windows_out;
+    const auto [on_linux, on_windows] =
+        run_both(KELMTOR_REPLAY_BINARY, linux_args, "kelmtor-replay.exe", windows_args);
+    ASSERT_EQ(on_linux.status, 0) << on_linux.text;
+    ASSERT_EQ(on_windows.status, 0) << on_windows.text;
     // The actions, their frames and their counts, and the frames with hands.
     // Pointer moves may differ by one or two where a landmark's last bits put
     // the fingertip on either side of the dead zone; timings differ by nature.
@@ -282,7 +288,7 @@ TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
         }
         return out;
     };
-    EXPECT_EQ(actions(windows_out), actions(linux_out));
+    EXPECT_EQ(actions(on_windows.text), actions(on_linux.text));
 }
 
 // The program itself on a numbered picture sequence of the finger-spelling
