@@ -2,11 +2,11 @@
 # Cross-builds the Windows program with mingw-w64 and lays out the folder a
 # Windows user unzips and runs: kelmtor.exe, kelmtor-track.exe and
 # kelmtor-replay.exe with every DLL they load (Qt, the mingw runtime, the
-# inference library), Qt's Windows platform plugin, the models, the assets and
-# a README; then zips it.
+# inference library), Qt's Windows platform, style and icon plugins, the models,
+# the assets, the user's guide and a README for Windows users; then zips it.
 #   bash scripts/build-windows.sh        -> build-windows-dist/kelmtor-windows-x64.zip
 # The first run also builds Qt and OpenCV for Windows (scripts/build-windows-deps.sh),
-# which takes hours on a small machine; later runs reuse them.
+# which takes about an hour and a half on 2 cores; later runs reuse them.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KELMTOR_WINDOWS_BUILD_DIR:-$ROOT/build-windows}
@@ -16,7 +16,6 @@ DIST=$DIST_ROOT/$NAME
 CACHE=$ROOT/.cache/win64
 
 "$ROOT/scripts/setup.sh"
-command -v zip >/dev/null || { [ "$(id -u)" -eq 0 ] && apt-get install -y -qq zip >/dev/null || sudo apt-get install -y -qq zip >/dev/null; }
 bash "$ROOT/scripts/build-windows-deps.sh"
 
 installed_version() { dpkg-query -W -f='${Version}' "$1"; }

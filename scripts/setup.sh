@@ -20,8 +20,8 @@ APT_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
-  # the Windows backend: cross-compiler and Wine to run its tests
-  g++-mingw-w64-x86-64-posix wine64
+  # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program
+  g++-mingw-w64-x86-64-posix wine64 zip unzip
 )
 
 as_root() {
