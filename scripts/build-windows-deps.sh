@@ -10,18 +10,12 @@
 # third-party copies out) and Debian's mingw zlib.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-CACHE=$ROOT/.cache/win64
+source "$ROOT/scripts/windows/prefixes.sh"
+CACHE=$WIN64_CACHE
 SOURCES=$ROOT/.cache/win64-src
 mkdir -p "$CACHE" "$SOURCES"
 SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
 
-installed_version() { dpkg-query -W -f='${Version}' "$1"; }
-QT_VERSION=$(installed_version qt6-base-dev)    # for example 6.4.2+dfsg-10
-QT_UPSTREAM=${QT_VERSION%%+*}
-QT_PREFIX=$CACHE/qt6-base-$QT_UPSTREAM
-CV_VERSION=$(installed_version libopencv-core-dev)  # for example 4.6.0+dfsg-12
-CV_UPSTREAM=${CV_VERSION%%+*}
-CV_PREFIX=$CACHE/opencv-$CV_UPSTREAM
 JPEG_VERSION=$(installed_version libjpeg62-turbo-dev)
 PNG_SOURCE_VERSION=$(apt-cache showsrc libpng1.6 | awk '/^Version:/ { print $2; exit }')
 IMAGE_PREFIX=$CACHE/image-libs

@@ -13,19 +13,13 @@ BUILD=${KELMTOR_WINDOWS_BUILD_DIR:-$ROOT/build-windows}
 DIST_ROOT=${KELMTOR_WINDOWS_DIST_DIR:-$ROOT/build-windows-dist}
 NAME=kelmtor-windows-x64
 DIST=$DIST_ROOT/$NAME
-CACHE=$ROOT/.cache/win64
 
 "$ROOT/scripts/setup.sh"
 bash "$ROOT/scripts/build-windows-deps.sh"
-
-installed_version() { dpkg-query -W -f='${Version}' "$1"; }
-QT_VERSION=$(installed_version qt6-base-dev)
-QT_PREFIX=$CACHE/qt6-base-${QT_VERSION%%+*}
-CV_VERSION=$(installed_version libopencv-core-dev)
-CV_PREFIX=$CACHE/opencv-${CV_VERSION%%+*}
+source "$ROOT/scripts/windows/prefixes.sh"
 
 # nlohmann's JSON is header-only: its headers alone, without the rest of /usr/include.
-JSON_INCLUDE=$CACHE/json-include
+JSON_INCLUDE=$WIN64_CACHE/json-include
 mkdir -p "$JSON_INCLUDE"
 ln -sfn /usr/include/nlohmann "$JSON_INCLUDE/nlohmann"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the zipped Windows program (scripts/build-windows.sh; the first run
-# also builds Qt and OpenCV for Windows, which takes hours) and the Linux
+# also builds Qt and OpenCV for Windows, about an hour and a half) and the Linux
 # build, then runs the package's tests under Wine on a private X display:
 # unzipped into a folder of its own and started from another one, the
 # Windows track tool finds the same hands as the Linux one, the replay acts the

@@ -5,23 +5,18 @@
 //
 // Run by scripts/test-windows.sh with KELMTOR_WINDOWS_ZIP set to the zip.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
-#include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 // Xlib's macros after OpenCV's headers.
@@ -48,56 +43,11 @@ std::string windows_path(const fs::path& p) {
     return "Z:" + fs::absolute(p).string();
 }
 
-// A child process with its output in a file, in a working folder of its own.
-class Child {
-  public:
-    Child(std::vector<std::string> argv, const fs::path& cwd, const fs::path& output) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (chdir(cwd.c_str()) != 0) _exit(126);
-            FILE* f = std::fopen(output.c_str(), "w");
-            dup2(fileno(f), 1);
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execv(args[0], args.data());
-            _exit(127);
-        }
-    }
-    ~Child() {
-        if (pid_ > 0 && !status_) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-
-    // The exit status, or -1 when it has not ended within the time.
-    int wait_exit(double seconds) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (!status_ && std::chrono::steady_clock::now() < end) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (!status_) return -1;
-        return WIFEXITED(*status_) ? WEXITSTATUS(*status_) : 128 + WTERMSIG(*status_);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
 // Runs a program to its end and gives its output.
 std::string run(std::vector<std::string> argv, const fs::path& cwd, int* status,
                 double seconds = 600) {
     const TempDir out;
-    Child child(std::move(argv), cwd, out / "stdout.txt");
+    ChildProcess child(std::move(argv), {.output = out / "stdout.txt", .cwd = cwd, .env = {}});
     *status = child.wait_exit(seconds);
     return read_text(out / "stdout.txt");
 }
@@ -305,9 +255,9 @@ TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
     XSync(x.dpy(), False);
 
     const TempDir out;
-    Child app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"), "--frames",
-                                      std::to_string(count)}),
-              elsewhere_.path(), out / "stdout.txt");
+    ChildProcess app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"),
+                                             "--frames", std::to_string(count)}),
+                     {.output = out / "stdout.txt", .cwd = elsewhere_.path(), .env = {}});
     EXPECT_NE(x.find_titled(kTitle, 60000), 0u) << "no window titled " << kTitle;
     EXPECT_TRUE(
         x.wait_until([&] { return x.pointer().second == 0 && x.pointer().first < 400; }, 30000))
