@@ -111,6 +111,7 @@ TEST_F(X11Chain, AScreenshotIsAValidPictureOfTheScreen) {
 TEST_F(X11Chain, MinimiseThenMaximiseBringsBackTheSameWindow) {
     TestWindow first(x, "first");
     TestWindow second(x, "second", 500, 300);
+    x.settle_active_window();
     desktop->activate(first.id());
     x.wait_until([&] { return desktop->foreground_window() == first.id(); });
     actions->minimize_window();
@@ -129,6 +130,7 @@ TEST_F(X11Chain, TheProfileFollowsTheActiveWindowWithinOnePoll) {
     ProfileManager profiles(*desktop);
     TestWindow slides(x, "quarterly.pptx - PowerPoint");
     TestWindow browser(x, "News - Mozilla Firefox", 400, 300);
+    x.settle_active_window();
     desktop->activate(slides.id());
     x.wait_until([&] { return desktop->foreground_window() == slides.id(); });
     EXPECT_EQ(profiles.update_profile(), "PPT");

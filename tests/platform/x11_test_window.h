@@ -66,6 +66,26 @@ class X11Observer {
         return out;
     }
 
+    // Waits until the window manager's active window has stayed the same for
+    // a while: it hands the focus to new windows on its own, sometimes late,
+    // and a late hand-over would undo an activation that follows.
+    void settle_active_window() {
+        auto active = atoms(root(), "_NET_ACTIVE_WINDOW");
+        auto since = std::chrono::steady_clock::now();
+        const auto end = since + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < end) {
+            pump();
+            const auto now = atoms(root(), "_NET_ACTIVE_WINDOW");
+            if (now != active) {
+                active = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since > std::chrono::milliseconds(300)) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
     // A window's title (_NET_WM_NAME, UTF-8).
     std::string title(Window w) {
         Atom type;
