@@ -1,5 +1,6 @@
 #include "vision/capture_device.h"
 
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -47,7 +48,12 @@ class PictureDevice final : public CaptureDevice {
 
 // A video file (or a numbered picture sequence such as "frames/f_%03d.png")
 // as a camera: frames come at the file's own rate (30 for a sequence) and the
-// footage starts again at its end.
+// footage starts again at its end. The footage keeps to the clock as a camera
+// does: frame n is due n intervals after the first read; a read that comes
+// early waits for the next frame, and a read that comes late takes the newest
+// frame due and passes over the ones before it (decoded, since the next frames
+// are built on them, but never converted), as a camera drops the frames
+// nobody took in time.
 class VideoFileDevice final : public CaptureDevice {
   public:
     VideoFileDevice(const std::string& file, Clock& clock) : clock_(clock) {
@@ -63,19 +69,47 @@ class VideoFileDevice final : public CaptureDevice {
     bool read(cv::Mat& frame) override {
         if (!capture_.isOpened()) return false;
         const double now = clock_.monotonic_seconds();
-        if (next_due_ > now) clock_.sleep_for(next_due_ - now);
-        next_due_ = std::max(next_due_ + interval_, clock_.monotonic_seconds() - interval_);
-        if (capture_.read(frame) && !frame.empty()) return true;
-        capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
-        return capture_.read(frame) && !frame.empty();
+        if (!started_) {
+            start_ = now;
+            started_ = true;
+        }
+        // The newest frame due now (a hair of tolerance for the sum of intervals).
+        long due = static_cast<long>(std::floor((now - start_) / interval_ + 1e-6));
+        if (due < next_) {
+            clock_.sleep_for(start_ + static_cast<double>(next_) * interval_ - now);
+            due = next_;
+        } else if (due - next_ > max_skip()) {
+            // After a long stall (a paused process) the footage plays on from
+            // where it stood a second ago rather than decoding all it missed.
+            start_ += static_cast<double>(due - next_ - max_skip()) * interval_;
+            due = next_ + max_skip();
+        }
+        for (; next_ < due; ++next_) {
+            if (!step(nullptr)) return false;
+        }
+        ++next_;
+        return step(&frame);
     }
     void release() override { capture_.release(); }
 
   private:
+    long max_skip() const { return std::lround(1.0 / interval_); }
+    // The next frame of the file, from its start again after its end; into
+    // `frame` when given, otherwise passed over.
+    bool step(cv::Mat* frame) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (capture_.grab()) return !frame || (capture_.retrieve(*frame) && !frame->empty());
+            capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+        }
+        return false;
+    }
+
     Clock& clock_;
     cv::VideoCapture capture_;
     double interval_ = 1.0 / 30.0;
-    double next_due_ = 0.0;
+    bool started_ = false;
+    double start_ = 0.0;
+    long next_ = 0;  // the number of the next frame the file gives
 };
 
 }  // namespace

@@ -9,8 +9,8 @@
 
 namespace kelmtor {
 
-// Where frames come from: a webcam by device index, or a video file played at
-// its own frame rate and looped (for users without a webcam, demos and tests).
+// Where frames come from: a webcam by device index, or a video file played in
+// real time and looped (for users without a webcam, demos and tests).
 struct CameraSource {
     int index = 0;
     std::string file;  // when set, the file is played instead of the webcam

@@ -123,6 +123,38 @@ TEST(CameraManager, ChannelText) {
     EXPECT_EQ(CameraManager::parse_channel("-1"), 0);
 }
 
+// Footage keeps to the clock as a camera does: whoever reads it late gets
+// the frame of the moment, not the next one in the file.
+TEST(CameraManager, FootageFramesFollowTheClockNotTheReads) {
+    test::FakeClock clock;
+    test::TempDir dir;
+    for (int i = 0; i < 40; ++i) {  // 40 frames at 30 a second, each showing its number
+        char name[32];
+        std::snprintf(name, sizeof name, "f_%03d.png", i);
+        cv::imwrite((dir / name).string(), cv::Mat(8, 8, CV_8UC3, cv::Scalar::all(5 * i)));
+    }
+    CameraManager camera({0, (dir / "f_%03d.png").string()}, 640, 480, ".",
+                         opencv_capture_factory(clock), clock, [](const std::string&) {});
+    ASSERT_TRUE(camera.is_working);  // frame 0, at time 0
+    const auto next = [&](double after) {
+        clock.advance(after);
+        auto [ok, frame] = camera.read_frame();
+        EXPECT_TRUE(ok);
+        return ok ? frame.at<cv::Vec3b>(0, 0)[0] / 5 : -1;
+    };
+    const double frame = 1.0 / 30.0;
+    EXPECT_EQ(next(0.1), 3) << "0.1 s later: frames 1 and 2 are gone";
+    const double before = clock.monotonic_seconds();
+    EXPECT_EQ(next(0.0), 4) << "an early read waits for the next frame";
+    EXPECT_NEAR(clock.monotonic_seconds() - before, frame, 1e-6);
+    std::vector<int> slow;
+    for (int i = 0; i < 4; ++i) slow.push_back(next(2 * frame));
+    EXPECT_EQ(slow, (std::vector<int>{6, 8, 10, 12}))
+        << "a reader at half the rate gets every other";
+    EXPECT_EQ(next(1.0), 2) << "a second later, frame 42: the footage went on from its start";
+    EXPECT_EQ(next(0.0), 3);
+}
+
 TEST(CameraManager, AVideoFilePlaysAtItsOwnRateAndLoops) {
     test::FakeClock clock;
     const std::string file =
