@@ -14,8 +14,8 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   # camera and image processing (only the OpenCV modules the program uses)
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  # the X11 desktop: input injection, window manager protocol, capture, screen saver
-  libx11-dev libxtst-dev libxext-dev libxss-dev
+  # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
+  libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev
   # the windows: Qt 6 Widgets, and the monospaced font they draw text with
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
   # private X display for the desktop tests, and a clipboard reader to check ours

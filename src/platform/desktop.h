@@ -40,6 +40,30 @@ struct ScreenSize {
     int height = 0;
 };
 
+// A rectangle of the desktop in the pixels `set_cursor_pos` takes. Monitors
+// left of or above the primary one may lie at negative coordinates.
+struct ScreenRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+
+    bool operator==(const ScreenRect&) const = default;
+};
+
+// One monitor of the desktop.
+struct Monitor {
+    ScreenRect area;
+    bool primary = false;
+    std::string name;
+
+    bool operator==(const Monitor&) const = default;
+};
+
+// Puts the primary monitor first and leaves it the only one flagged; with none
+// flagged, the first one is the primary.
+void put_primary_first(std::vector<Monitor>& monitors);
+
 // A picture of the screen: rows of red, green, blue bytes.
 struct ScreenImage {
     int width = 0;
@@ -77,6 +101,9 @@ class Desktop : public HardwareInfo {
 
     // ---- screen and clipboard ----
     virtual std::optional<ScreenSize> screen_size() = 0;
+    // The monitors as the desktop lays them out now, the primary one first and
+    // flagged; empty when the desktop cannot tell.
+    virtual std::vector<Monitor> monitors() = 0;
     virtual std::optional<ScreenImage> capture_screen() = 0;
     virtual bool set_clipboard_image(const ClipboardImage& image) = 0;
 
@@ -99,6 +126,8 @@ class Desktop : public HardwareInfo {
     // The top-level window that holds this one (the window manager's frame
     // stays hidden: on X11 this is the client window itself).
     virtual WindowId top_level(WindowId window) = 0;
+    // Where a window lies on the desktop.
+    virtual std::optional<ScreenRect> window_rect(WindowId window) = 0;
     virtual bool set_always_on_top(WindowId window, bool on) = 0;
     virtual bool set_opacity(WindowId window, double opacity) = 0;
     // Lets the mouse pass through the window and keeps clicks from activating it.

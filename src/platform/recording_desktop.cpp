@@ -131,6 +131,31 @@ std::optional<ScreenSize> RecordingDesktop::screen_size() {
     return screen_;
 }
 
+void RecordingDesktop::set_monitors(std::vector<Monitor> monitors) {
+    std::lock_guard lock(mutex_);
+    monitors_ = std::move(monitors);
+}
+
+void RecordingDesktop::set_window_rect(WindowId window, ScreenRect rect) {
+    std::lock_guard lock(mutex_);
+    window_rects_[window] = rect;
+}
+
+// Queries, not recorded as events (the pointer reads them twice a second).
+std::vector<Monitor> RecordingDesktop::monitors() {
+    std::lock_guard lock(mutex_);
+    if (failing_.count("monitors")) return {};
+    if (monitors_) return *monitors_;
+    return {Monitor{{0, 0, screen_.width, screen_.height}, true, "screen"}};
+}
+
+std::optional<ScreenRect> RecordingDesktop::window_rect(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto it = window_rects_.find(window);
+    if (it == window_rects_.end()) return std::nullopt;
+    return it->second;
+}
+
 std::optional<ScreenImage> RecordingDesktop::capture_screen() {
     std::lock_guard lock(mutex_);
     if (!record("capture", "capture")) return std::nullopt;

@@ -18,6 +18,9 @@ class RecordingDesktop : public Desktop {
   public:
     // ---- script ----
     void set_screen(int width, int height) { screen_ = {width, height}; }
+    // The monitor layout; until it is set, one primary monitor of the screen's size.
+    void set_monitors(std::vector<Monitor> monitors);
+    void set_window_rect(WindowId window, ScreenRect rect);
     void set_foreground(WindowId window) { foreground_ = window; }
     void add_window(WindowId window, std::string title, bool minimized = false);
     // Windows from top to bottom of the stacking order.
@@ -47,6 +50,7 @@ class RecordingDesktop : public Desktop {
     bool scroll_horizontal(int amount) override;
     void release_held_input() override;
     std::optional<ScreenSize> screen_size() override;
+    std::vector<Monitor> monitors() override;
     std::optional<ScreenImage> capture_screen() override;
     bool set_clipboard_image(const ClipboardImage& image) override;
     WindowId foreground_window() override;
@@ -60,6 +64,7 @@ class RecordingDesktop : public Desktop {
     bool activate(WindowId window) override;
     std::vector<WindowId> windows_below(WindowId window) override;
     WindowId top_level(WindowId window) override;
+    std::optional<ScreenRect> window_rect(WindowId window) override;
     bool set_always_on_top(WindowId window, bool on) override;
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
@@ -88,6 +93,8 @@ class RecordingDesktop : public Desktop {
     std::map<WindowId, Window> windows_;
     std::vector<WindowId> stacking_;
     std::map<WindowId, WindowId> top_level_;
+    std::optional<std::vector<Monitor>> monitors_;
+    std::map<WindowId, ScreenRect> window_rects_;
     std::set<int> held_keys_;
     std::set<MouseButton> held_buttons_;
     std::function<void()> hot_key_;

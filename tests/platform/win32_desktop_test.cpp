@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -172,6 +173,45 @@ TEST_F(Win32DesktopTest, PointerLandsWhereAsked) {
         })) << target.x
             << "," << target.y << " landed on " << p.x << "," << p.y;
     }
+}
+
+// The monitor list against the system's own metrics: the primary monitor
+// first, at the origin and of the primary screen's size, and all of them
+// spanning the virtual desktop; every monitor's corners take the pointer.
+TEST_F(Win32DesktopTest, MonitorsSpanTheVirtualDesktopWithThePrimaryFirst) {
+    const auto monitors = desktop.monitors();
+    ASSERT_FALSE(monitors.empty());
+    EXPECT_TRUE(monitors[0].primary);
+    EXPECT_EQ(monitors[0].area,
+              (ScreenRect{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}));
+    EXPECT_FALSE(monitors[0].name.empty());
+    int left = 0, top = 0, right = 0, bottom = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const ScreenRect& a = monitors[i].area;
+        EXPECT_EQ(monitors[i].primary, i == 0);
+        left = std::min(left, a.x);
+        top = std::min(top, a.y);
+        right = std::max(right, a.x + a.width);
+        bottom = std::max(bottom, a.y + a.height);
+        for (const POINT target : {POINT{a.x, a.y}, POINT{a.x + a.width - 1, a.y + a.height - 1}}) {
+            ASSERT_TRUE(desktop.set_cursor_pos(target.x, target.y));
+            POINT p{};
+            EXPECT_TRUE(wait_until([&] {
+                return GetCursorPos(&p) && p.x == target.x && p.y == target.y;
+            })) << monitors[i].name
+                << ": " << target.x << "," << target.y << " landed on " << p.x << "," << p.y;
+        }
+    }
+    EXPECT_EQ(
+        (ScreenRect{left, top, right - left, bottom - top}),
+        (ScreenRect{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                    GetSystemMetrics(SM_CXVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN)}));
+}
+
+TEST_F(Win32DesktopTest, AWindowsPlaceIsItsOuterRectangle) {
+    TestWindow w(L"placed", 230, 140);
+    EXPECT_EQ(desktop.window_rect(w.id()), (ScreenRect{230, 140, 400, 300}));
+    EXPECT_EQ(desktop.window_rect(0), std::nullopt);
 }
 
 TEST_F(Win32DesktopTest, KeysReachTheFocusedWindowWithTheirModifiersAndExtendedBit) {

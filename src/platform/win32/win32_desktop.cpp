@@ -64,11 +64,14 @@ int Win32Desktop::absolute_coordinate(int pixel, int size) {
     return static_cast<int>((static_cast<long long>(pixel) * 65536 + size - 1) / size);
 }
 
+// Absolute coordinates over the virtual desktop, which spans every monitor.
 bool Win32Desktop::set_cursor_pos(int x, int y) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    return send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, 0, absolute_coordinate(x, w),
-                      absolute_coordinate(y, h));
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int w = GetSystemMetrics(SM_CXVIRTUALSCREEN);
+    const int h = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    return send_mouse(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK, 0,
+                      absolute_coordinate(x - left, w), absolute_coordinate(y - top, h));
 }
 
 bool Win32Desktop::move_pointer_relative(int dx, int dy) { return send_mouse(MOUSEEVENTF_MOVE, 0, dx, dy); }
@@ -131,6 +134,27 @@ std::optional<ScreenSize> Win32Desktop::screen_size() {
     const int h = GetSystemMetrics(SM_CYSCREEN);
     if (w <= 0 || h <= 0) return std::nullopt;
     return ScreenSize{w, h};
+}
+
+std::vector<Monitor> Win32Desktop::monitors() {
+    std::vector<Monitor> list;
+    const auto add = [](HMONITOR handle, HDC, LPRECT, LPARAM data) -> BOOL {
+        MONITORINFOEXW info{};
+        info.cbSize = sizeof(info);
+        if (GetMonitorInfoW(handle, &info)) {
+            const RECT& r = info.rcMonitor;
+            if (r.right > r.left && r.bottom > r.top) {
+                reinterpret_cast<std::vector<Monitor>*>(data)->push_back(
+                    {{r.left, r.top, r.right - r.left, r.bottom - r.top},
+                     (info.dwFlags & MONITORINFOF_PRIMARY) != 0,
+                     utf8(info.szDevice)});
+            }
+        }
+        return TRUE;
+    };
+    if (!EnumDisplayMonitors(nullptr, nullptr, add, reinterpret_cast<LPARAM>(&list))) return {};
+    put_primary_first(list);
+    return list;
 }
 
 std::optional<ScreenImage> Win32Desktop::capture_screen() {
@@ -265,6 +289,12 @@ std::vector<WindowId> Win32Desktop::windows_below(WindowId window) {
 WindowId Win32Desktop::top_level(WindowId window) {
     HWND root = GetAncestor(hwnd_of(window), GA_ROOT);
     return id_of(root ? root : hwnd_of(window));
+}
+
+std::optional<ScreenRect> Win32Desktop::window_rect(WindowId window) {
+    RECT r{};
+    if (window == 0 || !GetWindowRect(hwnd_of(window), &r)) return std::nullopt;
+    return ScreenRect{r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 bool Win32Desktop::set_always_on_top(WindowId window, bool on) {

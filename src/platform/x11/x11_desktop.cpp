@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xrandr.h>
 #include <X11/extensions/scrnsaver.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -293,6 +294,42 @@ std::optional<ScreenSize> X11Desktop::screen_size() {
     return ScreenSize{DisplayWidth(x_->dpy, screen), DisplayHeight(x_->dpy, screen)};
 }
 
+// The RandR monitors (a monitor may span several outputs, or be a part of
+// one that the user set with xrandr --setmonitor); a server without RandR 1.5
+// has one monitor, the whole screen.
+std::vector<Monitor> X11Desktop::monitors() {
+    std::lock_guard lock(mutex_);
+    std::vector<Monitor> list;
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (XRRQueryExtension(x_->dpy, &event_base, &error_base) &&
+        XRRQueryVersion(x_->dpy, &major, &minor) && (major > 1 || (major == 1 && minor >= 5))) {
+        ErrorTrap trap(x_->dpy);
+        int count = 0;
+        XRRMonitorInfo* info = XRRGetMonitors(x_->dpy, x_->root, True, &count);
+        if (info && !trap.failed()) {
+            for (int i = 0; i < count; ++i) {
+                const XRRMonitorInfo& m = info[i];
+                if (m.width <= 0 || m.height <= 0) continue;
+                Monitor monitor{{m.x, m.y, m.width, m.height}, m.primary != 0, {}};
+                if (char* name = XGetAtomName(x_->dpy, m.name)) {
+                    monitor.name = name;
+                    XFree(name);
+                }
+                list.push_back(std::move(monitor));
+            }
+        }
+        if (info) XRRFreeMonitors(info);
+    }
+    if (list.empty()) {
+        const int screen = DefaultScreen(x_->dpy);
+        list.push_back({{0, 0, DisplayWidth(x_->dpy, screen), DisplayHeight(x_->dpy, screen)},
+                        true,
+                        "screen"});
+    }
+    put_primary_first(list);
+    return list;
+}
+
 std::optional<ScreenImage> X11Desktop::capture_screen() {
     std::lock_guard lock(mutex_);
     return capture_->capture();
@@ -438,6 +475,19 @@ std::vector<WindowId> X11Desktop::windows_below(WindowId window) {
 
 WindowId X11Desktop::top_level(WindowId window) {
     return window;
+}
+
+std::optional<ScreenRect> X11Desktop::window_rect(WindowId window) {
+    if (window == 0) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    ErrorTrap trap(x_->dpy);
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(x_->dpy, window, &attributes) ||
+        !XTranslateCoordinates(x_->dpy, window, x_->root, 0, 0, &x, &y, &child) || trap.failed())
+        return std::nullopt;
+    return ScreenRect{x, y, attributes.width, attributes.height};
 }
 
 bool X11Desktop::set_always_on_top(WindowId window, bool on) {

@@ -38,6 +38,7 @@ class X11Desktop final : public Desktop {
     void release_held_input() override;
 
     std::optional<ScreenSize> screen_size() override;
+    std::vector<Monitor> monitors() override;
     std::optional<ScreenImage> capture_screen() override;
     bool set_clipboard_image(const ClipboardImage& image) override;
 
@@ -52,6 +53,7 @@ class X11Desktop final : public Desktop {
     bool activate(WindowId window) override;
     std::vector<WindowId> windows_below(WindowId window) override;
     WindowId top_level(WindowId window) override;
+    std::optional<ScreenRect> window_rect(WindowId window) override;
     bool set_always_on_top(WindowId window, bool on) override;
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
