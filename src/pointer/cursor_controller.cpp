@@ -176,8 +176,8 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     if (gr.is_index_extended(lm) && !gr.is_middle_extended(lm) && !blocked) {
         const double cx = std::clamp(lm[8].x, f.bbox.x1, f.bbox.x2);
         const double cy = std::clamp(lm[8].y, f.bbox.y1, f.bbox.y2);
-        const double tx = (cx - f.bbox.x1) / f.box_w * f.screen_width;
-        const double ty = (cy - f.bbox.y1) / f.box_h * f.screen_height;
+        const double tx = f.screen_x + (cx - f.bbox.x1) / f.box_w * f.screen_width;
+        const double ty = f.screen_y + (cy - f.bbox.y1) / f.box_h * f.screen_height;
         const double now = clock_.monotonic_seconds();
         double x = tx, y = ty;
         if (!filter_x || !filter_y) {
@@ -188,6 +188,10 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
             y = (*filter_y)(now, ty);
         }
         // From a tap until the contact ends or a drag begins, the cursor holds still.
+        // The far edges stop on the area's last pixel, not on the first pixel of
+        // the monitor beyond it.
+        x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
+        y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
         if (!(has_fired_tap && !is_drag_mode)) action_controller.move_cursor(x, y);
     }
 

@@ -19,7 +19,8 @@ struct TrackpadBox {
 };
 
 // Turns the pointer hand into mouse input, once per frame: the index fingertip
-// inside the trackpad region drives the cursor over the whole screen through a
+// inside the trackpad region drives the cursor over the screen area (a monitor
+// or the whole desktop, whose top-left corner is `screen_x`, `screen_y`) through a
 // pair of One Euro filters; thumb touches click, drag, double-click and
 // right-click; the thumb-only pose presses arrow keys. Clicks are settled
 // before the cursor moves, so that the down and up of a tap land on one spot.
@@ -31,6 +32,8 @@ class CursorController {
         TrackpadBox bbox;
         int screen_width = 0;
         int screen_height = 0;
+        int screen_x = 0;
+        int screen_y = 0;
         int box_w = 0;
         int box_h = 0;
         bool two_hand_mode = false;

@@ -49,8 +49,10 @@ struct Rig {
         return cursor.update_cursor({.lm = lm,
                                      .freeze_cursor = freeze,
                                      .bbox = {160, 54, 480, 234},
-                                     .screen_width = 1920,
-                                     .screen_height = 1080,
+                                     .screen_width = screen.width,
+                                     .screen_height = screen.height,
+                                     .screen_x = screen.x,
+                                     .screen_y = screen.y,
                                      .box_w = 320,
                                      .box_h = 180,
                                      .two_hand_mode = clicker != nullptr,
@@ -76,6 +78,7 @@ struct Rig {
         }
         return out;
     }
+    ScreenRect screen{0, 0, 1920, 1080};
     GestureRecognizer gr;
     ActionRig rig;
     CursorController cursor;
@@ -219,20 +222,24 @@ TEST(CursorDpad, ADiagonalPalmCountsButPressesNothingAndTurningRestartsTheCount)
     EXPECT_EQ(r.keys().size(), 2u);
 }
 
+// The pointer hand with its index fingertip at (x, y) of the display frame.
+LandmarkMap fingertip_at(int x, int y) {
+    LandmarkMap lm = no_touch();
+    const int dx = x - lm[8].x, dy = y - lm[8].y;
+    for (auto& p : lm) p = {p.x + dx, p.y + dy};
+    return lm;
+}
+
 TEST(CursorMotion, TheFingertipMapsTheRegionOntoTheScreenAndFirstSampleJumps) {
     Rig r;
-    LandmarkMap lm = no_touch();
-    const auto place = [&](int x, int y) {
-        LandmarkMap moved = lm;
-        const int dx = x - lm[8].x, dy = y - lm[8].y;
-        for (auto& p : moved) p = {p.x + dx, p.y + dy};
-        return moved;
-    };
+    const auto place = fingertip_at;
     r.frame(place(100, 20));  // left of and above the region: the top-left corner
     EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{0, 0}));
     r.cursor.reset_filters();
-    r.frame(place(600, 300));  // right of and below: exactly the screen size
-    EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{1920, 1080}));
+    // Right of and below: the target is the screen size, and the pointer
+    // stops on the screen's last pixel.
+    r.frame(place(600, 300));
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{1919, 1079}));
     r.cursor.reset_filters();
     r.frame(place(320, 144));  // the middle
     EXPECT_EQ(r.rig.actions.last_cursor_pos(), (std::pair<int, int>{960, 540}));
@@ -241,6 +248,48 @@ TEST(CursorMotion, TheFingertipMapsTheRegionOntoTheScreenAndFirstSampleJumps) {
     EXPECT_GT(pos.first, 960);
     EXPECT_LT(pos.first, 1920);
 }
+
+struct AreaCorners {
+    const char* name;
+    ScreenRect screen;
+    std::pair<int, int> top_left, bottom_right, middle;
+};
+
+class CursorArea : public testing::TestWithParam<AreaCorners> {};
+
+// The region's corners land on the area's corners: on a monitor beside or
+// above the primary one, or on a desktop of several monitors.
+TEST_P(CursorArea, TheRegionsCornersLandOnTheAreasCorners) {
+    const AreaCorners& c = GetParam();
+    Rig r;
+    r.screen = c.screen;
+    const std::pair<LandmarkMap, std::pair<int, int>> corners[] = {
+        {fingertip_at(160, 54), c.top_left},
+        {fingertip_at(480, 234), c.bottom_right},
+        {fingertip_at(320, 144), c.middle},
+        {fingertip_at(0, 0), c.top_left},
+        {fingertip_at(639, 359), c.bottom_right}};
+    for (const auto& [lm, expected] : corners) {
+        r.cursor.reset_filters();
+        r.frame(lm);
+        EXPECT_EQ(r.rig.actions.last_cursor_pos(), expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Areas, CursorArea,
+    testing::Values(
+        AreaCorners{"Primary", {0, 0, 1920, 1080}, {0, 0}, {1919, 1079}, {960, 540}},
+        AreaCorners{
+            "RightOfThePrimary", {1920, 0, 1280, 1024}, {1920, 0}, {3199, 1023}, {2560, 512}},
+        AreaCorners{"LeftOfAndAboveThePrimary",
+                    {-1600, -200, 1600, 900},
+                    {-1600, -200},
+                    {-1, 699},
+                    {-800, 250}},
+        AreaCorners{
+            "WholeDesktop", {-1600, -200, 4800, 1280}, {-1600, -200}, {3199, 1079}, {800, 440}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CursorMotion, IndexAndMiddleOutNeitherMoveNorAdvanceTheFilters) {
     Rig r;
