@@ -33,7 +33,7 @@ struct SettingKey {
 };
 
 // The `settings` section, in the order a new file lists it.
-constexpr std::array<SettingKey, 18> kSettings{{
+constexpr std::array<SettingKey, 19> kSettings{{
     {"opacity", "65", "100", &ConfigValues::default_opacity},
     {"bg_video", "0", "0", &ConfigValues::default_bg_video},
     {"tracking", "1", "1", &ConfigValues::default_tracking},
@@ -52,6 +52,7 @@ constexpr std::array<SettingKey, 18> kSettings{{
     {"trackpad_margin_bottom", "0.35", "0.35", &ConfigValues::default_trackpad_margin_bottom},
     {"target_fps", nullptr, nullptr, &ConfigValues::default_target_fps},
     {"model_complexity", "1", "1", &ConfigValues::default_model_complexity},
+    {"pointer_screen", "window", "window", &ConfigValues::default_pointer_screen},
 }};
 
 std::string screenshot_path(const fs::path& directory, const std::string& folder) {
@@ -210,6 +211,7 @@ bool ConfigManager::save_config(const SavedSettings& s) {
         {"show_console", flag(s.show_console)},
         {"training_mode", flag(s.training_mode)},
         {"show_shortcuts_on_focus", flag(s.show_shortcuts_on_focus)},
+        {"pointer_screen", s.pointer_screen},
     };
     for (const auto& [key, value] : written) doc.set("settings", key, value);
     const Write result = write_file(doc);
@@ -281,6 +283,8 @@ void ConfigManager::check_ranges(ConfigValues& v) {
          in(number(v.default_trackpad_margin_top), 0, 0.9), "0.15"},
         {"trackpad_margin_bottom", &ConfigValues::default_trackpad_margin_bottom,
          in(number(v.default_trackpad_margin_bottom), 0, 0.9), "0.35"},
+        {"pointer_screen", &ConfigValues::default_pointer_screen,
+         v.default_pointer_screen == "window" || v.default_pointer_screen == "all", "window"},
     };
     for (const auto& r : ranges) {
         if (r.ok) continue;

@@ -37,6 +37,7 @@ struct ConfigValues {
     std::string default_trackpad_margin_bottom;
     std::string default_target_fps;
     std::string default_model_complexity;
+    std::string default_pointer_screen;  // "window" or "all"
 };
 
 // What the settings window saves.
@@ -55,6 +56,7 @@ struct SavedSettings {
     bool show_console = false;
     bool training_mode = false;
     bool show_shortcuts_on_focus = true;
+    std::string pointer_screen = "window";
 };
 
 // The frame-rate target for a machine: "15", "24" or "30" (see the .cpp).

@@ -49,6 +49,7 @@ AppWindow::AppWindow(Collaborators c)
       desktop_(c_.desktop),
       profile_manager_(c_.desktop),
       cursor_controller_(c_.action_controller, c_.gesture_recognizer),
+      pointer_area_(c_.desktop, system_clock()),
       frame_renderer_(c_.config_manager, c_.resource_dir),
       states_(*this, c_.desktop, *this),
       overlay_canvas_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
@@ -71,9 +72,11 @@ AppWindow::AppWindow(Collaborators c)
 
     person_validator_ = std::make_unique<PersonValidator>(c_.person_model);
 
-    const ScreenSize screen = desktop_.screen_size().value_or(ScreenSize{1920, 1080});
-    geometry_ = compute_display_geometry(screen.width, screen.height, c_.camera_manager.width(),
-                                         c_.camera_manager.height());
+    pointer_area_.set_mode(
+        parse_pointer_screen(v->default_pointer_screen).value_or(PointerScreen::window));
+    home_screen_ = primary_monitor();
+    geometry_ = compute_display_geometry(home_screen_.width, home_screen_.height,
+                                         c_.camera_manager.width(), c_.camera_manager.height());
     setup_ui();
     states_.apply_transparency(100);
 
@@ -111,7 +114,8 @@ AppWindow::AppWindow(Collaborators c)
             .screenshot_folder = [this] { return c_.config_manager.values()->path; },
             .vision_settings = &vision_settings_,
             .training_dir = c_.app_dir,
-            .stats = c_.stats},
+            .stats = c_.stats,
+            .pointer_area = &pointer_area_},
         geometry_);
 
     profile_timer_.setInterval(500);
@@ -225,11 +229,21 @@ void AppWindow::publish_vision_settings() {
     });
 }
 
+ScreenRect AppWindow::primary_monitor() {
+    const auto monitors = desktop_.monitors();
+    if (!monitors.empty()) return monitors.front().area;
+    const ScreenSize screen = desktop_.screen_size().value_or(ScreenSize{1920, 1080});
+    return {0, 0, screen.width, screen.height};
+}
+
 void AppWindow::apply_window_size() {
     const auto v = c_.config_manager.values();
+    // The home position is on the primary monitor as it is now: monitors may
+    // have come or gone since the start.
+    home_screen_ = primary_monitor();
     geometry_ =
-        compute_display_geometry(geometry_.screen_width, geometry_.screen_height,
-                                 c_.camera_manager.width(), c_.camera_manager.height(),
+        compute_display_geometry(home_screen_.width, home_screen_.height, c_.camera_manager.width(),
+                                 c_.camera_manager.height(),
                                  {v->default_trackpad_margin_x, v->default_trackpad_margin_top,
                                   v->default_trackpad_margin_bottom});
     if (dispatcher_) dispatcher_->set_geometry(geometry_);
@@ -246,8 +260,9 @@ void AppWindow::apply_window_size() {
     const int width = vis_w;
     const int height = vis_h + kStripHeight + console_h;
     const int usable = geometry_.screen_height - 65;
-    const int x = (geometry_.screen_width - width) / 2;
-    const int y = usable > 1 ? usable - height : geometry_.screen_height - height - 65;
+    const int x = home_screen_.x + (geometry_.screen_width - width) / 2;
+    const int y =
+        home_screen_.y + (usable > 1 ? usable - height : geometry_.screen_height - height - 65);
     setFixedSize(width, height);
     setGeometry(x, y, width, height);
 }
@@ -443,7 +458,7 @@ void AppWindow::show_overlay(const RenderedFrame& frame,
     state.light_score = dispatcher_->light_measured() ? dispatcher_->light_score() : -1;
     state.light_issues = dispatcher_->light_issues();
     overlay_.show_picture(overlay_canvas_.draw(frame.image, results, frame.frame_colour, state),
-                          geometry_.screen_width, geometry_.screen_height);
+                          home_screen_);
 }
 
 void AppWindow::show_preview(const cv::Mat& picture) {
@@ -520,6 +535,7 @@ SettingsStart AppWindow::settings_start() const {
     s.two_hand_mode = v->default_two_hand_mode == "1";
     s.show_buttons = button_flag_;
     s.show_console = show_console_;
+    s.pointer_screen = v->default_pointer_screen;
     return s;
 }
 
@@ -547,6 +563,7 @@ bool AppWindow::apply_settings(const SavedSettings& s) {
     states_.always_on_top = s.always_on_top;
     show_overlay_ = s.show_overlay;
     show_console_ = s.show_console;
+    pointer_area_.set_mode(parse_pointer_screen(s.pointer_screen).value_or(PointerScreen::window));
     if (s.training_mode != training_mode_) {
         if (s.training_mode) {
             dispatcher_->training().load_training_progress();
@@ -597,6 +614,7 @@ void AppWindow::exit_training_mode() {
     s.show_console = show_console_;
     s.training_mode = false;
     s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
+    s.pointer_screen = v->default_pointer_screen;
     apply_settings(s);
     log_message("Exited Training Mode.");
 }

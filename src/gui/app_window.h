@@ -25,6 +25,7 @@
 #include "pipeline/frame_dispatcher.h"
 #include "pipeline/vision_worker.h"
 #include "pointer/cursor_controller.h"
+#include "pointer/pointer_area.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
 #include "vision/person_validator.h"
@@ -94,6 +95,7 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
 
     // ---- what tests and the start-up read ----
     const DisplayGeometry& geometry() const { return geometry_; }
+    const PointerArea& pointer_area() const { return pointer_area_; }
     const FrameDispatcher& dispatcher() const { return *dispatcher_; }
     WindowStates& states() { return states_; }
     QString status_text() const { return console_header_->text(); }
@@ -146,12 +148,15 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     void setup_ui();
     void publish_vision_settings();
     QFont mono(int points, bool bold) const;
+    // The primary monitor, or the screen when the desktop lists no monitor.
+    ScreenRect primary_monitor();
 
     Collaborators c_;
     Desktop& desktop_;
     std::unique_ptr<PersonValidator> person_validator_;
     ProfileManager profile_manager_;
     CursorController cursor_controller_;
+    PointerArea pointer_area_;
     FrameRenderer frame_renderer_;
     VisionSettingsStore vision_settings_;
     PacketSlot vision_queue_;
@@ -176,6 +181,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool is_startup_ = true;
 
     DisplayGeometry geometry_;
+    // The monitor of the home position (the display geometry's screen).
+    ScreenRect home_screen_;
     long passes_ = 0;
     bool exited_ = false;
     QFont mono_;

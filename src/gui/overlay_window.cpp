@@ -21,14 +21,14 @@ OverlayWindow::OverlayWindow()
     hide();
 }
 
-void OverlayWindow::show_picture(const cv::Mat& rgb, int screen_width, int screen_height) {
+void OverlayWindow::show_picture(const cv::Mat& rgb, const ScreenRect& screen) {
     if (rgb.empty()) return;
     shown_ = rgb;
     const QImage image(shown_.data, shown_.cols, shown_.rows, static_cast<int>(shown_.step),
                        QImage::Format_RGB888);
     label_->setPixmap(QPixmap::fromImage(image));
-    const QRect geometry((screen_width - rgb.cols) / 2, screen_height - rgb.rows - 60, rgb.cols,
-                         rgb.rows);
+    const QRect geometry(screen.x + (screen.width - rgb.cols) / 2,
+                         screen.y + screen.height - rgb.rows - 60, rgb.cols, rgb.rows);
     if (geometry != last_geometry_) {
         last_geometry_ = geometry;
         setFixedSize(geometry.size());

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <opencv2/core.hpp>
 
+#include "platform/desktop.h"
+
 namespace kelmtor {
 
 // The small always-on-top picture that stands in for the main window while it
@@ -13,9 +15,9 @@ class OverlayWindow : public QWidget {
   public:
     OverlayWindow();
 
-    // Shows the picture (RGB) centred, its bottom edge 60 pixels above the
-    // bottom of the screen; the window is moved only when its geometry changes.
-    void show_picture(const cv::Mat& rgb, int screen_width, int screen_height);
+    // Shows the picture (RGB) centred on `screen`, its bottom edge 60 pixels
+    // above the screen's bottom; the window is moved only when its geometry changes.
+    void show_picture(const cv::Mat& rgb, const ScreenRect& screen);
     void withdraw() { hide(); }
     bool shown() const { return isVisible(); }
 

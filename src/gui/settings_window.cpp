@@ -106,6 +106,9 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     t->addWidget(tracking_);
     t->addWidget(training_);
     t->addWidget(two_hands_);
+    // Off: the pointer stays on the monitor the main window is on.
+    all_monitors_ = box("Pointer Spans All Monitors", start.pointer_screen == "all", tracking);
+    t->addWidget(all_monitors_);
     right->addWidget(tracking);
 
     error_ = new QLabel(this);
@@ -194,6 +197,7 @@ void SettingsWindow::save_and_close() {
     s.show_console = start_.show_console;
     s.training_mode = training_->isChecked();
     s.show_shortcuts_on_focus = splash_text_->isChecked();
+    s.pointer_screen = all_monitors_->isChecked() ? "all" : "window";
     if (!apply_(s)) {
         error_->setText("The settings could not be saved (see error.log). Nothing was changed.");
         error_->show();

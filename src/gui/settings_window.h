@@ -28,6 +28,7 @@ struct SettingsStart {
     bool two_hand_mode = true;
     bool show_buttons = true;  // carried through unchanged
     bool show_console = false;
+    std::string pointer_screen = "window";  // "window" or "all"
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -70,6 +71,7 @@ class SettingsWindow : public QDialog {
     QCheckBox* tracking_ = nullptr;
     QCheckBox* training_ = nullptr;
     QCheckBox* two_hands_ = nullptr;
+    QCheckBox* all_monitors_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* error_ = nullptr;

@@ -168,8 +168,11 @@ void FrameDispatcher::hand_pass(const HandsData& hands) {
         return;
     }
     try {
-        routing_.route(hands, seen, global_.three_finger_ready_frames(), geometry_,
-                       flags.two_hand_mode);
+        const ScreenRect screen{0, 0, geometry_.screen_width, geometry_.screen_height};
+        routing_.route(
+            hands, seen, global_.three_finger_ready_frames(), geometry_,
+            c_.pointer_area ? c_.pointer_area->area(c_.host.main_window(), screen) : screen,
+            flags.two_hand_mode);
     } catch (...) {
         error("Tracking error: " + current_exception_text());
     }

@@ -19,6 +19,7 @@
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "pointer/cursor_controller.h"
+#include "pointer/pointer_area.h"
 #include "vision/ambient_light_analyzer.h"
 
 namespace kelmtor {
@@ -52,6 +53,9 @@ class FrameDispatcher : public ActionHost {
         std::filesystem::path training_dir = {};
         // Collects the timing of every frame taken (may be null).
         PipelineStats* stats = nullptr;
+        // The part of the desktop the pointer moves over (null: the screen of
+        // the display geometry).
+        PointerArea* pointer_area = nullptr;
     };
 
     FrameDispatcher(Collaborators c, DisplayGeometry geometry);

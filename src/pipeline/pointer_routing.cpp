@@ -27,7 +27,7 @@ void PointerRouting::count_pointer_hold(const LandmarkMap* lm, int& frames, cons
 
 void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
                            int three_finger_ready_frames, const DisplayGeometry& geometry,
-                           bool two_hand_mode) {
+                           const ScreenRect& screen, bool two_hand_mode) {
     last_pointer_hand_.reset();
     const LandmarkMap* pointer = nullptr;
     const LandmarkMap* clicker = nullptr;
@@ -62,7 +62,8 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
     }
     if (!pointer) return;
     last_pointer_hand_ = *pointer;
-    with_pointer_hand(*pointer, clicker, seen, three_finger_ready_frames, geometry, two_hand_mode);
+    with_pointer_hand(*pointer, clicker, seen, three_finger_ready_frames, geometry, screen,
+                      two_hand_mode);
 }
 
 bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
@@ -87,7 +88,8 @@ void PointerRouting::shortcut(ShortcutHold& hold, bool pose, bool (ActionControl
 
 void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap* clicker,
                                        const GlobalPoses& seen, int three_finger_ready_frames,
-                                       const DisplayGeometry& geometry, bool two_hand_mode) {
+                                       const DisplayGeometry& geometry, const ScreenRect& screen,
+                                       bool two_hand_mode) {
     const bool spider_man_now = handle_gestures(lm);
     const GestureStateMachine& sm = *state_machine_;
     const auto& gr = ctx_.gr;
@@ -147,8 +149,10 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap*
         p_.cursor.update_cursor({.lm = lm,
                                  .freeze_cursor = freeze_cursor,
                                  .bbox = geometry.bbox,
-                                 .screen_width = geometry.screen_width,
-                                 .screen_height = geometry.screen_height,
+                                 .screen_width = screen.width,
+                                 .screen_height = screen.height,
+                                 .screen_x = screen.x,
+                                 .screen_y = screen.y,
                                  .box_w = geometry.box_w(),
                                  .box_h = geometry.box_h(),
                                  .two_hand_mode = two_hand_mode,

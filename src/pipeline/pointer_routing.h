@@ -54,8 +54,9 @@ class PointerRouting {
 
     PointerRouting(GestureContext& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
 
+    // `screen`: the part of the desktop the pointer moves over.
     void route(const HandsData& hands, const GlobalPoses& seen, int three_finger_ready_frames,
-               const DisplayGeometry& geometry, bool two_hand_mode);
+               const DisplayGeometry& geometry, const ScreenRect& screen, bool two_hand_mode);
     // A pass without hands: the pointer holds start again.
     void on_no_hands_pass() {
         left_pointer_hold_frames_ = 0;
@@ -83,7 +84,8 @@ class PointerRouting {
     void count_pointer_hold(const LandmarkMap* lm, int& frames, const char* side);
     void with_pointer_hand(const LandmarkMap& pointer, const LandmarkMap* clicker,
                            const GlobalPoses& seen, int three_finger_ready_frames,
-                           const DisplayGeometry& geometry, bool two_hand_mode);
+                           const DisplayGeometry& geometry, const ScreenRect& screen,
+                           bool two_hand_mode);
     bool handle_gestures(const LandmarkMap& pointer);
     void shortcut(ShortcutHold& hold, bool pose, bool (ActionController::*action)(),
                   const char* message);

@@ -58,7 +58,7 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
                   "show_overlay = 1\ntwo_hand_mode = 1\nshow_console = 0\ntraining_mode = 0\n"
                   "show_shortcuts_on_focus = 1\ntrackpad_margin_x = 0.25\n"
                   "trackpad_margin_top = 0.15\ntrackpad_margin_bottom = 0.35\ntarget_fps = 15\n"
-                  "model_complexity = 1\n\n");
+                  "model_complexity = 1\npointer_screen = window\n\n");
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);
@@ -158,6 +158,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     s.window_size = "large";
     s.camera_channel = 2;
     s.show_shortcuts_on_focus = false;
+    s.pointer_screen = "all";
     ASSERT_TRUE(config.save_config(s));
     // The user's comments, spelling and order stay; the written keys follow.
     EXPECT_EQ(
@@ -169,7 +170,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
         "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\nbg_video = 1\n"
         "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
         "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
-        "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\n\n"
+        "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\npointer_screen = all\n\n"
         "[plugins]\nzeta = 1\nalpha = 2\n");
     const auto v = config.values();
     EXPECT_EQ(v->folder, "Shots");
@@ -178,6 +179,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     EXPECT_EQ(v->default_window_size, "large");
     EXPECT_EQ(v->default_camera_channel, "2");
     EXPECT_EQ(v->default_model_complexity, "0");
+    EXPECT_EQ(v->default_pointer_screen, "all");
     EXPECT_FALSE(fs::exists(dir / "Shots")) << "the new folder is made at the next start";
     EXPECT_FALSE(fs::exists(dir / "configfile.ini.tmp"));
 
@@ -185,6 +187,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     ConfigManager again(dir.path(), kLaptop);
     EXPECT_EQ(again.values()->default_opacity, "72");
     EXPECT_EQ(again.values()->default_window_size, "medium");
+    EXPECT_EQ(again.values()->default_pointer_screen, "all");
     EXPECT_EQ(again.document().get("settings", "custom_key"), "Grüße 日本");
 }
 
@@ -354,7 +357,8 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     TempDir dir;
     write_text(dir / "configfile.ini",
                "[settings]\nmodel_complexity = 7\ncamera_channel = -2\ntarget_fps = 0\n"
-               "opacity = 250\ntrackpad_margin_x = 0.8\ntrackpad_margin_top = 0.1\n");
+               "opacity = 250\ntrackpad_margin_x = 0.8\ntrackpad_margin_top = 0.1\n"
+               "pointer_screen = Everywhere\n");
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     const auto v = config.values();
@@ -364,8 +368,10 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     EXPECT_EQ(v->default_opacity, "100");
     EXPECT_EQ(v->default_trackpad_margin_x, "0.25");
     EXPECT_EQ(v->default_trackpad_margin_top, "0.1");
-    ASSERT_EQ(errors.lines.size(), 5u);
+    EXPECT_EQ(v->default_pointer_screen, "window");
+    ASSERT_EQ(errors.lines.size(), 6u);
     EXPECT_EQ(errors.lines[0], "Config: model_complexity = 7 is out of range; using 1");
+    EXPECT_EQ(errors.lines[5], "Config: pointer_screen = Everywhere is out of range; using window");
 }
 
 }  // namespace

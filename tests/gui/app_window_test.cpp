@@ -13,6 +13,7 @@
 #include "gui/kelmtor_process.h"
 #include "platform/desktop.h"
 #include "platform/x11_test_window.h"
+#include "support/private_display.h"
 
 namespace kelmtor {
 namespace {
@@ -368,6 +369,85 @@ TEST(AppWindow, TheFingertipMovesTheRealPointer) {
         << desk.pointer().first << "," << desk.pointer().second;
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// The top-level window of this title on a server without a window manager,
+// and its place (x, y, width, height).
+std::optional<std::array<int, 4>> titled_window(Display* d, const std::string& wanted) {
+    Window root_return, parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::optional<std::array<int, 4>> found;
+    if (XQueryTree(d, DefaultRootWindow(d), &root_return, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            XWindowAttributes a{};
+            if (XFetchName(d, children[i], &name) && name && wanted == name &&
+                XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+                found = std::array<int, 4>{a.x, a.y, a.width, a.height};
+            if (name) XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Two monitors, the primary one (1280 x 1024) right of a 1920 x 1080 one: the
+// window's home is on the primary monitor, with the geometry of its size, and
+// the fingertip keeps the pointer on that monitor; with pointer_screen = all
+// the same hand reaches the other monitor too.
+TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
+    PrivateDisplay server(3200, 1080);
+    ASSERT_TRUE(server.ok()) << server.log();
+    ASSERT_TRUE(server.set_monitor("LEFT", {0, 0, 1920, 1080}, false, false));
+    ASSERT_TRUE(server.set_monitor("RIGHT", {1920, 0, 1280, 1024}, true, true));
+    Display* d = server.dpy();
+    const auto sample_pointer = [&](const std::function<bool(std::pair<int, int>)>& done,
+                                    std::pair<int, int>& left_most) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto p = server.pointer();
+            if (p.first < left_most.first) left_most = p;
+            if (done(p)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    {
+        XTestFakeMotionEvent(d, -1, 2560, 512, 0);
+        XSync(d, False);
+        KelmtorProcess app({"--source", kAsl}, "", {{"DISPLAY", server.name()}});
+        std::optional<std::array<int, 4>> place;
+        for (int i = 0; i < 300 && !place; ++i) {
+            place = titled_window(d, kTitle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(place.has_value()) << app.output();
+        // 470 x 377 of preview (from a 940 x 752 display frame) and the strip,
+        // centred on the primary monitor, 65 pixels above its bottom.
+        EXPECT_EQ(*place, (std::array<int, 4>{2325, 557, 470, 402}));
+        std::pair<int, int> left_most{1 << 20, 0};
+        // Up at the top edge, far left on the monitor: the hand's top-left reach.
+        EXPECT_TRUE(
+            sample_pointer([](auto p) { return p.second == 0 && p.first < 1920 + 300; }, left_most))
+            << server.pointer().first << "," << server.pointer().second;
+        EXPECT_GE(left_most.first, 1920) << "the pointer left the primary monitor";
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait_exit(), 0);
+    }
+    {
+        XTestFakeMotionEvent(d, -1, 2560, 512, 0);
+        XSync(d, False);
+        KelmtorProcess app({"--source", kAsl}, "[settings]\npointer_screen = all\n",
+                           {{"DISPLAY", server.name()}});
+        std::pair<int, int> left_most{1 << 20, 0};
+        EXPECT_TRUE(
+            sample_pointer([](auto p) { return p.second == 0 && p.first < 1920; }, left_most))
+            << server.pointer().first << "," << server.pointer().second << "\n"
+            << app.output();
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait_exit(), 0);
+    }
 }
 
 }  // namespace

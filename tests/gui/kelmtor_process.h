@@ -17,18 +17,20 @@ namespace kelmtor::test {
 
 class KelmtorProcess {
   public:
-    // `config`: the text of a "configfile.ini" to start with (none: first run).
-    explicit KelmtorProcess(std::vector<std::string> args, const std::string& config = "") {
+    // `config`: the text of a "configfile.ini" to start with (none: first run);
+    // `env`: variables of the program's own (DISPLAY for another X server).
+    explicit KelmtorProcess(std::vector<std::string> args, const std::string& config = "",
+                            std::vector<std::pair<std::string, std::string>> env = {}) {
         namespace fs = std::filesystem;
         fs::copy_file(KELMTOR_BINARY, dir_ / "kelmtor");
         if (!config.empty()) std::ofstream(dir_ / "configfile.ini") << config;
         args.insert(args.begin(), (dir_ / "kelmtor").string());
-        child_ = std::make_unique<ChildProcess>(
-            std::move(args),
-            ChildProcess::Options{.output = dir_ / "stdout.txt",
-                                  .with_errors = true,
-                                  .cwd = {},
-                                  .env = {{"KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache"}}});
+        env.emplace_back("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache");
+        child_ = std::make_unique<ChildProcess>(std::move(args),
+                                                ChildProcess::Options{.output = dir_ / "stdout.txt",
+                                                                      .with_errors = true,
+                                                                      .cwd = {},
+                                                                      .env = std::move(env)});
     }
 
     void signal(int sig) { child_->signal(sig); }

@@ -116,6 +116,9 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
         EXPECT_FALSE(overlay->isEnabled());
         EXPECT_FALSE(overlay->isChecked());
         QTest::mouseClick(d.check("Start in Two-Hand Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QCheckBox* all_monitors = d.check("Pointer Spans All Monitors");
+        EXPECT_FALSE(all_monitors->isChecked());
+        QTest::mouseClick(all_monitors, Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(d.ok_button(), Qt::LeftButton);
     });
     EXPECT_EQ(p.window.settings_window(), nullptr) << "closed";
@@ -130,7 +133,9 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     EXPECT_EQ(doc.get("settings", "window_size"), "medium");
     EXPECT_EQ(doc.get("settings", "show_console"), "0");
     EXPECT_EQ(doc.get("settings", "show_buttons"), "1");
-    // At once: the window's flags, its stacking and its size.
+    EXPECT_EQ(doc.get("settings", "pointer_screen"), "all");
+    // At once: the window's flags, the pointer's area, its stacking and its size.
+    EXPECT_EQ(p.window.pointer_area().mode(), PointerScreen::all);
     EXPECT_TRUE(p.window.show_window_flag());
     EXPECT_EQ(p.window.states().opacity_val, 40);
     EXPECT_FALSE(p.window.two_hand_mode());
