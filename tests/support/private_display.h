@@ -33,7 +33,8 @@ class PrivateDisplay {
                                      "0",
                                      std::to_string(width) + "x" + std::to_string(height) + "x24",
                                      "-nolisten", "tcp", "-noreset"},
-            ChildProcess::Options{.output = dir_ / "xvfb.log", .with_errors = true});
+            ChildProcess::Options{
+                .output = dir_ / "xvfb.log", .with_errors = true, .cwd = {}, .env = {}});
         ::close(fd);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (std::chrono::steady_clock::now() < end && server_->running()) {
