@@ -134,7 +134,8 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     adjustSize();
     setFixedSize(size());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    move((screen.width() - width()) / 2, (screen.height() - height()) / 2);
+    move(screen.x() + (screen.width() - width()) / 2,
+         screen.y() + (screen.height() - height()) / 2);
     QTimer::singleShot(100, this, [this] { raise(); });
     QTimer::singleShot(150, this, [this] {
         raise();

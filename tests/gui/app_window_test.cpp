@@ -448,6 +448,34 @@ TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
         app.signal(SIGTERM);
         EXPECT_EQ(app.wait_exit(), 0);
     }
+    {
+        // The settings dialog opens in the middle of the primary monitor. Without
+        // a window manager the keys go to the window under the pointer, which an
+        // open palm leaves where it is.
+        KelmtorProcess app({"--source", kPalm}, kOneHand, {{"DISPLAY", server.name()}});
+        std::optional<std::array<int, 4>> place;
+        for (int i = 0; i < 300 && !place; ++i) {
+            place = titled_window(d, kTitle);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(place.has_value()) << app.output();
+        XTestFakeMotionEvent(d, -1, (*place)[0] + 100, (*place)[1] + 100, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const KeyCode s = XKeysymToKeycode(d, XK_s);
+        XTestFakeKeyEvent(d, s, True, 0);
+        XTestFakeKeyEvent(d, s, False, 0);
+        XSync(d, False);
+        std::optional<std::array<int, 4>> dialog;
+        for (int i = 0; i < 200 && !dialog; ++i) {
+            dialog = titled_window(d, "Settings");
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        ASSERT_TRUE(dialog.has_value()) << app.output();
+        EXPECT_NEAR((*dialog)[0] + (*dialog)[2] / 2, 1920 + 640, 1);
+        EXPECT_NEAR((*dialog)[1] + (*dialog)[3] / 2, 512, 1);
+        app.signal(SIGTERM);
+        EXPECT_EQ(app.wait_exit(), 0);
+    }
 }
 
 }  // namespace
