@@ -16,8 +16,9 @@ APT_PACKAGES=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
   libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev
-  # the windows: Qt 6 Widgets, and the monospaced font they draw text with
-  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core
+  # the windows: Qt 6 Widgets, the monospaced font they draw text with (its family
+  # covers Latin, Greek, Cyrillic, Arabic and Hebrew) and one for Chinese and Japanese
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
   # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program

@@ -33,14 +33,59 @@ QFont scaled(const QFont& base, double scale, bool heavy) {
 }
 
 // Text placed by the left end of its baseline, with a shadow drawn first.
-void shadowed(QPainter& p, const QFont& font, int x, int y, const std::string& text,
-              const Rgb& colour, const Rgb& shadow, int shadow_dx, int shadow_dy) {
+void shadowed(QPainter& p, const QFont& font, int x, int y, const QString& text, const Rgb& colour,
+              const Rgb& shadow, int shadow_dx, int shadow_dy) {
     p.setFont(font);
-    const QString s = QString::fromStdString(text);
     p.setPen(qcolor(shadow));
-    p.drawText(x + shadow_dx, y + shadow_dy, s);
+    p.drawText(x + shadow_dx, y + shadow_dy, text);
     p.setPen(qcolor(colour));
-    p.drawText(x, y, s);
+    p.drawText(x, y, text);
+}
+
+// Room between a panel's edge and its text, and between two panels.
+constexpr int kPanelPad = 4;
+constexpr int kPanelGap = 4;
+
+// The box a line of text drawn at the left end of its baseline covers, with
+// its shadow.
+QRect line_box(const QFontMetrics& fm, int x, int y, const QString& text, int shadow) {
+    return QRect(x, y - fm.ascent(), fm.horizontalAdvance(text) + shadow,
+                 fm.ascent() + fm.descent() + shadow);
+}
+
+// The panel behind the texts in `box`: with room around them, inside `inside`.
+QRect panel_around(const QRect& box, const QRect& inside) {
+    return box.adjusted(-kPanelPad, -kPanelPad, kPanelPad, kPanelPad) & inside;
+}
+
+// A dark translucent panel.
+void panel(QPainter& p, const QRect& r) {
+    if (r.isEmpty()) return;
+    const auto& c = FrameRenderer::kPanelColour;
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(c[0], c[1], c[2], FrameRenderer::kPanelAlpha));
+    p.drawRoundedRect(r, 3, 3);
+    p.restore();
+}
+
+// Lines of text on one panel: each at the left end of its baseline, cut to
+// end inside `inside`.
+void panelled_lines(QPainter& p, const QFont& font, const std::vector<QPoint>& baselines,
+                    const std::vector<std::string>& lines, const QRect& inside, const Rgb& colour,
+                    const Rgb& shadow, int shadow_offset) {
+    const QFontMetrics fm(font);
+    std::vector<QString> texts;
+    QRect box;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const int room = inside.right() - kPanelPad - shadow_offset - baselines[i].x();
+        texts.push_back(fm.elidedText(QString::fromStdString(lines[i]), Qt::ElideRight, room));
+        box |= line_box(fm, baselines[i].x(), baselines[i].y(), texts.back(), shadow_offset);
+    }
+    panel(p, panel_around(box, inside));
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        shadowed(p, font, baselines[i].x(), baselines[i].y(), texts[i], colour, shadow,
+                 shadow_offset, shadow_offset);
 }
 
 // The tight box of a text in a font: width and height from its top to its bottom.
@@ -48,8 +93,8 @@ QRect text_box(const QFont& font, const std::string& text) {
     return QFontMetrics(font).tightBoundingRect(QString::fromStdString(text));
 }
 
-int centred_x(const QFont& font, const std::string& text, int left, int right) {
-    const int w = QFontMetrics(font).horizontalAdvance(QString::fromStdString(text));
+int centred_x(const QFont& font, const QString& text, int left, int right) {
+    const int w = QFontMetrics(font).horizontalAdvance(text);
     return left + (right - left - w) / 2;
 }
 
@@ -80,6 +125,7 @@ FrameRenderer::FrameRenderer(const ConfigManager& config, const std::filesystem:
     mono_.setStyleHint(QFont::Monospace);
     text_font_ = mono_;
     text_font_.setPixelSize(12);
+    list_font_ = scaled(mono_, 0.45, false);
 
     const cv::Mat bgr =
         cv::imread(utf8_from_path(find_asset(resource_dir, "K-logo-glass.png")), cv::IMREAD_COLOR);
@@ -198,6 +244,82 @@ const std::vector<std::string>& FrameRenderer::quick_start_lines() {
     return lines;
 }
 
+ChecklistLayout FrameRenderer::layout_checklist(const std::vector<std::string>& names,
+                                                const TrackpadBox& b,
+                                                const std::vector<QRect>& keep_clear) const {
+    constexpr int kFirstRow = 75, kRowStep = 17;
+    const int dx1 = b.x1 + 1, dy1 = b.y1 + 1, dx2 = b.x2 - 2, dy2 = b.y2 - 2;
+    // Inside the trackpad frame's ring.
+    const int inner_right = dx2 - 1, inner_bottom = dy2 - 1;
+    const QFontMetrics fm(list_font_);
+    const auto n = static_cast<int>(names.size());
+    const int midpoint = (n + 1) / 2;
+    const int left_x = dx1 + 20, right_x = dx2 - 200;
+    struct Column {
+        int x, room, first, count;
+    };
+    const Column columns[] = {
+        {left_x, right_x - kPanelPad - kPanelGap - kPanelPad - left_x, 0, midpoint},
+        {right_x, inner_right - kPanelPad - right_x, midpoint, n - midpoint}};
+    const QString dash = QStringLiteral("- ");
+    const auto entry_text = [&](const QString& name, int room) {
+        return dash + fm.elidedText(name, Qt::ElideRight, room - fm.horizontalAdvance(dash));
+    };
+    const auto row_box = [&](int x, int row, const QString& text) {
+        return line_box(fm, x, dy1 + kFirstRow + kRowStep * row, text, 1);
+    };
+
+    ChecklistLayout layout;
+    for (const Column& c : columns) {
+        if (c.count <= 0) continue;
+        const int room = std::max(0, c.room);
+        std::vector<QString> texts;
+        int widest = 0;
+        for (int i = 0; i < c.count; ++i) {
+            texts.push_back(entry_text(QString::fromStdString(names[c.first + i]), room));
+            widest = std::max(widest, fm.horizontalAdvance(texts.back()) + 1);
+        }
+        // Rows fit while their panel stays above the frame's bottom and clear
+        // of the boxes beside the column.
+        const int left = c.x - kPanelPad, right = c.x + widest + kPanelPad;
+        int bottom = inner_bottom;
+        for (const QRect& other : keep_clear)
+            if (!other.isEmpty() && left < other.right() + kPanelGap &&
+                right > other.left() - kPanelGap)
+                bottom = std::min(bottom, other.top() - kPanelGap);
+        int fit = 0;
+        while (fit < c.count && row_box(c.x, fit, texts[fit]).bottom() + kPanelPad <= bottom) ++fit;
+        if (fit == 0) continue;
+        const int shown = fit < c.count ? fit - 1 : c.count;
+        QRect box;
+        for (int r = 0; r < shown; ++r) {
+            layout.cells.push_back(
+                {c.first + r, texts[r], QPoint(c.x, dy1 + kFirstRow + kRowStep * r)});
+            box |= row_box(c.x, r, texts[r]);
+        }
+        if (shown < c.count) {
+            const QString more = fm.elidedText(
+                QString::fromUtf8("\u2026 and %1 more").arg(c.count - shown), Qt::ElideRight, room);
+            layout.cells.push_back({-1, more, QPoint(c.x, dy1 + kFirstRow + kRowStep * shown)});
+            box |= row_box(c.x, shown, more);
+        }
+        layout.panels.push_back(
+            panel_around(box, QRect(QPoint(dx1 + 1, dy1 + 1), QPoint(inner_right, inner_bottom))));
+    }
+    return layout;
+}
+
+const ChecklistLayout& FrameRenderer::checklist(const std::vector<std::string>& names,
+                                                const TrackpadBox& bbox,
+                                                const std::vector<QRect>& keep_clear) {
+    ChecklistKey key{names, {bbox.x1, bbox.y1, bbox.x2, bbox.y2}, keep_clear};
+    if (checklist_key_ != key) {
+        checklist_layout_ = layout_checklist(names, bbox, keep_clear);
+        checklist_key_ = std::move(key);
+    }
+    return checklist_layout_;
+}
+
 cv::Mat FrameRenderer::build_background(int w, int h, const TrackpadBox& bbox) const {
     cv::Mat black(h, w, CV_8UC3, cv::Scalar::all(0));
     if (logo_image_.empty()) return black;
@@ -272,6 +394,8 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         p.translate(-area.x, -area.y);  // drawing in display-frame pixels
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setRenderHint(QPainter::TextAntialiasing, true);
+        // Lines read from the left, also where a name in a right-to-left script follows "- ".
+        p.setLayoutDirection(Qt::LeftToRight);
         if (!r.hidden) {
             const int dx1 = b.x1 + 1, dy1 = b.y1 + 1, dx2 = b.x2 - 2, dy2 = b.y2 - 2;
             // The trackpad frame: the outermost pixel ring of what the preview shows.
@@ -281,69 +405,85 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
             p.drawRect(QRect(QPoint(dx1, dy1), QPoint(dx2 - 1, dy2 - 1)));
             p.setRenderHint(QPainter::Antialiasing, true);
 
+            // Inside the frame's ring: where panels may go.
+            const QRect inside(QPoint(dx1 + 1, dy1 + 1), QPoint(dx2 - 1, dy2 - 1));
+
             if (glowing && r.training_mode && !r.training_lines.empty()) {
-                const QFont f = scaled(mono_, 0.5, false);
+                std::vector<QPoint> at;
                 for (std::size_t i = 0; i < r.training_lines.size(); ++i)
-                    shadowed(p, f, b.x1 + 5, b.y1 + 15 + 18 * static_cast<int>(i),
-                             r.training_lines[i], {255, 255, 255}, {10, 10, 10}, 1, 1);
+                    at.emplace_back(b.x1 + 5, b.y1 + 15 + 18 * static_cast<int>(i));
+                panelled_lines(p, scaled(mono_, 0.5, false), at, r.training_lines, inside,
+                               {255, 255, 255}, {10, 10, 10}, 1);
             }
 
+            // Boxes the checklist keeps clear of.
+            std::vector<QRect> keep_clear;
             const std::string warning = light_warning(r.light_score, r.light_issues);
             if (!warning.empty()) {
                 const QRect box = text_box(text_font_, warning);
-                outlined(p, dx2 - box.width() - 5, dy2 - box.height() - 5, warning, {255, 80, 80},
-                         {50, 0, 0});
+                const QPoint corner(dx2 - box.width() - 5, dy2 - box.height() - 5);
+                outlined(p, corner.x(), corner.y(), warning, {255, 80, 80}, {50, 0, 0});
+                keep_clear.push_back(QRect(corner, box.size()).adjusted(-1, -1, 1, 1));
             }
 
             if (r.track_flag && !has_hands && !r.validator_text.empty() &&
                 r.validator_text != "MediaPipe Validator Ready") {
                 const auto lines = hint_lines(r.validator_text);
                 int y = b.y2 - 5;
+                QRect hint;
                 for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-                    const int lh = text_box(text_font_, *it).height();
-                    outlined(p, b.x1 + 5, y - lh, *it, {255, 255, 255}, {30, 25, 20});
-                    y -= lh + 4;
+                    const QRect box = text_box(text_font_, *it);
+                    outlined(p, b.x1 + 5, y - box.height(), *it, {255, 255, 255}, {30, 25, 20});
+                    hint |= QRect(QPoint(b.x1 + 5, y - box.height()), box.size());
+                    y -= box.height() + 4;
                 }
+                keep_clear.push_back(hint.adjusted(-1, -1, 1, 1));
             }
 
             const auto values = config_.values();
             if (r.is_focused && values->default_show_shortcuts_on_focus == "1" &&
                 values->default_window_size != "small" && !r.training_mode &&
                 r.now - r.app_start_time < 12.0) {
-                const QFont f = scaled(mono_, 0.45, false);
-                int y = dy1 + 30;
-                for (const auto& line : quick_start_lines()) {
-                    p.setFont(f);
-                    p.setPen(QColor(20, 15, 10));
-                    p.drawText(dx1 + 16, y + 1, QString::fromStdString(line));
-                    p.setPen(Qt::white);
-                    p.drawText(dx1 + 15, y, QString::fromStdString(line));
-                    y += 25;
-                }
+                std::vector<QPoint> at;
+                for (int i = 0; i < static_cast<int>(quick_start_lines().size()); ++i)
+                    at.emplace_back(dx1 + 15, dy1 + 30 + 25 * i);
+                panelled_lines(p, list_font_, at, quick_start_lines(), inside, {255, 255, 255},
+                               {20, 15, 10}, 1);
             }
 
             const auto n = static_cast<int>(r.training_checklist.size());
             if (r.training_mode && n > 0) {
-                const int midpoint = (n + 1) / 2;
-                const QFont f = scaled(mono_, 0.45, false);
-                for (int i = 0; i < n; ++i) {
-                    const auto& name = r.training_checklist[i];
-                    const int x = i < midpoint ? dx1 + 20 : dx2 - 200;
-                    const int y = dy1 + 75 + 17 * (i % midpoint);
-                    Rgb c{90, 70, 50};
-                    const auto done = r.training_completed.find(name);
-                    if (done != r.training_completed.end())
-                        c = r.now - done->second < 0.5 ? Rgb{255, 190, 30} : Rgb{255, 255, 255};
-                    shadowed(p, f, x, y, "- " + name, c, {10, 10, 5}, 1, 1);
+                const ChecklistLayout& list = checklist(r.training_checklist, b, keep_clear);
+                for (const QRect& column : list.panels) panel(p, column);
+                for (const auto& cell : list.cells) {
+                    Rgb c = kOpenEntryColour;
+                    if (cell.entry >= 0) {
+                        const auto done =
+                            r.training_completed.find(r.training_checklist[cell.entry]);
+                        if (done != r.training_completed.end())
+                            c = r.now - done->second < 0.5 ? Rgb{255, 190, 30} : Rgb{255, 255, 255};
+                    }
+                    shadowed(p, list_font_, cell.baseline.x(), cell.baseline.y(), cell.text, c,
+                             {10, 10, 5}, 1, 1);
                 }
-                const QFont title = scaled(mono_, 0.4, false);
-                shadowed(p, title, centred_x(title, "TRAINING MODE", dx1, dx2), dy1 + 20,
-                         "TRAINING MODE", {255, 255, 255}, {10, 10, 5}, 1, 1);
-                if (static_cast<int>(r.training_completed.size()) >= n) {
-                    const QFont big = scaled(mono_, 1.0, true);
-                    shadowed(p, big, centred_x(big, "TRAINING COMPLETED!", dx1, dx2), dy1 + 40,
-                             "TRAINING COMPLETED!", {255, pulse(r.now), 50}, {30, 25, 20}, 2, 2);
-                }
+
+                // The title, and the banner once every entry is done, on one panel.
+                const QString title = QStringLiteral("TRAINING MODE");
+                const QString banner = QStringLiteral("TRAINING COMPLETED!");
+                const QFont title_font = scaled(mono_, 0.4, false);
+                const QFont banner_font = scaled(mono_, 1.0, true);
+                const bool completed = static_cast<int>(r.training_completed.size()) >= n;
+                const int title_x = centred_x(title_font, title, dx1, dx2);
+                const int banner_x = centred_x(banner_font, banner, dx1, dx2);
+                QRect header = line_box(QFontMetrics(title_font), title_x, dy1 + 20, title, 1);
+                if (completed)
+                    header |= line_box(QFontMetrics(banner_font), banner_x, dy1 + 40, banner, 2);
+                panel(p, panel_around(header, inside));
+                shadowed(p, title_font, title_x, dy1 + 20, title, {255, 255, 255}, {10, 10, 5}, 1,
+                         1);
+                if (completed)
+                    shadowed(p, banner_font, banner_x, dy1 + 40, banner, {255, pulse(r.now), 50},
+                             {30, 25, 20}, 2, 2);
             }
         }
 

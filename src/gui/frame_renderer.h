@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRect>
+#include <QString>
 #include <array>
 #include <filesystem>
 #include <map>
@@ -53,13 +55,33 @@ struct RenderRequest {
     cv::Rect region;
 };
 
+// Where the training checklist goes on the display frame: each shown entry's
+// text, cut to its column, and the panel behind each column.
+struct ChecklistLayout {
+    struct Cell {
+        int entry = -1;  // index into the checklist; -1: the line that counts the hidden ones
+        QString text;    // as drawn: "- " and the name
+        QPoint baseline;
+    };
+    std::vector<Cell> cells;
+    std::vector<QRect> panels;  // one per column that shows anything
+};
+
 // Draws the picture the preview shows: the camera picture (or the logo
 // background), the trackpad frame in the colour of the program's state, the
 // light warning, the person check's hint, the quick-start text, the training
 // checklist and the hand skeleton. Drawing is anti-aliased, with the
-// program's monospaced font.
+// program's monospaced font; fonts that have the glyphs stand in for the
+// characters it lacks. The quick-start text, the training texts and the
+// checklist sit on dark translucent panels, so that they read on light
+// pictures as on dark ones.
 class FrameRenderer {
   public:
+    // The panels behind texts and the entries of the checklist not yet done.
+    static constexpr Rgb kPanelColour{14, 11, 8};
+    static constexpr int kPanelAlpha = 209;  // of 255
+    static constexpr Rgb kOpenEntryColour{198, 154, 110};
+
     // `resource_dir` holds "consola.ttf" and "K-logo-glass.png" when they are there.
     FrameRenderer(const ConfigManager& config, const std::filesystem::path& resource_dir);
 
@@ -85,8 +107,17 @@ class FrameRenderer {
     static std::string light_warning(int score, const std::vector<std::string>& issues);
 
     static const std::vector<std::string>& quick_start_lines();
+
+    // The checklist's two columns inside the trackpad region: entries cut to
+    // their column's width, rows that would reach below the frame or into one
+    // of the `keep_clear` boxes (the light warning, the person check's hint)
+    // replaced by one line that counts them.
+    ChecklistLayout layout_checklist(const std::vector<std::string>& names, const TrackpadBox& bbox,
+                                     const std::vector<QRect>& keep_clear) const;
     bool has_logo() const { return !logo_image_.empty(); }
     const QFont& text_font() const { return text_font_; }
+    // The font of the checklist's entries.
+    const QFont& list_font() const { return list_font_; }
 
   private:
     // The cached logo background of a frame size and trackpad.
@@ -96,13 +127,25 @@ class FrameRenderer {
     // filled, with a 1-pixel outline.
     void outlined(QPainter& p, int x, int y, const std::string& text, const Rgb& fill,
                   const Rgb& outline);
+    // The layout of the last checklist drawn, kept while nothing it depends on changes.
+    const ChecklistLayout& checklist(const std::vector<std::string>& names, const TrackpadBox& bbox,
+                                     const std::vector<QRect>& keep_clear);
 
     const ConfigManager& config_;
     QFont text_font_;
     QFont mono_;
+    QFont list_font_;
     cv::Mat logo_image_;  // RGB
     std::map<std::tuple<int, int, int, int, int, int>, cv::Mat> resized_bgs_;
     std::map<std::string, QImage> outlined_texts_;  // text and colours -> drawn text
+    struct ChecklistKey {
+        std::vector<std::string> names;
+        std::array<int, 4> bbox{};
+        std::vector<QRect> keep_clear;
+        bool operator==(const ChecklistKey&) const = default;
+    };
+    std::optional<ChecklistKey> checklist_key_;
+    ChecklistLayout checklist_layout_;
 };
 
 }  // namespace kelmtor

@@ -102,7 +102,7 @@ cv::Mat OverlayCanvas::draw(const cv::Mat& rendered, const std::optional<HandRes
         const int x = std::max(5, width - kBar - 5 - tw);
         p.fillRect(QRect(QPoint(x - 2, kHeight - kBar), QPoint(width - kBar, kHeight - 1)),
                    QColor(15, 15, 15));
-        p.setPen(QColor(50, 50, 255));
+        p.setPen(QColor(kWarningColour[0], kWarningColour[1], kWarningColour[2]));
         p.drawText(x, 235, QString::fromStdString(warning));
     }
     p.end();

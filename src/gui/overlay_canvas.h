@@ -31,6 +31,8 @@ class OverlayCanvas {
     static constexpr int kHeight = 240;
     static constexpr int kSlot = 180;
     static constexpr int kBar = 18;
+    // The light warning's blue, light enough to read on the dark bar.
+    static constexpr std::array<int, 3> kWarningColour{120, 120, 255};
 
     explicit OverlayCanvas(QFont font);
 

@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <functional>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "support/contrast.h"
 #include "support/dispatch_rig.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
@@ -143,12 +147,13 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"click_through", no_glow(), false, {}, false, false, 5, {120, 100, 80}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-RenderRequest request_for(const cv::Mat& image, const std::optional<HandResults>& results) {
+RenderRequest request_for(const cv::Mat& image, const std::optional<HandResults>& results,
+                          const TrackpadBox& box = kBox) {
     RenderRequest r(image, results);
     r.now = kNow;
     r.app_start_time = kNow - 30;
     r.show_window_flag = true;
-    r.bbox = kBox;
+    r.bbox = box;
     return r;
 }
 
@@ -277,11 +282,209 @@ TEST(FrameRenderer, TrainingChecklistAndBanner) {
     request.training_mode = true;
     request.training_checklist = {"Pointer", "Paste"};
     const cv::Rect banner(kBox.x1 + 20, kBox.y1 + 26, 280, 16);  // below the title
-    const auto half = r.renderer.render_frame(request).first;
-    EXPECT_EQ(changed(half, banner, {0, 0, 0}), 0);
+    const cv::Mat half = r.renderer.render_frame(request).first.clone();
     request.training_completed = {{"Pointer", kNow - 5}, {"Paste", kNow - 0.1}};
     const auto done = r.renderer.render_frame(request).first;
-    EXPECT_GT(changed(done, banner, {0, 0, 0}), 100) << "TRAINING COMPLETED!";
+    const cv::Mat differs = done(banner) != half(banner);
+    EXPECT_GT(cv::countNonZero(differs.reshape(1)), 100) << "TRAINING COMPLETED!";
+}
+
+// Where two pictures differ in any channel.
+cv::Mat differing(const cv::Mat& a, const cv::Mat& b) {
+    cv::Mat any;
+    cv::transform(a != b, any, cv::Matx13f(1, 1, 1));
+    return any;
+}
+
+// The texts on the preview as a 1920x1080 screen shows them.
+constexpr int kDispW = 1409, kDispH = 793;
+const TrackpadBox kScreenBox{352, 118, 1057, 516};
+constexpr int kDx1 = 353, kDy1 = 119, kDx2 = 1055, kDy2 = 514;
+
+struct PanelCase {
+    const char* name;
+    // Sets up the request so that the text shows.
+    std::function<void(RenderRequest&)> show;
+    // A stretch of one line of it: the left end of its baseline and a width.
+    cv::Point baseline;
+    int width;
+    Rgb colour;
+};
+
+class TextOnItsPanel : public ::testing::TestWithParam<PanelCase> {};
+
+// On a white picture as on a black one, the text is at least 4.5 times as
+// bright as the panel behind it (or the panel at least 4.5 times as dark).
+TEST_P(TextOnItsPanel, ReadsOnWhiteAndOnBlack) {
+    const auto& c = GetParam();
+    Renderer r;
+    for (const int grey : {255, 0}) {
+        const cv::Mat image(kDispH, kDispW, CV_8UC3, cv::Scalar::all(grey));
+        const std::optional<HandResults> none;
+        auto request = request_for(image, none, kScreenBox);
+        c.show(request);
+        const cv::Mat picture = r.renderer.render_frame(request).first;
+        const cv::Rect line(c.baseline.x, c.baseline.y - 9, c.width, 11);
+        const Colour behind = commonest(picture, line);
+        const auto [text, off] = nearest(picture, line, c.colour);
+        EXPECT_LE(off, 24) << "drawn in its colour on " << grey;
+        EXPECT_GE(contrast_ratio(text, behind), 4.5)
+            << "on " << grey << ": text " << text[0] << "," << text[1] << "," << text[2]
+            << " behind " << behind[0] << "," << behind[1] << "," << behind[2];
+    }
+}
+
+void training(RenderRequest& r) {
+    r.training_mode = true;
+    r.training_checklist = {"Spider-Man (Alt-Tab Menu)", "Horns (Quick Alt-Tab)", "V-Sign (Paste)",
+                            "Pinky-Ring V (Copy)"};
+    r.training_completed = {{"Horns (Quick Alt-Tab)", kNow - 0.2},
+                            {"Pinky-Ring V (Copy)", kNow - 9}};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, TextOnItsPanel,
+    ::testing::Values(
+        PanelCase{"quick_start_heading",
+                  [](RenderRequest& r) { r.app_start_time = kNow - 1; },
+                  {kDx1 + 15, kDy1 + 30},
+                  150,
+                  {255, 255, 255}},
+        PanelCase{"quick_start_last_line",
+                  [](RenderRequest& r) { r.app_start_time = kNow - 1; },
+                  {kDx1 + 15, kDy1 + 105},
+                  300,
+                  {255, 255, 255}},
+        PanelCase{
+            "training_title", training, {(kDx1 + kDx2) / 2 - 30, kDy1 + 20}, 60, {255, 255, 255}},
+        PanelCase{
+            "entry_open", training, {kDx1 + 20, kDy1 + 75}, 150, FrameRenderer::kOpenEntryColour},
+        PanelCase{"entry_just_done", training, {kDx1 + 20, kDy1 + 92}, 150, {255, 190, 30}},
+        PanelCase{"entry_done", training, {kDx2 - 200, kDy1 + 92}, 150, {255, 255, 255}},
+        PanelCase{"entry_open_right",
+                  training,
+                  {kDx2 - 200, kDy1 + 75},
+                  100,
+                  FrameRenderer::kOpenEntryColour},
+        PanelCase{"pose_names_while_glowing",
+                  [](RenderRequest& r) {
+                      training(r);
+                      r.glow = {kNow - 0.1, 0.75, "on"};
+                      r.training_lines = {"Right (Pointer): V-Sign (Paste)"};
+                  },
+                  {kScreenBox.x1 + 5, kScreenBox.y1 + 15},
+                  200,
+                  {255, 255, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Entries that are many, long or in other scripts stay in their columns: the
+// two columns keep apart, stay inside the frame and keep clear of the light
+// warning and the person check's hint; what does not fit is cut with an
+// ellipsis, and every character is drawn from a font that has it.
+TEST(FrameRenderer, ManyLongAndForeignEntriesStayInTheirColumns) {
+    Renderer r;
+    std::vector<std::string> names;
+    const char* samples[] = {
+        "Gesture with a name far longer than any column of the checklist could hold",
+        "\u624b\u52bf\u7ec3\u4e60\uff1a\u5f20\u5f00\u624b\u638c\u7136\u540e\u63e1\u62f3"
+        "\u518d\u5f20\u5f00\u624b\u638c",
+        "\u0625\u064a\u0645\u0627\u0621\u0629 \u0627\u0644\u064a\u062f "
+        "\u0627\u0644\u0645\u0641\u062a\u0648\u062d\u0629 \u0645\u0639 "
+        "\u0627\u0644\u0625\u0628\u0647\u0627\u0645",
+        "\u0416\u0435\u0441\u0442 \u00ab\u0440\u043e\u0433\u0430\u00bb \u0434\u043b\u044f "
+        "\u0431\u044b\u0441\u0442\u0440\u043e\u0433\u043e \u043f\u0435\u0440\u0435\u043a"
+        "\u043b\u044e\u0447\u0435\u043d\u0438\u044f",
+        "\u3058\u3083\u3093\u3051\u3093\u306e\u30b0\u30fc\u3068\u30d1\u30fc\u3092"
+        "\u304f\u308a\u304b\u3048\u3059\u7df4\u7fd2",
+    };
+    for (int i = 0; i < 40; ++i)
+        names.push_back(std::to_string(i) + " " + samples[i % 5] + " " + samples[(i + 2) % 5]);
+
+    const cv::Mat image(kDispH, kDispW, CV_8UC3, cv::Scalar::all(255));
+    const std::optional<HandResults> none;
+    auto request = request_for(image, none, kScreenBox);
+    request.training_mode = true;
+    request.training_completed = {{names[3], kNow - 9}, {names[30], kNow - 0.1}};
+    // Neither the light warning nor the hint, then both: where they lie.
+    const cv::Mat bare = r.renderer.render_frame(request).first.clone();
+    request.light_issues = {"Too Dark", "Blurry Image"};
+    request.validator_text = "Hands not visible. Show open palm at about 40cm from your screen.";
+    const cv::Mat with_notes = r.renderer.render_frame(request).first.clone();
+    const cv::Mat notes = differing(with_notes, bare);
+    cv::Rect warning, hint;  // right and left of the middle
+    std::vector<cv::Point> pixels;
+    cv::findNonZero(notes, pixels);
+    for (const auto& p : pixels)
+        (p.x > (kDx1 + kDx2) / 2 ? warning : hint) |= cv::Rect(p, cv::Size(1, 1));
+    ASSERT_FALSE(warning.empty());
+    ASSERT_FALSE(hint.empty());
+
+    request.training_checklist = names;
+    const cv::Mat listed = r.renderer.render_frame(request).first.clone();
+    const cv::Mat drawn = differing(listed, with_notes);
+    ASSERT_GT(cv::countNonZero(drawn), 5000);
+
+    // Inside the frame, off the two notes.
+    const cv::Rect inside(kDx1 + 1, kDy1 + 1, kDx2 - kDx1 - 1, kDy2 - kDy1 - 1);
+    cv::Mat outside = drawn.clone();
+    outside(inside).setTo(0);
+    EXPECT_EQ(cv::countNonZero(outside), 0) << "beyond the trackpad frame";
+    EXPECT_EQ(cv::countNonZero(drawn(warning)), 0) << "over the light warning " << warning;
+    EXPECT_EQ(cv::countNonZero(drawn(hint)), 0) << "over the hint " << hint;
+
+    // Below the title: two columns with a gap between them.
+    const int left_x = kDx1 + 20, right_x = kDx2 - 200;
+    const cv::Mat rows = drawn(cv::Rect(0, kDy1 + 55, kDispW, kDy2 - kDy1 - 55));
+    int gap = 0, run = 0;  // the widest stretch of empty pixel columns left of the right one
+    for (int x = right_x - 20; x < right_x; ++x) {
+        run = cv::countNonZero(rows.col(x)) == 0 ? run + 1 : 0;
+        gap = std::max(gap, run);
+    }
+    EXPECT_GE(gap, 3) << "the columns touch";
+    EXPECT_GT(cv::countNonZero(rows.col(left_x + 5)), 100);
+    EXPECT_GT(cv::countNonZero(rows.col(right_x + 5)), 100);
+
+    // The layout behind it: long names cut with an ellipsis, the rows that do
+    // not fit counted, every glyph found.
+    const auto qrect = [](const cv::Rect& c) { return QRect(c.x, c.y, c.width, c.height); };
+    const auto layout =
+        r.renderer.layout_checklist(names, kScreenBox, {qrect(warning), qrect(hint)});
+    const QString ellipsis = QString::fromUtf8("\u2026");
+    int cut = 0, counted = 0;
+    std::vector<std::string> missing_glyphs;
+    for (const auto& cell : layout.cells) {
+        cut += cell.entry >= 0 && cell.text.endsWith(ellipsis);
+        counted += cell.entry < 0;
+        QTextLayout text(cell.text, r.renderer.list_font());
+        text.beginLayout();
+        text.createLine();
+        text.endLayout();
+        for (const QGlyphRun& run : text.glyphRuns()) {
+            const auto glyphs = run.glyphIndexes();
+            if (std::find(glyphs.begin(), glyphs.end(), 0u) != glyphs.end())
+                missing_glyphs.push_back(cell.text.toStdString());
+        }
+    }
+    EXPECT_EQ(missing_glyphs, std::vector<std::string>{}) << "characters without a glyph";
+    EXPECT_GT(cut, 20);
+    EXPECT_EQ(counted, 2) << "each column ends with the count of its hidden rows";
+}
+
+// A name in a right-to-left script still follows the "- " on the left.
+TEST(FrameRenderer, RightToLeftNamesFollowTheDash) {
+    Renderer r;
+    const cv::Mat image(kDispH, kDispW, CV_8UC3, cv::Scalar::all(0));
+    const std::optional<HandResults> none;
+    auto request = request_for(image, none, kScreenBox);
+    request.training_mode = true;
+    const cv::Rect dash(kDx1 + 20, kDy1 + 75 - 12, 7, 15);
+    request.training_checklist = {"Open Palm"};
+    const cv::Mat latin = r.renderer.render_frame(request).first(dash).clone();
+    request.training_checklist = {"\u0643\u0641 \u0645\u0641\u062a\u0648\u062d\u0629"};
+    const cv::Mat arabic = r.renderer.render_frame(request).first(dash).clone();
+    EXPECT_GT(
+        cv::countNonZero(differing(latin, cv::Mat(latin.size(), CV_8UC3, cv::Scalar::all(0)))), 0);
+    EXPECT_EQ(cv::countNonZero(differing(latin, arabic)), 0);
 }
 
 }  // namespace

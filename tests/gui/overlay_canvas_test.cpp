@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 
+#include "support/contrast.h"
 #include "support/dispatch_rig.h"
 #include "support/poses.h"
 
@@ -70,6 +71,25 @@ TEST(OverlayCanvas, StatusBarFrameLineAndLightSquare) {
     EXPECT_EQ(at(m, 100, 222), (Rgb3{255, 165, 0}));
     EXPECT_EQ(at(m, 100, 239), (Rgb3{15, 15, 15}));
     EXPECT_EQ(at(m, 170, 230), (Rgb3{0, 255, 0}));
+}
+
+// The light warning reads on its dark panel, whatever the close-ups above it show.
+TEST(OverlayCanvas, TheLightWarningReadsOnItsPanel) {
+    Canvas c;
+    const std::optional<HandResults> hand =
+        results_of({{poses::open_palm().at(320, 250).size(200).build(), "Right"}}, 640, 360);
+    OverlayState s;
+    s.light_colour = Rgb3{255, 0, 0};
+    s.light_score = 0;
+    for (const int grey : {255, 0}) {
+        const cv::Mat frame(360, 640, CV_8UC3, cv::Scalar::all(grey));
+        const cv::Mat m = c.canvas.draw(frame, hand, {255, 255, 255}, s);
+        const cv::Rect line(60, 226, 180 - 18 - 60, 11);
+        const Colour behind = commonest(m, line);
+        const auto [text, off] = nearest(m, line, OverlayCanvas::kWarningColour);
+        EXPECT_LE(off, 24) << "LIGHTING POOR! in its colour";
+        EXPECT_GE(contrast_ratio(text, behind), 4.5) << "on " << grey;
+    }
 }
 
 TEST(OverlayCanvas, Texts) {
