@@ -37,7 +37,7 @@ cmake --build "$BUILD" -j"$(nproc)" --target kelmtor kelmtor-track kelmtor-repla
 # ---- the folder ----
 rm -rf "$DIST"
 mkdir -p "$DIST/platforms" "$DIST/styles" "$DIST/imageformats" "$DIST/models" \
-  "$DIST/runtime/windows_amd64" "$DIST/assets"
+  "$DIST/runtime/windows_amd64" "$DIST/assets" "$DIST/docs"
 cp "$BUILD/bin/kelmtor.exe" "$BUILD/bin/kelmtor-track.exe" "$BUILD/bin/kelmtor-replay.exe" "$DIST/"
 cp "$QT_PREFIX/plugins/platforms/qwindows.dll" "$DIST/platforms/"
 cp "$QT_PREFIX/plugins/styles/qwindowsvistastyle.dll" "$DIST/styles/"
@@ -46,6 +46,7 @@ cp "$ROOT/.cache/runtime/windows_amd64/tensorflowlite_c.dll" "$DIST/runtime/wind
 cp "$ROOT"/.cache/models/*.tflite "$DIST/models/"
 cp "$ROOT/assets/K-logo-glass.png" "$ROOT/assets/kelmtor.ico" "$DIST/assets/"
 cp "$ROOT/README.md" "$DIST/"  # the user's guide; the help window shows it
+cp "$ROOT"/docs/*.png "$DIST/docs/"  # and its pictures
 sed 's/$/\r/' "$ROOT/scripts/windows/README-Windows.txt" >"$DIST/README-Windows.txt"
 
 # Every DLL the executables and plugins load, found among Qt's and mingw's;

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QScrollBar>
 #include <QThread>
@@ -198,6 +199,7 @@ void AppWindow::setup_ui() {
 
     const QString glyphs[] = {QString::fromUtf8("\u2699"), QString::fromUtf8("\u21BA"),
                               QString::fromUtf8("\u2715")};
+    const QString tips[] = {"Settings (S)", "Reset the training progress", "Leave training mode"};
     QPushButton** buttons[] = {&btn_settings_, &btn_reset_, &btn_exit_training_};
     for (int i = 0; i < 3; ++i) {
         *buttons[i] = new QPushButton(glyphs[i], this);
@@ -208,11 +210,12 @@ void AppWindow::setup_ui() {
         (*buttons[i])->setCursor(Qt::PointingHandCursor);
         (*buttons[i])->setFocusPolicy(Qt::NoFocus);
         (*buttons[i])->setFixedSize(34, 34);
+        (*buttons[i])->setToolTip(tips[i]);
         (*buttons[i])->hide();
     }
 
     connect(btn_settings_, &QPushButton::clicked, this, [this] { show_settings(); });
-    connect(btn_reset_, &QPushButton::clicked, this, [this] { reset_training_state(); });
+    connect(btn_reset_, &QPushButton::clicked, this, [this] { ask_reset_training(); });
     connect(btn_exit_training_, &QPushButton::clicked, this, [this] { exit_training_mode(); });
 
     const cv::Mat black(geometry_.crop.h, geometry_.crop.w, CV_8UC3, cv::Scalar::all(0));
@@ -550,8 +553,11 @@ void AppWindow::show_settings() {
 }
 
 void AppWindow::show_training() {
+    if (help_window_) return;
     HelpWindow help(this, find_asset(c_.resource_dir, "README.md"));
+    help_window_ = &help;
     help.exec();
+    help_window_ = nullptr;
 }
 
 bool AppWindow::apply_settings(const SavedSettings& s) {
@@ -590,6 +596,22 @@ bool AppWindow::apply_settings(const SavedSettings& s) {
     }
     states_.apply_transparency(states_.is_solid_override ? 100 : states_.opacity_val);
     return true;
+}
+
+void AppWindow::ask_reset_training() {
+    if (reset_question_) return;
+    // Asked without a nested event loop: the answer comes back as a signal,
+    // and the frames go on meanwhile.
+    auto* box = new QMessageBox(QMessageBox::Question, "Reset Training Progress",
+                                "Clear every completed gesture of the training checklist?",
+                                QMessageBox::Yes | QMessageBox::No, this);
+    box->setDefaultButton(QMessageBox::No);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (box->standardButton(box->clickedButton()) == QMessageBox::Yes) reset_training_state();
+    });
+    reset_question_ = box;
+    box->open();
 }
 
 void AppWindow::reset_training_state() {

@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
@@ -17,6 +19,7 @@
 #include "gestures/gesture_recognizer.h"
 #include "gestures/profile_manager.h"
 #include "gui/frame_renderer.h"
+#include "gui/help_window.h"
 #include "gui/overlay_canvas.h"
 #include "gui/overlay_window.h"
 #include "gui/settings_window.h"
@@ -77,6 +80,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // The settings dialog (modal); the help window of the gestures and keys.
     void show_settings();
     void show_training();
+    // The "↺" button: asks, and on yes resets the training progress.
+    void ask_reset_training();
     void reset_training_state();
     void exit_training_mode();
     // The settings the dialog starts from.
@@ -113,6 +118,9 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     QPushButton* exit_training_button() const { return btn_exit_training_; }
     // The dialog while it is open (tests drive it).
     SettingsWindow* settings_window() const { return settings_window_; }
+    HelpWindow* help_window() const { return help_window_; }
+    // The reset button's question while it is open.
+    QMessageBox* reset_question() const { return reset_question_; }
 
     // ---- DispatcherHost ----
     void update_console_header(const std::string& status_text) override;
@@ -166,6 +174,8 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     OverlayWindow overlay_;
     OverlayCanvas overlay_canvas_;
     SettingsWindow* settings_window_ = nullptr;
+    HelpWindow* help_window_ = nullptr;
+    QPointer<QMessageBox> reset_question_;
 
     // display flags
     bool show_window_flag_ = false;

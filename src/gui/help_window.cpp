@@ -1,14 +1,10 @@
 #include "gui/help_window.h"
 
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
-
-#include "core/paths.h"
 
 namespace kelmtor {
 
@@ -86,13 +82,23 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QD
             "Visit Website</a>",
             this);
         link->setCursor(Qt::PointingHandCursor);
-        const QUrl url = QUrl::fromLocalFile(QString::fromStdString(utf8_from_path(guide)));
-        connect(link, &QLabel::linkActivated, this, [url] { QDesktopServices::openUrl(url); });
+        connect(link, &QLabel::linkActivated, this, [this, guide] { show_guide(guide); });
         outer->addWidget(link, 0, Qt::AlignHCenter);
+        link_ = link;
     }
     auto* close = new QPushButton("Close", this);
     connect(close, &QPushButton::clicked, this, [this] { accept(); });
     outer->addWidget(close, 0, Qt::AlignHCenter);
+}
+
+void HelpWindow::show_guide(const std::filesystem::path& guide) {
+    // Opened without a nested event loop, over this window, once at a time.
+    if (!guide_) {
+        guide_ = new GuideWindow(this, guide);
+        guide_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    guide_->open();
+    guide_->raise();
 }
 
 }  // namespace kelmtor

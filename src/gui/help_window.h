@@ -1,21 +1,36 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
+#include <QPointer>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "gui/guide_window.h"
+
 namespace kelmtor {
 
 // The help window of the "r" key: the common gestures and the keyboard
-// shortcuts, a link to the program's guide and a Close button. Modal.
+// shortcuts, a link to the user's guide and a Close button. Modal.
 class HelpWindow : public QDialog {
   public:
-    // `guide`: the page the link opens (no link when it does not exist).
+    // `guide`: the user's guide in Markdown, which the link shows in a
+    // window of its own (no link when the file does not exist).
     HelpWindow(QWidget* parent, const std::filesystem::path& guide);
 
     static const std::vector<std::string>& common_gestures();
     static const std::vector<std::string>& keyboard_shortcuts();
+
+    // The link and, once it was followed, the guide (tests drive them).
+    QLabel* guide_link() const { return link_; }
+    GuideWindow* guide_window() const { return guide_; }
+
+  private:
+    void show_guide(const std::filesystem::path& guide);
+
+    QLabel* link_ = nullptr;
+    QPointer<GuideWindow> guide_;
 };
 
 }  // namespace kelmtor

@@ -4,15 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTimer>
+#include <fstream>
 
 #include "actions/action_controller.h"
 #include "core/config_manager.h"
 #include "core/ini_document.h"
 #include "gestures/gesture_recognizer.h"
 #include "gui/app_window.h"
+#include "gui/guide_window.h"
+#include "gui/help_window.h"
 #include "support/temp_dir.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
@@ -206,6 +212,75 @@ TEST(SettingsWindow, TrainingModeOnAndOffWithItsButtons) {
     EXPECT_FALSE(p.window.states().is_solid_override);
     EXPECT_NE(p.window.console_text().indexOf("Exited Training Mode."), -1);
     EXPECT_TRUE(std::filesystem::exists(p.dir / "training_progress.json"));
+}
+
+// The corner buttons say what they do; "↺" asks first and, while the question
+// is open, the preview goes on: No keeps the progress, Yes empties it.
+TEST(TrainingButtons, ResetAsksBeforeItWipesTheProgress) {
+    Program p;
+    const std::string progress = "{\"V-Sign (Paste)\": 1767225600.5, \"Fist\": 1767225601.25}";
+    std::ofstream(p.dir / "training_progress.json") << progress;
+    p.with_dialog([&](SettingsWindow& d) {
+        QTest::mouseClick(d.check("Training Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        // No hands tracked: the footage ticks nothing off.
+        QTest::mouseClick(d.check("Tracking Enabled"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    ASSERT_EQ(p.window.dispatcher().training().completed().size(), 2u);
+    p.window.bring_to_front();
+    ASSERT_TRUE(eventually([&] { return p.window.reset_button()->isVisible(); }));
+    for (QPushButton* b :
+         {p.window.settings_button(), p.window.reset_button(), p.window.exit_training_button()})
+        EXPECT_FALSE(b->toolTip().isEmpty()) << b->text().toStdString();
+
+    const auto answer = [&](QMessageBox::StandardButton button) {
+        QTest::mouseClick(p.window.reset_button(), Qt::LeftButton);
+        ASSERT_TRUE(eventually(
+            [&] { return p.window.reset_question() && p.window.reset_question()->isVisible(); }));
+        const long frames = p.window.frames_read();
+        EXPECT_TRUE(eventually([&] { return p.window.frames_read() > frames + 3; }))
+            << "the camera goes on while the question is open";
+        QTest::mouseClick(p.window.reset_question()->button(button), Qt::LeftButton);
+        EXPECT_TRUE(eventually([&] { return !p.window.reset_question(); }));
+    };
+    answer(QMessageBox::No);
+    EXPECT_EQ(p.window.dispatcher().training().completed().size(), 2u);
+    EXPECT_EQ(read_text(p.dir / "training_progress.json"), progress);
+    EXPECT_EQ(p.window.console_text().indexOf("Training progress reset."), -1);
+
+    answer(QMessageBox::Yes);
+    EXPECT_TRUE(p.window.dispatcher().training().completed().empty());
+    EXPECT_EQ(read_text(p.dir / "training_progress.json"), "{}");
+    EXPECT_NE(p.window.console_text().indexOf("Training progress reset."), -1);
+}
+
+// The help window's link shows the user's guide inside the program, rendered
+// from its Markdown (no outside program has to open the file).
+TEST(HelpWindow, TheLinkShowsTheUsersGuideInside) {
+    Program p;
+    bool shown = false;
+    QTimer::singleShot(300, &p.window, [&] {
+        HelpWindow* help = p.window.help_window();
+        if (!help) {
+            ADD_FAILURE() << "no help window";
+            return;
+        }
+        if (help->guide_link()) Q_EMIT help->guide_link()->linkActivated("guide");
+        shown =
+            eventually([&] { return help->guide_window() && help->guide_window()->isVisible(); });
+        if (shown) {
+            const QTextDocument* doc = help->guide_window()->browser()->document();
+            EXPECT_EQ(doc->firstBlock().text(), "Kelmtor Gesture Controller");
+            EXPECT_EQ(doc->firstBlock().blockFormat().headingLevel(), 1)
+                << "a heading, not '# ...'";
+            EXPECT_NE(doc->toPlainText().indexOf("Training mode"), -1);
+            help->guide_window()->close();
+        }
+        help->close();
+    });
+    p.window.key_pressed("r");
+    EXPECT_TRUE(shown) << "the guide, inside the program";
+    EXPECT_EQ(p.window.help_window(), nullptr);
 }
 
 }  // namespace
