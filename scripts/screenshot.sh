@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Makes docs/kelmtor-window.png: kelmtor tracking a real hand from the shared
-# footage, with the camera picture on, under a private X display.
-#   bash scripts/screenshot.sh [SECONDS-INTO-THE-CLIP]
+# Makes the README's pictures of kelmtor tracking a real hand from the shared
+# footage (light: a pale wall and bright skin), with the camera picture on,
+# under a private X display:
+#   bash scripts/screenshot.sh [SECONDS-INTO-THE-CLIP]            docs/kelmtor-window.png
+#   bash scripts/screenshot.sh training [SECONDS-INTO-THE-CLIP]   docs/kelmtor-training.png,
+#     training mode's checklist with a few gestures done
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KELMTOR_BUILD_DIR:-$ROOT/build}
 CLIP=$ROOT/../shared/testdata/hands/video/tfjs_asl_hand.25fps.mp4
+PICTURE=kelmtor-window.png
+SETTINGS='[settings]\nbg_video = 1\nshow_console = 1\ntwo_hand_mode = 0\n'
+if [ "${1:-}" = training ]; then
+  shift
+  PICTURE=kelmtor-training.png
+  SETTINGS='[settings]\nbg_video = 1\nshow_console = 0\ntwo_hand_mode = 0\ntraining_mode = 1\n'
+fi
 WAIT=${1:-6}
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh" >/dev/null
@@ -22,13 +32,16 @@ start_display >/dev/null
 
 # A private application folder: the picture's settings never touch the user's.
 cp "$BUILD/bin/kelmtor" "$WORK/"
-cp "$ROOT/assets/"* "$WORK/"
-printf '[settings]\nbg_video = 1\nshow_console = 1\ntwo_hand_mode = 0\n' >"$WORK/configfile.ini"
+cp "$ROOT/assets/K-logo-glass.png" "$ROOT/assets/kelmtor.ico" "$WORK/"
+printf "$SETTINGS" >"$WORK/configfile.ini"
+# Some gestures practised before (white on the checklist); the clip ticks off more.
+printf '{"Open Palm": 1767225600.0, "Pinky-Ring V (Copy)": 1767225601.0, "DPad (UP)": 1767225602.0}' \
+  >"$WORK/training_progress.json"
 KELMTOR_RUNTIME_DIR="$ROOT/.cache" "$WORK/kelmtor" --source "$CLIP" >"$WORK/out.txt" 2>&1 &
 APP=$!
 sleep "$WAIT"
 # The window: centred, its bottom 65 pixels above the screen's bottom edge.
 geometry=$(xwininfo -name "Kelmtor Gesture Controller" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')
 mkdir -p "$ROOT/docs"
-"$BUILD/bin/kelmtor_screen_capture" "$ROOT/docs/kelmtor-window.png" $geometry
-echo "screenshot: docs/kelmtor-window.png ($geometry)"
+"$BUILD/bin/kelmtor_screen_capture" "$ROOT/docs/$PICTURE" $geometry
+echo "screenshot: docs/$PICTURE ($geometry)"
