@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/action_host.h"
+#include "actions/key_chord.h"
 #include "core/clock.h"
 #include "platform/desktop.h"
 
@@ -56,19 +57,25 @@ class ActionController {
     void win_down() { keybd(vk::win, true); }
     void win_up() { keybd(vk::win, false); }
 
+    // A chord through the key primitive: its modifiers down in order, a press
+    // of its last key, the modifiers up in reverse order (each key logged).
+    void press_chord(const KeyChord& chord);
+
     // ---- shortcut and window actions ----
+    // The actions that send a key chord take the chord in force; left out, it
+    // is the default one.
     void next_slide() { press(vk::right); }
     void prev_slide() { press(vk::left); }
     void navigate_back();
     void navigate_forward();
-    void play_pause_media() { press(vk::media_play_pause); }
-    void press_space();
-    void press_enter();
-    void show_desktop(bool shift_held = false);
-    bool copy();
-    bool paste();
+    void play_pause_media(const KeyChord& chord = {{vk::media_play_pause}}) { press_chord(chord); }
+    void press_space(const KeyChord& chord = {{vk::space}});
+    void press_enter(const KeyChord& chord = {{vk::enter}});
+    void show_desktop(bool shift_held = false, const KeyChord& chord = {{vk::win, vk::d}});
+    bool copy(const KeyChord& chord = {{vk::ctrl, vk::c}});
+    bool paste(const KeyChord& chord = {{vk::ctrl, vk::v}});
     bool undo();
-    bool escape();
+    bool escape(const KeyChord& chord = {{vk::escape}});
     // Saves the screen as "Screenshot_<time>.png" in `path` (a folder path ending
     // in a separator) and puts it on the clipboard; returns the file written, or
     // nothing when the file could not be written. Throws when the screen cannot
@@ -121,6 +128,8 @@ class ActionController {
     };
 
     bool holds(std::string_view modifier) const;
+    // "<what> Triggered (<chord>)", then the chord as one key combination.
+    bool shortcut(std::string_view what, const KeyChord& chord);
     void confirm_alt_tab_locked(bool with_enter, bool ctrl_held);
     void tell_window(const std::string& line) const;
     // Puts the program's overlay in front before a window switch.

@@ -38,43 +38,52 @@ void ActionController::navigate_forward() {
     keybd(vk::alt, false);
 }
 
-void ActionController::press_space() {
-    log_action("Press Spacebar");
-    press(vk::space);
+void ActionController::press_chord(const KeyChord& chord) {
+    if (chord.empty()) return;
+    for (std::size_t i = 0; i + 1 < chord.keys.size(); ++i) keybd(chord.keys[i], true);
+    press(chord.keys.back());
+    for (std::size_t i = chord.keys.size() - 1; i-- > 0;) keybd(chord.keys[i], false);
 }
 
-void ActionController::press_enter() {
-    log_action("Enter Triggered (Enter)");
-    press(vk::enter);
+void ActionController::press_space(const KeyChord& chord) {
+    log_action(chord == KeyChord{{vk::space}} ? "Press Spacebar"
+                                              : "Press Spacebar (" + key_chord_label(chord) + ")");
+    press_chord(chord);
 }
 
-void ActionController::show_desktop(bool shift_held) {
-    log_action("Show Desktop");
+void ActionController::press_enter(const KeyChord& chord) {
+    log_action("Enter Triggered (" + key_chord_label(chord) + ")");
+    press_chord(chord);
+}
+
+void ActionController::show_desktop(bool shift_held, const KeyChord& chord) {
+    log_action(chord == KeyChord{{vk::win, vk::d}}
+                   ? "Show Desktop"
+                   : "Show Desktop (" + key_chord_label(chord) + ")");
     if (shift_held) keybd(vk::shift, false);
-    keybd(vk::win, true);
-    press(vk::d);
-    keybd(vk::win, false);
+    press_chord(chord);
     if (shift_held) keybd(vk::shift, true);
 }
 
-bool ActionController::copy() {
-    log_action("Copy Triggered (Ctrl+C)");
-    return desktop_.key_combination({vk::ctrl, vk::c});
+bool ActionController::shortcut(std::string_view what, const KeyChord& chord) {
+    log_action(std::string(what) + " Triggered (" + key_chord_label(chord) + ")");
+    return desktop_.key_combination(chord.keys);
 }
 
-bool ActionController::paste() {
-    log_action("Paste Triggered (Ctrl+V)");
-    return desktop_.key_combination({vk::ctrl, vk::v});
+bool ActionController::copy(const KeyChord& chord) {
+    return shortcut("Copy", chord);
+}
+
+bool ActionController::paste(const KeyChord& chord) {
+    return shortcut("Paste", chord);
 }
 
 bool ActionController::undo() {
-    log_action("Undo Triggered (Ctrl+Z)");
-    return desktop_.key_combination({vk::ctrl, vk::z});
+    return shortcut("Undo", {{vk::ctrl, vk::z}});
 }
 
-bool ActionController::escape() {
-    log_action("Escape Triggered (Esc)");
-    return desktop_.key_combination({vk::escape});
+bool ActionController::escape(const KeyChord& chord) {
+    return shortcut("Escape", chord);
 }
 
 std::optional<std::string> ActionController::screenshot(const std::string& path) {

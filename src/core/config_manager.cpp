@@ -65,6 +65,14 @@ std::string flag(bool on) {
     return on ? "1" : "0";
 }
 
+std::vector<std::pair<std::string, std::string>> section_entries(const IniDocument& doc,
+                                                                 std::string_view name) {
+    for (const auto& section : doc.sections()) {
+        if (section.name == name) return section.entries;
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string autodetect_hardware_fps(const HardwareInfo& hardware) {
@@ -155,6 +163,7 @@ void ConfigManager::load_config() {
                        utf8_from_path(config_path_));
             }
         }
+        values->gestures = section_entries(config_, "gestures");
         values->folder = config_.get("screenshots", "folder").value_or(values->folder);
         values->path = screenshot_path(directory_, values->folder);
         if (config_.has_section("settings")) {
@@ -214,6 +223,9 @@ bool ConfigManager::save_config(const SavedSettings& s) {
         {"pointer_screen", s.pointer_screen},
     };
     for (const auto& [key, value] : written) doc.set("settings", key, value);
+    if (s.gestures) {
+        for (const auto& [key, value] : *s.gestures) doc.set("gestures", key, value);
+    }
     const Write result = write_file(doc);
     if (result == Write::failed) {
         report("Config: could not write " + utf8_from_path(config_path_) + "; settings not saved");
@@ -225,6 +237,7 @@ bool ConfigManager::save_config(const SavedSettings& s) {
     auto values = std::make_shared<ConfigValues>(*current);
     values->folder = s.folder;
     values->path = new_path;
+    values->gestures = section_entries(config_, "gestures");
     for (const auto& [key, value] : written) {
         for (const auto& k : kSettings) {
             if (std::string_view(k.key) == key) (*values).*k.field = value;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/hardware_info.h"
 #include "core/ini_document.h"
@@ -38,6 +40,9 @@ struct ConfigValues {
     std::string default_target_fps;
     std::string default_model_complexity;
     std::string default_pointer_screen;  // "window" or "all"
+    // The `gestures` section as the file holds it: (key, value) text pairs in
+    // file order; the gesture layer reads them (missing: today's behaviour).
+    std::vector<std::pair<std::string, std::string>> gestures;
 };
 
 // What the settings window saves.
@@ -57,6 +62,12 @@ struct SavedSettings {
     bool training_mode = false;
     bool show_shortcuts_on_focus = true;
     std::string pointer_screen = "window";
+    // The `gestures` entries to write; entries not named stay as they are.
+    // None: the section is left alone.
+    std::optional<std::vector<std::pair<std::string, std::string>>> gestures;
+    // Practice mode for the rest of the run (none: unchanged). Never written:
+    // every start begins as the command line says.
+    std::optional<bool> practice_mode;
 };
 
 // The frame-rate target for a machine: "15", "24" or "30" (see the .cpp).

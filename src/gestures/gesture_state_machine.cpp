@@ -35,8 +35,10 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
     }
     if (maximize_cooldown > 0) --maximize_cooldown;
     if (open_spread && fist_release_timer > 0 && maximize_cooldown == 0) {
-        action_controller.maximize_window();
-        action_controller.log_action("Maximize Window Gesture (Fist -> Open Spread)");
+        if (bindings.on(GestureId::maximize)) {
+            action_controller.maximize_window();
+            action_controller.log_action("Maximize Window Gesture (Fist -> Open Spread)");
+        }
         maximize_cooldown = 45;
         fist_release_timer = 0;
     }
@@ -48,26 +50,29 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
             alt_tab_cooldown = 15;
             prev_thumb_closed = thumb_closed;
             if (gr.is_thumb_extended(lm)) {
-                action_controller.cycle_alt_tab();
+                if (bindings.on(GestureId::alt_tab_menu)) action_controller.cycle_alt_tab();
                 alt_tab_overlay_active = true;
-            } else if (holds(active_modifiers, "ALT")) {
-                action_controller.alt_up();
-                action_controller.press(vk::tab);
-                action_controller.alt_down();
-            } else if (holds(active_modifiers, "CTRL")) {
-                action_controller.quick_ctrl_tab();
-            } else {
-                action_controller.quick_alt_tab();
+            } else if (bindings.on(GestureId::quick_alt_tab)) {
+                if (holds(active_modifiers, "ALT")) {
+                    action_controller.alt_up();
+                    action_controller.press(vk::tab);
+                    action_controller.alt_down();
+                } else if (holds(active_modifiers, "CTRL")) {
+                    action_controller.quick_ctrl_tab();
+                } else {
+                    action_controller.quick_alt_tab();
+                }
             }
         } else {
             if (alt_tab_overlay_active) {
                 if (thumb_closed) {
                     ++thumb_hold_frames;
+                    const bool menu = bindings.on(GestureId::alt_tab_menu);
                     if (!prev_thumb_closed && alt_tab_cooldown == 0) {
-                        action_controller.cycle_alt_tab();  // a tap
+                        if (menu) action_controller.cycle_alt_tab();  // a tap
                         alt_tab_cooldown = 15;
                     } else if (thumb_hold_frames > 30 && alt_tab_cooldown == 0) {
-                        action_controller.cycle_alt_tab();  // held: auto-repeat
+                        if (menu) action_controller.cycle_alt_tab();  // held: auto-repeat
                         alt_tab_cooldown = 3;
                     }
                 } else {
@@ -106,7 +111,8 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
     }
 
     if (hanging && space_cooldown == 0) {
-        action_controller.press_space();
+        if (bindings.on(GestureId::space))
+            action_controller.press_space(bindings.chord(GestureId::space));
         space_cooldown = 30;
     }
 
@@ -133,18 +139,20 @@ void GestureStateMachine::scroll_step(const LandmarkMap& lm, const ModifierSet& 
 
     const std::string& profile = profile_manager.current_profile();
     const bool back = direction == "UP" || direction == "LEFT";
+    const bool send = bindings.on(GestureId::scroll);
+    ActionController& a = action_controller;
     if (profile == "PPT") {
-        back ? action_controller.prev_slide() : action_controller.next_slide();
+        if (send) back ? a.prev_slide() : a.next_slide();
         scroll_cooldown = 15;
     } else if (profile == "Explorer") {
-        back ? action_controller.navigate_back() : action_controller.navigate_forward();
+        if (send) back ? a.navigate_back() : a.navigate_forward();
         scroll_cooldown = 15;
     } else {
         const int v = scroll_velocity;
-        if (direction == "DOWN") action_controller.scroll(-v);
-        if (direction == "UP") action_controller.scroll(v);
-        if (direction == "LEFT") action_controller.scroll_horizontal(-v);
-        if (direction == "RIGHT") action_controller.scroll_horizontal(v);
+        if (send && direction == "DOWN") a.scroll(-v);
+        if (send && direction == "UP") a.scroll(v);
+        if (send && direction == "LEFT") a.scroll_horizontal(-v);
+        if (send && direction == "RIGHT") a.scroll_horizontal(v);
         scroll_cooldown = 0;
     }
 }
@@ -175,7 +183,8 @@ void GestureStateMachine::enter_gesture(const LandmarkMap& lm) {
             break;
         case 2:
             if (ready) {
-                action_controller.press_enter();
+                if (bindings.on(GestureId::enter))
+                    action_controller.press_enter(bindings.chord(GestureId::enter));
                 enter_cooldown = 45;
                 enter_state = 0;
             } else if (!curled) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "actions/action_controller.h"
+#include "gestures/gesture_bindings.h"
 #include "gestures/gesture_recognizer.h"
 #include "gestures/profile_manager.h"
 
@@ -15,12 +16,18 @@ using ModifierSet = std::set<std::string>;
 // Turns the pointer hand's poses over successive frames into window switching
 // (Spider-Man and Horns), scrolling or slide and history steps (shaka), the
 // space bar (hanging Spider-Man), Enter (ready, curled, ready) and maximise (a
-// fist opened into a spread hand). One call per frame with a pointer hand.
+// fist opened into a spread hand). One call per frame with a pointer hand. A
+// gesture switched off in `bindings` goes through its states as ever but
+// sends nothing and logs nothing.
 class GestureStateMachine {
   public:
     GestureStateMachine(const GestureRecognizer& gr, ActionController& action_controller,
-                        const ProfileManager& profile_manager)
-        : gr(gr), action_controller(action_controller), profile_manager(profile_manager) {}
+                        const ProfileManager& profile_manager,
+                        const GestureBindings& bindings = GestureBindings::defaults())
+        : gr(gr),
+          action_controller(action_controller),
+          profile_manager(profile_manager),
+          bindings(bindings) {}
 
     // Returns true when the hand shows the upright Spider-Man pose in this frame.
     bool handle_gestures(const LandmarkMap& lm, const ModifierSet& active_modifiers = {});
@@ -28,6 +35,7 @@ class GestureStateMachine {
     const GestureRecognizer& gr;
     ActionController& action_controller;
     const ProfileManager& profile_manager;
+    const GestureBindings& bindings;
 
     bool is_in_spider_man = false;
     bool alt_tab_overlay_active = false;

@@ -118,6 +118,8 @@ AppWindow::AppWindow(Collaborators c)
             .stats = c_.stats,
             .pointer_area = &pointer_area_},
         geometry_);
+    dispatcher_->set_bindings(GestureBindings::from_entries(
+        v->gestures, [](const std::string& line) { kelmtor::log_error(line); }));
 
     profile_timer_.setInterval(500);
     connect(&profile_timer_, &QTimer::timeout, this, [this] { profile_manager_.update_profile(); });
@@ -562,6 +564,10 @@ void AppWindow::show_training() {
 
 bool AppWindow::apply_settings(const SavedSettings& s) {
     if (!c_.config_manager.save_config(s)) return false;
+    // The entries were read (and their faults told) at the start; a save only
+    // writes readable ones.
+    dispatcher_->set_bindings(
+        GestureBindings::from_entries(c_.config_manager.values()->gestures, {}));
     states_.opacity_val = s.opacity;
     show_window_flag_ = s.bg_video;
     track_flag_ = s.tracking;

@@ -12,7 +12,7 @@ void FocusToggleGesture::handle(const LandmarkMap& lm) {
     if (++focus_gesture_frames_ < kHold) return;
     focus_gesture_held_ = true;
     focus_gesture_frames_ = 0;
-    act();
+    if (ctx_.bindings.on(GestureId::focus_toggle)) act();
 }
 
 void FocusToggleGesture::act() {

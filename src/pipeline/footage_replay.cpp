@@ -192,6 +192,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                 .stats = &stats},
                                geometry);
 
+    dispatcher.set_bindings(GestureBindings::from_entries(values->gestures, report_error));
+
     host.on_message = [&](const std::string& text) {
         // The desktop actions' own lines reach the console too; they are traced once.
         if (text.rfind("ACTION: ", 0) != 0) emit("APP: " + text);

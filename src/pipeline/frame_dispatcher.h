@@ -69,6 +69,9 @@ class FrameDispatcher : public ActionHost {
     int tick(bool timer_tick = true);
 
     void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
+    // The gestures switched on and the chords they send, from the next pass on.
+    void set_bindings(const GestureBindings& bindings) { ctx_.bindings = bindings; }
+    const GestureBindings& bindings() const { return ctx_.bindings; }
     const DisplayGeometry& geometry() const { return geometry_; }
 
     // Rewrites the status line from the current state.

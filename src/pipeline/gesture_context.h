@@ -5,6 +5,7 @@
 
 #include "actions/action_controller.h"
 #include "core/clock.h"
+#include "gestures/gesture_bindings.h"
 #include "gestures/gesture_recognizer.h"
 #include "pipeline/dispatcher_host.h"
 #include "pipeline/glow_signal.h"
@@ -13,7 +14,8 @@ namespace kelmtor {
 
 // What every gesture handler of a pass works with: the pose predicates, the
 // desktop actions, the window (through its host interface), the clock, the
-// glow request they share and the status-line refresh.
+// gestures switched on with their chords, the glow request they share and the
+// status-line refresh.
 class GestureContext {
   public:
     GestureContext(const GestureRecognizer& gr, ActionController& actions, DispatcherHost& host,
@@ -44,6 +46,9 @@ class GestureContext {
     ActionController& actions;
     DispatcherHost& host;
     Clock& clock;
+    // Which gestures may fire and the chords they send; a switched-off gesture
+    // goes through its states but sends, writes and glows nothing.
+    GestureBindings bindings;
     std::function<void()> refresh_status;
 
   private:

@@ -38,20 +38,27 @@ void GlobalGestures::three_finger_pinch(const GlobalPoses& seen, bool training) 
         return;
     }
     if (minimize_cooldown_ == 0) {
-        if (!training) {
-            if (modifiers_.holds("ALT")) {
-                ctx_.actions.close_window();
-                ctx_.message("Active Window Closed (ALT + Three Finger Pinch)");
-            } else if (modifiers_.holds("SHIFT")) {
-                ctx_.actions.show_desktop(true);
-                ctx_.message("Desktop Toggled (SHIFT + Three Finger Pinch)");
-            } else {
-                ctx_.actions.minimize_window();
-                ctx_.message("Active Window Minimized (Three Finger Pinch)");
+        // Alt closes, else Shift shows the desktop, else the window is
+        // minimised; a gesture switched off does nothing in its place.
+        const GestureId chosen = modifiers_.holds("ALT")     ? GestureId::close_window
+                                 : modifiers_.holds("SHIFT") ? GestureId::show_desktop
+                                                             : GestureId::minimize;
+        if (ctx_.bindings.on(chosen)) {
+            if (!training) {
+                if (chosen == GestureId::close_window) {
+                    ctx_.actions.close_window();
+                    ctx_.message("Active Window Closed (ALT + Three Finger Pinch)");
+                } else if (chosen == GestureId::show_desktop) {
+                    ctx_.actions.show_desktop(true, ctx_.bindings.chord(chosen));
+                    ctx_.message("Desktop Toggled (SHIFT + Three Finger Pinch)");
+                } else {
+                    ctx_.actions.minimize_window();
+                    ctx_.message("Active Window Minimized (Three Finger Pinch)");
+                }
             }
+            ctx_.host.set_app_start_time(ctx_.clock.wall_seconds());
+            ctx_.glow(0.5, "on");
         }
-        ctx_.host.set_app_start_time(ctx_.clock.wall_seconds());
-        ctx_.glow(0.5, "on");
         minimize_cooldown_ = 40;
     }
     three_finger_ready_frames_ = 0;
@@ -71,11 +78,14 @@ void GlobalGestures::vulcan_salute(bool seen) {
     ++vulcan_hold_frames_;
     const int target = ctx_.host.flags().track_flag ? 10 : 2;
     if (vulcan_hold_frames_ < target) return;
-    ctx_.host.toggle_tracking();
-    const bool now_on = ctx_.host.flags().track_flag;
-    ctx_.refresh_status_line();
-    ctx_.glow(0.75, now_on ? "pulsating_on" : "pulsating_off");
-    ctx_.message(std::string("Tracking ") + (now_on ? "Resumed" : "Paused") + " (Vulcan Salute)");
+    if (ctx_.bindings.on(GestureId::pause_salute)) {
+        ctx_.host.toggle_tracking();
+        const bool now_on = ctx_.host.flags().track_flag;
+        ctx_.refresh_status_line();
+        ctx_.glow(0.75, now_on ? "pulsating_on" : "pulsating_off");
+        ctx_.message(std::string("Tracking ") + (now_on ? "Resumed" : "Paused") +
+                     " (Vulcan Salute)");
+    }
     vulcan_hold_frames_ = 0;
     vulcan_fired_this_hold_ = true;
 }
@@ -93,15 +103,15 @@ void GlobalGestures::vulcan_absent() {
 
 void GlobalGestures::play_pause(bool seen, bool training) {
     if (seen) {
-        if (play_pause_cooldown_ == 0) {
-            ++play_pause_hold_frames_;
-            if (play_pause_hold_frames_ >= 5) {
-                if (!training) ctx_.actions.play_pause_media();
+        if (play_pause_cooldown_ == 0 && ++play_pause_hold_frames_ >= 5) {
+            if (ctx_.bindings.on(GestureId::play_pause)) {
+                if (!training)
+                    ctx_.actions.play_pause_media(ctx_.bindings.chord(GestureId::play_pause));
                 ctx_.glow(0.5, "on");
                 ctx_.message("Media Play/Pause (3-Finger)");
-                play_pause_cooldown_ = 30;
-                play_pause_hold_frames_ = 0;
             }
+            play_pause_cooldown_ = 30;
+            play_pause_hold_frames_ = 0;
         }
     } else {
         play_pause_hold_frames_ = 0;

@@ -16,16 +16,21 @@ unsigned bit_of(std::string_view name) {
 
 }  // namespace
 
-ModifierSet LeftHandModifiers::desired_modifiers(const GestureRecognizer& gr,
-                                                 const LandmarkMap& lm) {
-    if (gr.is_alt_ctrl_shift_modifier(lm)) return {"ALT", "CTRL", "SHIFT"};
-    if (gr.is_alt_ctrl_modifier(lm)) return {"ALT", "CTRL"};
-    if (gr.is_alt_shift_modifier(lm)) return {"ALT", "SHIFT"};
-    if (gr.is_ctrl_shift_modifier(lm)) return {"CTRL", "SHIFT"};
-    if (gr.is_win_modifier(lm)) return {"WIN"};
-    if (gr.is_alt_modifier(lm)) return {"ALT"};
-    if (gr.is_v_sign(lm)) return {"CTRL"};
-    if (gr.is_shift_modifier(lm)) return {"SHIFT"};
+ModifierSet LeftHandModifiers::desired_modifiers(const GestureRecognizer& gr, const LandmarkMap& lm,
+                                                 const GestureBindings& bindings) {
+    using enum GestureId;
+    const auto row = [&](GestureId id, ModifierSet names) {
+        return bindings.on(id) ? names : ModifierSet{};
+    };
+    if (gr.is_alt_ctrl_shift_modifier(lm))
+        return row(modifier_alt_ctrl_shift, {"ALT", "CTRL", "SHIFT"});
+    if (gr.is_alt_ctrl_modifier(lm)) return row(modifier_alt_ctrl, {"ALT", "CTRL"});
+    if (gr.is_alt_shift_modifier(lm)) return row(modifier_alt_shift, {"ALT", "SHIFT"});
+    if (gr.is_ctrl_shift_modifier(lm)) return row(modifier_ctrl_shift, {"CTRL", "SHIFT"});
+    if (gr.is_win_modifier(lm)) return row(modifier_win, {"WIN"});
+    if (gr.is_alt_modifier(lm)) return row(modifier_alt, {"ALT"});
+    if (gr.is_v_sign(lm)) return row(modifier_ctrl, {"CTRL"});
+    if (gr.is_shift_modifier(lm)) return row(modifier_shift, {"SHIFT"});
     return {};
 }
 
@@ -61,7 +66,7 @@ void LeftHandModifiers::send(const std::string& name, bool down) {
 }
 
 void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
-    const ModifierSet desired = desired_modifiers(ctx_.gr, lm);
+    const ModifierSet desired = desired_modifiers(ctx_.gr, lm, ctx_.bindings);
     bool changed = false;
     const ModifierSet held = active_modifiers_;
     for (const auto& name : held) {

@@ -23,8 +23,11 @@ class LeftHandModifiers {
     // Whether a modifier is held; safe from any thread (the click workers ask).
     bool holds(std::string_view name) const;
 
-    // The modifiers a pose asks for, by the first matching row of the pose table.
-    static ModifierSet desired_modifiers(const GestureRecognizer& gr, const LandmarkMap& lm);
+    // The modifiers a pose asks for, by the first matching row of the pose
+    // table; none when that row's gesture is switched off.
+    static ModifierSet desired_modifiers(
+        const GestureRecognizer& gr, const LandmarkMap& lm,
+        const GestureBindings& bindings = GestureBindings::defaults());
 
   private:
     void send(const std::string& name, bool down);

@@ -68,8 +68,8 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
 
 bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
     if (!state_machine_) {
-        state_machine_ =
-            std::make_unique<GestureStateMachine>(ctx_.gr, ctx_.actions, p_.profile_manager);
+        state_machine_ = std::make_unique<GestureStateMachine>(ctx_.gr, ctx_.actions,
+                                                               p_.profile_manager, ctx_.bindings);
         state_machine_->click_suppress_frames = p_.cursor.click_suppress_frames;
     }
     const bool spider_man =
@@ -78,12 +78,13 @@ bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
     return spider_man;
 }
 
-void PointerRouting::shortcut(ShortcutHold& hold, bool pose, bool (ActionController::*action)(),
-                              const char* message) {
-    if (!hold.step(pose)) return;
-    (ctx_.actions.*action)();
+void PointerRouting::shortcut(ShortcutHold& hold, bool pose, GestureId id,
+                              bool (ActionController::*action)(const KeyChord&), const char* what) {
+    if (!hold.step(pose) || !ctx_.bindings.on(id)) return;
+    const KeyChord& chord = ctx_.bindings.chord(id);
+    (ctx_.actions.*action)(chord);
     ctx_.glow(0.5, "on");
-    ctx_.message(message);
+    ctx_.message(std::string(what) + " (" + key_chord_label(chord) + ")");
 }
 
 void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap* clicker,
@@ -102,9 +103,9 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap*
     const bool pinky_ring_v = gr.is_pinky_ring_v_sign(lm);
     const bool pinky_only = gr.is_pinky_only_extended(lm);
 
-    shortcut(paste_, v_sign, &ActionController::paste, "Paste (Ctrl+V)");
-    shortcut(copy_, pinky_ring_v, &ActionController::copy, "Copy (Ctrl+C)");
-    shortcut(escape_, pinky_only, &ActionController::escape, "Escape (Esc)");
+    shortcut(paste_, v_sign, GestureId::paste, &ActionController::paste, "Paste");
+    shortcut(copy_, pinky_ring_v, GestureId::copy, &ActionController::copy, "Copy");
+    shortcut(escape_, pinky_only, GestureId::escape, &ActionController::escape, "Escape");
 
     const bool freeze_cursor = spider_man_now || sm.is_in_spider_man || sm.is_scrolling_mode ||
                                open_palm || focus_pose || vulcan || play_pause || v_sign ||
@@ -159,7 +160,8 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap*
                                  .clicker_lm = clicker,
                                  .is_3fp_active = three_finger_active,
                                  .is_scrolling_mode = sm.is_scrolling_mode,
-                                 .is_enter_active = sm.enter_state > 0 || sm.enter_cooldown > 0});
+                                 .is_enter_active = sm.enter_state > 0 || sm.enter_cooldown > 0,
+                                 .bindings = &ctx_.bindings});
     if (label) name = *label;
     if (name != current_gesture_name_) {
         current_gesture_name_ = name;

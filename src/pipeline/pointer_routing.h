@@ -87,8 +87,8 @@ class PointerRouting {
                            const DisplayGeometry& geometry, const ScreenRect& screen,
                            bool two_hand_mode);
     bool handle_gestures(const LandmarkMap& pointer);
-    void shortcut(ShortcutHold& hold, bool pose, bool (ActionController::*action)(),
-                  const char* message);
+    void shortcut(ShortcutHold& hold, bool pose, GestureId id,
+                  bool (ActionController::*action)(const KeyChord&), const char* what);
 
     GestureContext& ctx_;
     Parts p_;

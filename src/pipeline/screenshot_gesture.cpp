@@ -16,6 +16,10 @@ bool touching(const LandmarkPoint& a, const LandmarkPoint& b) {
 }  // namespace
 
 void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right) {
+    if (!ctx_.bindings.on(GestureId::screenshot)) {
+        screenshot_state_ = "IDLE";  // switched off: the hands frame nothing
+        return;
+    }
     if (screenshot_cooldown_ > 0) {
         --screenshot_cooldown_;
         return;

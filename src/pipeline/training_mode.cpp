@@ -230,6 +230,8 @@ void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
             name = "Normal Pointer";
         }
         training_gesture_name_.push_back(side + " (" + role + "): " + name);
+        // A pose whose gestures are all switched off is named but not ticked.
+        if (!ctx_.bindings.may_tick(name)) continue;
         if (std::find(checklist_.begin(), checklist_.end(), name) != checklist_.end())
             complete(name, now);
         if (name != "None" && name != "Mode Active") ctx_.glow(0.75, "on");

@@ -22,16 +22,21 @@ using WindowId = std::uint64_t;
 
 // Virtual-key codes of the keys the program sends (the Windows numbering).
 namespace vk {
-inline constexpr int tab = 0x09, enter = 0x0d, shift = 0x10, ctrl = 0x11, alt = 0x12, escape = 0x1b,
-                     space = 0x20, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
-                     printscreen = 0x2c, c = 0x43, d = 0x44, h = 0x48, v = 0x56, z = 0x5a,
-                     win = 0x5b, media_play_pause = 0xb3;
+inline constexpr int backspace = 0x08, tab = 0x09, enter = 0x0d, shift = 0x10, ctrl = 0x11,
+                     alt = 0x12, escape = 0x1b, space = 0x20, page_up = 0x21, page_down = 0x22,
+                     end = 0x23, home = 0x24, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
+                     printscreen = 0x2c, insert = 0x2d, del = 0x2e, c = 0x43, d = 0x44, h = 0x48,
+                     v = 0x56, z = 0x5a, win = 0x5b, f1 = 0x70, volume_mute = 0xad,
+                     volume_down = 0xae, volume_up = 0xaf, media_next = 0xb0, media_previous = 0xb1,
+                     media_play_pause = 0xb3;
 }  // namespace vk
 
-// The automation channel's key name of a code ("ctrl", "left", "c", ...), or
-// empty for a code it has no name for; and back.
+// The automation channel's key name of a code ("ctrl", "left", "c", "f5",
+// ...), or empty for a code it has no name for; and back.
 std::string key_name(int code);
 std::optional<int> key_code(const std::string& name);
+// Ctrl, Alt, Shift and Win.
+bool is_modifier_key(int code);
 
 enum class MouseButton { left, right };
 

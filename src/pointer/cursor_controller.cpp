@@ -20,6 +20,19 @@ std::optional<int> dpad_key(std::optional<std::string_view> direction) {
     return vk::down;
 }
 
+GestureId dpad_gesture(int key) {
+    switch (key) {
+        case vk::left:
+            return GestureId::dpad_left;
+        case vk::right:
+            return GestureId::dpad_right;
+        case vk::up:
+            return GestureId::dpad_up;
+        default:
+            return GestureId::dpad_down;
+    }
+}
+
 const char* dpad_name(int key) {
     switch (key) {
         case vk::left:
@@ -40,20 +53,30 @@ void CursorController::reset_filters() {
     filter_y.reset();
 }
 
-void CursorController::press_dpad_key() {
+void CursorController::press_dpad_key(const GestureBindings& bindings) {
     if (!dpad_current_key) return;
-    action_controller.press(*dpad_current_key);
-    action_controller.log_action(std::string("D-PAD TRIGGER: ") + dpad_name(*dpad_current_key));
+    const GestureId id = dpad_gesture(*dpad_current_key);
+    if (!bindings.on(id)) return;
+    action_controller.press_chord(bindings.chord(id));
+    std::string line = std::string("D-PAD TRIGGER: ") + dpad_name(*dpad_current_key);
+    if (bindings.rebound(id)) line += " (" + key_chord_label(bindings.chord(id)) + ")";
+    action_controller.log_action(line);
 }
 
 std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     const GestureRecognizer& gr = gesture_recognizer;
+    const GestureBindings& bindings = f.bindings ? *f.bindings : GestureBindings::defaults();
     const LandmarkMap& lm = f.lm;
     const bool blocked = f.freeze_cursor || f.is_3fp_active;
 
     // 1. The gestures, each with its engaged flag.
-    bool left = gr.is_thumb_clicking(lm, has_fired_tap || is_drag_mode);
-    if (f.two_hand_mode && f.clicker_lm && gr.is_thumb_index_clicking(*f.clicker_lm)) left = true;
+    const bool pointer_left = gr.is_thumb_clicking(lm, has_fired_tap || is_drag_mode);
+    const bool clicker_left =
+        f.two_hand_mode && f.clicker_lm && gr.is_thumb_index_clicking(*f.clicker_lm);
+    bool left = pointer_left || clicker_left;
+    // Whether a left click may reach the desktop: one of its gestures is on.
+    bool left_sends = (pointer_left && bindings.on(GestureId::left_click)) ||
+                      (clicker_left && bindings.on(GestureId::clicker_pinch));
     bool dbl = gr.is_double_click_gesture(lm, has_fired_double_click);
     bool right = gr.is_right_click_gesture(lm, has_fired_right_click);
 
@@ -67,10 +90,11 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     const bool pinch_shown = right;
     if (right_click_cooldown > 0 || right_click_post_scroll_cooldown > 0) right = false;
     if (right || dbl) left = false;
+    left_sends = left_sends && left;
 
     // 4. Double click, once per gesture, on a worker.
     if (dbl && !blocked) {
-        if (!has_fired_double_click) {
+        if (!has_fired_double_click && bindings.on(GestureId::double_click)) {
             ActionController& ac = action_controller;
             Clock& clock = clock_;
             ac.run_worker([&ac, &clock] {
@@ -95,7 +119,7 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     if (right && !blocked) {
         ++right_click_held_frames;
         if (right_click_held_frames == kRightClickHold && !has_fired_right_click) {
-            action_controller.right_click();
+            if (bindings.on(GestureId::right_click)) action_controller.right_click();
             has_fired_right_click = true;
             right_click_cooldown = kRightClickCooldown;
         }
@@ -119,13 +143,15 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
         if (!waiting_for_click_release) {
             ++click_hold_frames;
             if (!has_fired_tap) {
-                action_controller.left_click_down();
-                clock_.sleep_for(kTapPause);
-                action_controller.left_click_up();
+                if (left_sends) {
+                    action_controller.left_click_down();
+                    clock_.sleep_for(kTapPause);
+                    action_controller.left_click_up();
+                }
                 has_fired_tap = true;
             }
             if (click_hold_frames > kDragFrames && !is_drag_mode) {
-                action_controller.left_click_down();
+                if (left_sends) action_controller.left_click_down();
                 is_drag_mode = true;
             }
         }
@@ -150,14 +176,14 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
         }
         ++dpad_held_frames;
         if (dpad_held_frames == 3) {
-            press_dpad_key();
+            press_dpad_key(bindings);
             dpad_cooldown = 15;
         } else if (dpad_held_frames > 3) {
             if (dpad_cooldown > 0) {
                 --dpad_cooldown;
             } else {
                 ++dpad_repeat_count;
-                press_dpad_key();
+                press_dpad_key(bindings);
                 dpad_cooldown = dpad_repeat_count < 5 ? 4 : 3;
             }
         }

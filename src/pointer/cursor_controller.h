@@ -5,6 +5,7 @@
 
 #include "actions/action_controller.h"
 #include "core/clock.h"
+#include "gestures/gesture_bindings.h"
 #include "gestures/gesture_recognizer.h"
 #include "pointer/one_euro_filter.h"
 
@@ -24,6 +25,8 @@ struct TrackpadBox {
 // pair of One Euro filters; thumb touches click, drag, double-click and
 // right-click; the thumb-only pose presses arrow keys. Clicks are settled
 // before the cursor moves, so that the down and up of a tap land on one spot.
+// A gesture switched off in the frame's bindings goes through its states as
+// ever but sends nothing.
 class CursorController {
   public:
     struct Frame {
@@ -41,6 +44,8 @@ class CursorController {
         bool is_3fp_active = false;
         bool is_scrolling_mode = false;
         bool is_enter_active = false;
+        // The gestures switched on and their chords (null: the defaults).
+        const GestureBindings* bindings = nullptr;
     };
 
     CursorController(ActionController& action_controller,
@@ -76,7 +81,7 @@ class CursorController {
     bool dpad_was_enter_active = false;
 
   private:
-    void press_dpad_key();
+    void press_dpad_key(const GestureBindings& bindings);
 
     Clock& clock_;
 };

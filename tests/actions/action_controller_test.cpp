@@ -44,6 +44,27 @@ TEST(InputCore, KeyPressWritesThreeActionLines) {
     EXPECT_EQ(rig.host.console, rig.action_lines()) << "the console shows every action line";
 }
 
+// The shortcut's own line names the chord it sends; by default the lines are
+// the program's usual ones.
+TEST(ShortcutActions, ActionLinesNameTheChordInForce) {
+    ActionRig rig;
+    rig.actions.paste();
+    rig.actions.escape();
+    rig.actions.press_enter();
+    rig.actions.press_space();
+    rig.actions.show_desktop();
+    rig.actions.paste(*parse_key_chord("ctrl+shift+v"));
+    rig.actions.press_space(*parse_key_chord("f5"));
+    rig.actions.show_desktop(false, *parse_key_chord("win+m"));
+    std::vector<std::string> own;
+    for (const auto& line : rig.action_lines())
+        if (line.find("Keyboard VK") == std::string::npos) own.push_back(line);
+    EXPECT_EQ(own, (Lines{"ACTION: Paste Triggered (Ctrl+V)", "ACTION: Escape Triggered (Esc)",
+                          "ACTION: Enter Triggered (Enter)", "ACTION: Press Spacebar",
+                          "ACTION: Show Desktop", "ACTION: Paste Triggered (Ctrl+Shift+V)",
+                          "ACTION: Press Spacebar (F5)", "ACTION: Show Desktop (Win+M)"}));
+}
+
 TEST(InputCore, LeftButtonChangesOncePerStateChange) {
     ActionRig rig;
     rig.actions.left_click_up();  // nothing held: nothing happens
@@ -189,7 +210,33 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"quick_ctrl_tab",
                               {},
                               [](ActionController& a) { a.quick_ctrl_tab(); },
-                              {"key ctrl down", "key tab down", "key tab up", "key ctrl up"}}),
+                              {"key ctrl down", "key tab down", "key tab up", "key ctrl up"}},
+                      // Rebound chords: shortcuts as one combination, the rest
+                      // as held modifiers around a press of the last key.
+                      KeyCase{"rebound_shortcuts",
+                              {},
+                              [](ActionController& a) {
+                                  a.paste(*parse_key_chord("ctrl+shift+v"));
+                                  a.escape(*parse_key_chord("f5"));
+                              },
+                              {"combo ctrl shift v", "combo f5"}},
+                      KeyCase{"rebound_space_enter_media",
+                              {},
+                              [](ActionController& a) {
+                                  a.press_space(*parse_key_chord("ctrl+alt+pageup"));
+                                  a.press_enter(*parse_key_chord("tab"));
+                                  a.play_pause_media(*parse_key_chord("nexttrack"));
+                              },
+                              {"key ctrl down", "key alt down", "key pageup down", "key pageup up",
+                               "key alt up", "key ctrl up", "key tab down", "key tab up",
+                               "key nexttrack down", "key nexttrack up"}},
+                      KeyCase{"rebound_show_desktop_with_shift",
+                              {"SHIFT"},
+                              [](ActionController& a) {
+                                  a.show_desktop(true, *parse_key_chord("win+m"));
+                              },
+                              {"key shift up", "key win down", "key m down", "key m up",
+                               "key win up", "key shift down"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(WindowSwitching, ConfirmAndCancelPressCtrlAgainWhenTheOtherHandHoldsIt) {

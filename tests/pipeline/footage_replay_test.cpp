@@ -22,13 +22,20 @@ struct Replayed {
     std::vector<std::string> desktop;  // what reached the recording desktop
 };
 
-Replayed replay(const std::string& clip, std::optional<int> max_hands = std::nullopt) {
+// `config`: the text of the settings file to replay with (none: first-run settings).
+Replayed replay(const std::string& clip, std::optional<int> max_hands = std::nullopt,
+                const std::string& config = "") {
     RecordingDesktop desktop;
     desktop.set_screen(1920, 1080);
     Replayed r;
     ReplayOptions options;
     options.files = {(testdata_dir() / "hands" / "video" / clip).string()};
     options.max_hands = max_hands;
+    TempDir dir;
+    if (!config.empty()) {
+        std::ofstream(dir / "configfile.ini") << config;
+        options.config_file = (dir / "configfile.ini").string();
+    }
     options.report_pointer_moves = true;
     r.summary =
         FootageReplay().run(options, desktop, [&](const ReplayEvent& e) { r.events.push_back(e); });
@@ -133,6 +140,31 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
         }
     }
     for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
+}
+
+// Finger-spelling with the Escape gesture switched off: the letter I presses
+// nothing, and every other action comes as before, on the same frame.
+TEST(FootageReplay, ASwitchedOffGestureLeavesEveryOtherActionAsItWas) {
+    const Replayed before = replay("tfjs_asl_hand.25fps.mp4");
+    const Replayed after =
+        replay("tfjs_asl_hand.25fps.mp4", std::nullopt, "[gestures]\nescape = off\n");
+    const auto trace = [](const Replayed& r, bool drop_escape) {
+        std::vector<std::string> lines;
+        for (const auto& e : r.events) {
+            if (drop_escape && e.line.find("Esc") != std::string::npos) continue;
+            lines.push_back(std::to_string(e.frame) + " " + e.line);
+        }
+        return lines;
+    };
+    ASSERT_EQ(before.summary.actions_by_kind.at("APP: Escape (Esc)"), 1);
+    EXPECT_EQ(before.summary.actions_by_kind.at("ACTION: Escape Triggered (Esc)"), 1);
+    EXPECT_EQ(after.summary.actions_by_kind.count("APP: Escape (Esc)"), 0u);
+    EXPECT_EQ(after.summary.actions_by_kind.count("ACTION: Escape Triggered (Esc)"), 0u);
+    EXPECT_EQ(trace(after, false), trace(before, true));
+    std::vector<std::string> expected = input_of(before);
+    expected.erase(std::find(expected.begin(), expected.end(), "combo esc"));
+    EXPECT_EQ(input_of(after), expected);
+    EXPECT_GT(expected.size(), 4u) << "clicks and arrow keys still come";
 }
 
 // Finger-spelling in training mode: the same poses tick their checklist entries

@@ -95,6 +95,25 @@ TEST(TrainingChecklist, TicksTheNamesItHasOnly) {
     EXPECT_EQ(rig.training.completed()[1].first, "Normal Pointer");
 }
 
+// A switched-off gesture's pose is named but neither ticked nor glowing; the
+// same pose as a modifier of the other hand still is, while that is on.
+TEST(TrainingChecklist, SwitchedOffGesturesAreNotTicked) {
+    TrainingRig rig;
+    rig.ctx.bindings.set_on(GestureId::paste, false);
+    rig.training.scan({right(v_sign())}, true);
+    EXPECT_EQ(rig.training.lines(), (Lines{"Right (Pointer): V-Sign (Paste)"}));
+    EXPECT_TRUE(rig.training.completed().empty());
+    EXPECT_TRUE(rig.host.glows.empty());
+    rig.training.scan({left(v_sign()), right(relaxed())}, true);
+    ASSERT_EQ(rig.training.completed().size(), 2u);
+    EXPECT_EQ(rig.training.completed()[0].first, "CTRL");
+    // Every name the gesture table gives a checklist entry is a built-in entry.
+    const auto& builtin = TrainingMode::builtin_checklist();
+    for (const auto& g : gesture_table())
+        for (const auto& name : g.checklist)
+            EXPECT_NE(std::find(builtin.begin(), builtin.end(), name), builtin.end()) << name;
+}
+
 TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {
     struct Row {
         const char* file;  // nullptr: no file

@@ -69,11 +69,36 @@ KeySym keysym_of(int code) {
             return XK_Print;
         case vk::media_play_pause:
             return XF86XK_AudioPlay;
+        case vk::media_next:
+            return XF86XK_AudioNext;
+        case vk::media_previous:
+            return XF86XK_AudioPrev;
+        case vk::volume_mute:
+            return XF86XK_AudioMute;
+        case vk::volume_down:
+            return XF86XK_AudioLowerVolume;
+        case vk::volume_up:
+            return XF86XK_AudioRaiseVolume;
+        case vk::backspace:
+            return XK_BackSpace;
+        case vk::insert:
+            return XK_Insert;
+        case vk::del:
+            return XK_Delete;
+        case vk::home:
+            return XK_Home;
+        case vk::end:
+            return XK_End;
+        case vk::page_up:
+            return XK_Prior;
+        case vk::page_down:
+            return XK_Next;
         default:
             break;
     }
     if (code >= 'A' && code <= 'Z') return XK_a + (code - 'A');
     if (code >= '0' && code <= '9') return XK_0 + (code - '0');
+    if (code >= vk::f1 && code < vk::f1 + 24) return XK_F1 + (code - vk::f1);
     return NoSymbol;
 }
 
