@@ -147,11 +147,15 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         } else {
             motion_detector_.remember(packet.image);
         }
-        cv::Mat input = packet.image;
-        if (!tracker->has_prev_landmarks()) {
-            // Only the padded largest moving region is shown while no hand is tracked.
-            // (A new buffer: assigning zeros to `input` would black out the picture it shares.)
-            input = cv::Mat(packet.image.size(), packet.image.type(), cv::Scalar::all(0));
+        // While no hand is tracked, new hands are looked for only in the
+        // padded largest moving region, and nowhere when nothing moves; until
+        // the detector has frames enough to tell (the first few after the
+        // start), everywhere. The hands themselves are always read from the
+        // whole picture, so that a hand found at the edge of the moving
+        // region is not read cut off.
+        SearchArea search;
+        if (!tracker->has_prev_landmarks() && motion.mask) {
+            search = cv::Rect();
             if (motion.box) {
                 constexpr int kPad = 100;
                 const cv::Rect& b = *motion.box;
@@ -159,11 +163,10 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
                           x1 = std::min(packet.image.cols, b.x + b.width + kPad);
                 const int y0 = std::max(0, b.y - kPad),
                           y1 = std::min(packet.image.rows, b.y + b.height + kPad);
-                const cv::Rect region(x0, y0, x1 - x0, y1 - y0);
-                packet.image(region).copyTo(input(region));
+                search = cv::Rect(x0, y0, x1 - x0, y1 - y0);
             }
         }
-        packet.results = tracker->process(input);
+        packet.results = tracker->process(packet.image, search);
         crash_logged_ = false;
         if (s->show_raw_camera) {
             // A buffer of its own: the raw picture (which the light analysis

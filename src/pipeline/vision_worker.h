@@ -23,8 +23,8 @@ namespace kelmtor {
 
 // The background thread that turns camera frames into hand landmarks: crop to
 // the screen's aspect, scale, equalise the luma, mirror, sharpen when the light
-// analysis says blurry, black out what does not move while no hand is tracked,
-// track, and hand over one packet per frame. Around that it keeps the frame
+// analysis says blurry, look for new hands only where something moves while
+// no hand is tracked, track, and hand over one packet per frame. Around that it keeps the frame
 // rate (lowering the saved target when the machine cannot keep up), sleeps at
 // 5 frames per second when no hand has been seen for 20 s, restarts the
 // tracker after a failure and alternates the model complexity to spare the

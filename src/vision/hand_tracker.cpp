@@ -8,7 +8,9 @@ namespace {
 class RealHandModel final : public HandModel {
   public:
     explicit RealHandModel(const HandsOptions& options) : model_(options) {}
-    HandResults process(const cv::Mat& rgb) override { return model_.process(rgb); }
+    HandResults process(const cv::Mat& rgb, const SearchArea& search) override {
+        return model_.process(rgb, search);
+    }
     void reset() override { model_.reset(); }
 
   private:
@@ -43,10 +45,10 @@ int HandTracker::max_num_hands() const {
     return options_.max_num_hands;
 }
 
-HandResults HandTracker::process(const cv::Mat& rgb) {
+HandResults HandTracker::process(const cv::Mat& rgb, const SearchArea& search) {
     std::lock_guard lock(mutex_);
     if (!hands_) throw std::runtime_error("the hand model is not built");
-    HandResults results = hands_->process(rgb);
+    HandResults results = hands_->process(rgb, search);
     smoother_.apply(results);
     return results;
 }

@@ -16,7 +16,7 @@ namespace kelmtor {
 class HandModel {
   public:
     virtual ~HandModel() = default;
-    virtual HandResults process(const cv::Mat& rgb) = 0;
+    virtual HandResults process(const cv::Mat& rgb, const SearchArea& search) = 0;
     // Forgets the hands being followed.
     virtual void reset() {}
 };
@@ -38,8 +38,9 @@ class HandTracker {
 
     // Rebuilds the model for at most 2 hands (or 1) and empties the history.
     void set_mode(bool two_hands);
-    // Runs the model on an RGB picture and smooths the hands it finds.
-    HandResults process(const cv::Mat& rgb);
+    // Runs the model on an RGB picture and smooths the hands it finds; new
+    // hands are looked for only in the search area.
+    HandResults process(const cv::Mat& rgb, const SearchArea& search = std::nullopt);
     // Forgets the hands being followed and the smoothing history.
     void reset();
     // True when the last processed frame had at least one hand.

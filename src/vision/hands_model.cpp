@@ -27,7 +27,7 @@ HandsModel::HandsModel(const HandsOptions& options)
       palms_(options.model_complexity, options.min_detection_confidence),
       landmarker_(options.model_complexity) {}
 
-HandResults HandsModel::process(const cv::Mat& rgb) {
+HandResults HandsModel::process(const cv::Mat& rgb, const SearchArea& search) {
     HandResults results;
     if (!has_visible_content(rgb)) {
         regions_.clear();
@@ -41,9 +41,16 @@ HandResults HandsModel::process(const cv::Mat& rgb) {
     for (const auto& r : regions_) {
         if (!overlaps_any(r, regions)) regions.push_back(r);
     }
-    if (static_cast<int>(regions.size()) < options_.max_num_hands) {
+    if (static_cast<int>(regions.size()) < options_.max_num_hands && !(search && search->empty())) {
         ++detector_runs_;
         auto palms = palms_.detect(rgb);
+        if (search) {
+            std::erase_if(palms, [&](const Detection& palm) {
+                const cv::Point2f centre((palm.xmin + palm.width / 2) * static_cast<float>(w),
+                                         (palm.ymin + palm.height / 2) * static_cast<float>(h));
+                return !cv::Rect2f(*search).contains(centre);
+            });
+        }
         if (static_cast<int>(palms.size()) > options_.max_num_hands)
             palms.resize(options_.max_num_hands);
         const std::size_t followed = regions.size();

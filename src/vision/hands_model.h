@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <opencv2/core.hpp>
+#include <optional>
 #include <vector>
 
 #include "vision/hand_landmarker.h"
@@ -10,6 +11,11 @@
 #include "vision/palm_detector.h"
 
 namespace kelmtor {
+
+// Where the model may look for hands it does not follow yet, in picture
+// pixels: anywhere when absent, nowhere when empty. Followed hands are read
+// wherever they go.
+using SearchArea = std::optional<cv::Rect>;
 
 struct HandsOptions {
     int max_num_hands = 1;
@@ -22,15 +28,16 @@ struct HandsOptions {
 // follows each from the region its last landmarks give, and the palm detector
 // runs again only while fewer hands than the maximum are followed. A followed
 // hand is dropped when its presence falls below the tracking confidence; a new
-// palm that overlaps a followed hand is ignored. Hands keep their order from
-// frame to frame. A picture with nothing in it gives no hand without running
-// any model. Throws ModelError at construction; `process` throws on an
-// inference failure.
+// palm that overlaps a followed hand is ignored, and so is a palm whose
+// centre lies outside the search area. Hands are always read from the whole
+// picture. Hands keep their order from frame to frame. A picture with nothing
+// in it gives no hand without running any model. Throws ModelError at
+// construction; `process` throws on an inference failure.
 class HandsModel {
   public:
     explicit HandsModel(const HandsOptions& options);
 
-    HandResults process(const cv::Mat& rgb);
+    HandResults process(const cv::Mat& rgb, const SearchArea& search = std::nullopt);
     // Forgets the hands being followed (a still picture, or a new video).
     void reset() { regions_.clear(); }
 

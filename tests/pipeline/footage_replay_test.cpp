@@ -84,6 +84,19 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
     for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
     for (const auto& e : r.desktop) EXPECT_EQ(e.find("button"), std::string::npos) << e;
     EXPECT_EQ(r.summary.pointer_moves, 0) << "a left hand alone is no pointer hand";
+    const std::map<std::string, long> once_each{{"ACTION: Keyboard VK 0x10 (shift) DOWN", 1},
+                                                {"ACTION: Keyboard VK 0x10 (shift) UP", 1},
+                                                {"ACTION: Keyboard VK 0x11 (ctrl) DOWN", 1},
+                                                {"ACTION: Keyboard VK 0x11 (ctrl) UP", 1},
+                                                {"ACTION: Keyboard VK 0x12 (alt) DOWN", 1},
+                                                {"ACTION: Keyboard VK 0x12 (alt) UP", 1},
+                                                {"APP: ALT Modifier Down", 1},
+                                                {"APP: ALT Modifier Up", 1},
+                                                {"APP: CTRL Modifier Down", 1},
+                                                {"APP: CTRL Modifier Up", 1},
+                                                {"APP: SHIFT Modifier Down", 1},
+                                                {"APP: SHIFT Modifier Up", 1}};
+    EXPECT_EQ(r.summary.actions_by_kind, once_each);
 }
 
 // One hand finger-spelling (fist, one and two fingers, sideways), 325 frames.
@@ -129,9 +142,15 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
     EXPECT_GT(sxy / std::sqrt(sxx * syy), 0.85) << "the cursor goes where the finger goes";
     EXPECT_LT(percentile(gaps, 0.5), 200.0) << "and trails it by little";
 
-    EXPECT_EQ(r.summary.actions_by_kind.at("APP: Escape (Esc)"), 1);
-    EXPECT_EQ(r.summary.actions_by_kind.at("ACTION: Mouse LEFT DOWN"),
-              r.summary.actions_by_kind.at("ACTION: Mouse LEFT UP"));
+    const std::map<std::string, long> actions{{"ACTION: D-PAD TRIGGER: RIGHT ARROW", 7},
+                                              {"ACTION: Escape Triggered (Esc)", 1},
+                                              {"ACTION: Keyboard VK 0x27 (right) DOWN", 7},
+                                              {"ACTION: Keyboard VK 0x27 (right) UP", 7},
+                                              {"ACTION: Keyboard VK 0x27 PRESS", 7},
+                                              {"ACTION: Mouse LEFT DOWN", 1},
+                                              {"ACTION: Mouse LEFT UP", 1},
+                                              {"APP: Escape (Esc)", 1}};
+    EXPECT_EQ(r.summary.actions_by_kind, actions);
     std::map<std::string, int> held;
     for (const auto& e : r.desktop) {
         if (e.rfind("key ", 0) == 0 || e.rfind("button ", 0) == 0) {

@@ -49,6 +49,7 @@ struct StillCamera {
 struct ModelScript {
     std::deque<std::string> steps;  // "hand", "none", "fail"; "none" once empty
     std::vector<cv::Mat> inputs;
+    std::vector<SearchArea> searches;
     std::vector<int> built_complexities;
     FakeClock* clock = nullptr;  // when set, each run takes `run_takes` seconds
     double run_takes = 0.0;
@@ -57,8 +58,9 @@ struct ModelScript {
 class ScriptedModel : public HandModel {
   public:
     explicit ScriptedModel(ModelScript& s) : s_(s) {}
-    HandResults process(const cv::Mat& rgb) override {
+    HandResults process(const cv::Mat& rgb, const SearchArea& search) override {
         s_.inputs.push_back(rgb.clone());
+        s_.searches.push_back(search);
         if (s_.clock) s_.clock->advance(s_.run_takes);
         const std::string step = s_.steps.empty() ? "none" : s_.steps.front();
         if (!s_.steps.empty()) s_.steps.pop_front();
@@ -225,16 +227,20 @@ TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     EXPECT_LT(cv::countNonZero(difference.reshape(1) > 6), difference.total() * 3 / 100);  // 1 %
 }
 
-TEST(VisionWorker, AStillSceneGivesTheTrackerAnAllBlackPicture) {
+TEST(VisionWorker, InAStillSceneNewHandsAreLookedForNowhere) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
     r.settings.update([](VisionSettings& s) { s.crop_y = 0; });
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(r.pass().results->empty());
-    ASSERT_EQ(r.script.inputs.size(), 6u);
-    EXPECT_EQ(cv::countNonZero(r.script.inputs.back().reshape(1)), 0);
+    ASSERT_EQ(r.script.searches.size(), 6u);
+    ASSERT_TRUE(r.script.searches.back().has_value());
+    EXPECT_TRUE(r.script.searches.back()->empty());
 }
 
-TEST(VisionWorker, WithoutAHandOnlyThePaddedMovingRegionIsShownEvenAtTheEdge) {
+// While no hand is tracked, new hands are looked for in the padded moving
+// region only; the tracker still reads the whole picture, and once it holds a
+// hand it looks everywhere.
+TEST(VisionWorker, WithoutAHandNewHandsAreLookedForInThePaddedMovingRegionEvenAtTheEdge) {
     Rig r;
     cv::Mat still(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
     r.camera_source.picture = still;
@@ -244,12 +250,18 @@ TEST(VisionWorker, WithoutAHandOnlyThePaddedMovingRegionIsShownEvenAtTheEdge) {
     cv::Mat moved = still.clone();
     moved(cv::Rect(640 - 80, 200, 50, 80)).setTo(cv::Scalar(250, 250, 250));
     r.camera_source.picture = moved;
+    r.script.steps = {"none", "hand"};
     r.pass();
-    const cv::Mat& input = r.script.inputs.back();
-    EXPECT_GT(input.at<cv::Vec3b>(180, 0)[0], 0) << "the padded region starts at column 0";
-    EXPECT_EQ(input.at<cv::Vec3b>(180, 400), cv::Vec3b(0, 0, 0)) << "far from the motion: black";
-    EXPECT_EQ(input.at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 0))
-        << "more than 100 px above the region: black";
+    ASSERT_TRUE(r.script.searches.back().has_value());
+    const cv::Rect search = *r.script.searches.back();
+    EXPECT_EQ(search.x, 0) << "the padded region starts at column 0";
+    EXPECT_TRUE(search.contains({0, 180}));
+    EXPECT_FALSE(search.contains({400, 180})) << "far from the motion";
+    EXPECT_FALSE(search.contains({5, 5})) << "more than 100 px above the region";
+    EXPECT_GT(r.script.inputs.back().at<cv::Vec3b>(180, 400)[0], 0) << "the whole picture is read";
+    r.pass();  // a hand
+    r.pass();
+    EXPECT_FALSE(r.script.searches.back().has_value()) << "a hand is tracked: anywhere";
 }
 
 TEST(VisionWorker, SharpensOnlyWhileTheLightAnalysisSaysBlurry) {

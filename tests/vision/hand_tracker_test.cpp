@@ -91,7 +91,7 @@ class ScriptedModel : public HandModel {
         script_.events.push_back("build " + std::to_string(max_hands));
     }
     ~ScriptedModel() override { script_.events.push_back("close"); }
-    HandResults process(const cv::Mat&) override {
+    HandResults process(const cv::Mat&, const SearchArea&) override {
         if (script_.frames.empty()) return {};
         HandResults r = script_.frames.front();
         script_.frames.pop_front();

@@ -2,6 +2,7 @@
 // nothing at all to look at, while a real hand in a dark room is still found.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <opencv2/core.hpp>
 
 #include "support/footage.h"
@@ -56,6 +57,49 @@ TEST_P(NoPhantoms, AHandInADarkRoomIsStillFound) {
         ASSERT_TRUE(has_visible_content(dark));
         model.reset();
         EXPECT_EQ(model.process(dark).size(), 1u) << file;
+    }
+}
+
+// New hands are looked for only in the search area (by the palm's centre),
+// and read from the whole picture: a hand found there is the hand found
+// without an area, to the last digit.
+TEST_P(NoPhantoms, NewHandsAreLookedForOnlyInTheSearchArea) {
+    HandsModel model = make_model(GetParam());
+    const cv::Mat picture = test::load_rgb("images/mps_thumb_up.jpg");  // 640x521
+    const HandResults anywhere = model.process(picture);
+    ASSERT_EQ(anywhere.size(), 1u);
+    float min_x = 1, max_x = 0, min_y = 1, max_y = 0;
+    for (const auto& p : anywhere.multi_hand_landmarks[0]) {
+        min_x = std::min(min_x, p.x), max_x = std::max(max_x, p.x);
+        min_y = std::min(min_y, p.y), max_y = std::max(max_y, p.y);
+    }
+    const cv::Rect hand(static_cast<int>(min_x * 640), static_cast<int>(min_y * 521),
+                        static_cast<int>((max_x - min_x) * 640),
+                        static_cast<int>((max_y - min_y) * 521));
+
+    model.reset();
+    const long runs = model.detector_runs();
+    EXPECT_TRUE(model.process(picture, cv::Rect()).empty()) << "nowhere";
+    EXPECT_EQ(model.detector_runs(), runs) << "nowhere costs no search";
+    const cv::Rect elsewhere = hand.x > 320 ? cv::Rect(0, 0, hand.x - 20, 521)
+                                            : cv::Rect(hand.br().x + 20, 0, 600 - hand.br().x, 521);
+    EXPECT_TRUE(model.process(picture, elsewhere).empty()) << "a moving region beside the hand";
+
+    // A region about the palm (the wrist and the fingers' base knuckles) that
+    // cuts off the fingers.
+    cv::Point2f palm(0, 0);
+    for (int i : {0, 5, 9, 13, 17}) {
+        palm.x += anywhere.multi_hand_landmarks[0][i].x * 640 / 5;
+        palm.y += anywhere.multi_hand_landmarks[0][i].y * 521 / 5;
+    }
+    const cv::Rect about_palm(static_cast<int>(palm.x) - 60, static_cast<int>(palm.y) - 60, 120,
+                              120);
+    ASSERT_LT(about_palm.area(), hand.area() / 2);
+    const HandResults found = model.process(picture, about_palm);
+    ASSERT_EQ(found.size(), 1u);
+    for (int i = 0; i < 21; ++i) {
+        EXPECT_EQ(found.multi_hand_landmarks[0][i].x, anywhere.multi_hand_landmarks[0][i].x) << i;
+        EXPECT_EQ(found.multi_hand_landmarks[0][i].y, anywhere.multi_hand_landmarks[0][i].y) << i;
     }
 }
 
