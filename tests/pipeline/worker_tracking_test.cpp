@@ -74,32 +74,30 @@ std::string run_tool(const std::string& args) {
     return out;
 }
 
-struct Clip {
-    const char* name;
-    const char* file;
-    int max_hands;  // two-hand mode (the program's first-run setting) or one-hand mode
+// Runs the worker over every frame the device gives, saves the frames it
+// prepared, runs the track tool on them and compares the hands frame by frame:
+// a failure for every hand more than a display pixel off.
+struct Agreement {
+    std::size_t frames = 0;
+    int both = 0, only_worker = 0, only_tool = 0;
+    std::vector<int> worker_hands;  // hands the worker found, per frame
 };
 
-class WorkerTracking : public ::testing::TestWithParam<Clip> {};
-
-TEST_P(WorkerTracking, TheWorkersHandsAreTheTrackToolsOnTheWorkersFrames) {
-    const Clip clip = GetParam();
-    const std::string file = (testdata_dir() / "hands/video" / clip.file).string();
+Agreement compare_with_the_tool(const CaptureFactory& device, int max_hands,
+                                const std::string& name) {
+    Agreement a;
     FakeClock clock;
     TempDir dir;
     Hardware12 hardware;
     ConfigManager config(dir.path(), hardware, [](const std::string&) {});
-    CameraManager camera(
-        {0, file}, 640, 480, ".",
-        [&](const CameraSource&, int, int) { return std::make_unique<EveryFrame>(file); }, clock,
-        [](const std::string&) {});
-    ASSERT_TRUE(camera.is_working);
+    CameraManager camera({0, name}, 640, 480, ".", device, clock, [](const std::string&) {});
+    EXPECT_TRUE(camera.is_working);
     const DisplayGeometry geometry =
         compute_display_geometry(1920, 1080, camera.width(), camera.height());
     VisionSettingsStore settings;
     settings.update([&](VisionSettings& s) {
         geometry.fill(s);
-        s.two_hand_mode = clip.max_hands == 2;
+        s.two_hand_mode = max_hands == 2;
     });
     std::vector<HandResults> raw;
     const auto make_tracker = [&](int complexity) {
@@ -113,7 +111,7 @@ TEST_P(WorkerTracking, TheWorkersHandsAreTheTrackToolsOnTheWorkersFrames) {
     c.make_tracker = make_tracker;
     c.app_start_time = clock.wall_seconds();
     auto tracker = make_tracker(1);
-    tracker->set_mode(clip.max_hands == 2);
+    tracker->set_mode(max_hands == 2);
     raw.clear();
     VisionWorker worker(std::move(c), tracker);
 
@@ -123,30 +121,34 @@ TEST_P(WorkerTracking, TheWorkersHandsAreTheTrackToolsOnTheWorkersFrames) {
         worker.run_pass();
         if (worker.frames_read() == before) break;  // the footage ended
         auto packet = queue.try_take();
-        ASSERT_TRUE(packet && packet->results);
-        char name[32];
-        std::snprintf(name, sizeof name, "/f_%03d.png", frame);
-        const std::string path = dir.path().string() + name;
+        if (!packet || !packet->results) {
+            ADD_FAILURE() << "no result for frame " << frame;
+            return a;
+        }
+        char file[32];
+        std::snprintf(file, sizeof file, "/f_%03d.png", frame);
+        const std::string path = dir.path().string() + file;
         cv::Mat bgr;
         cv::cvtColor(packet->image, bgr, cv::COLOR_RGB2BGR);
-        ASSERT_TRUE(cv::imwrite(path, bgr));
+        EXPECT_TRUE(cv::imwrite(path, bgr));
         pictures += " " + path;
     }
-    ASSERT_GT(raw.size(), 100u);
     const auto json = nlohmann::json::parse(
-        run_tool("--video --complexity 1 --max-hands " + std::to_string(clip.max_hands) +
+        run_tool("--video --complexity 1 --max-hands " + std::to_string(max_hands) +
                  " --min-detection-confidence 0.6 --min-tracking-confidence 0.6" + pictures));
     const auto& tool = json.at("results");
-    ASSERT_EQ(tool.size(), raw.size());
-    int both = 0, only_worker = 0, only_tool = 0, far = 0;
+    EXPECT_EQ(tool.size(), raw.size());
+    a.frames = std::min(tool.size(), raw.size());
+    int far = 0;
     double worst = 0.0;
-    for (std::size_t f = 0; f < raw.size(); ++f) {
+    for (std::size_t f = 0; f < a.frames; ++f) {
         const auto& hands = tool[f].at("hands");
+        a.worker_hands.push_back(static_cast<int>(raw[f].size()));
         const std::size_t n = std::min(hands.size(), raw[f].size());
-        if (hands.size() > raw[f].size()) ++only_tool;
-        if (raw[f].size() > hands.size()) ++only_worker;
+        if (hands.size() > raw[f].size()) ++a.only_tool;
+        if (raw[f].size() > hands.size()) ++a.only_worker;
         for (std::size_t h = 0; h < n; ++h) {
-            ++both;
+            ++a.both;
             const auto d =
                 landmark_distances(raw[f].multi_hand_landmarks[h], hands[h].at("landmarks"),
                                    geometry.disp_w, geometry.disp_h);
@@ -159,11 +161,69 @@ TEST_P(WorkerTracking, TheWorkersHandsAreTheTrackToolsOnTheWorkersFrames) {
             }
         }
     }
-    EXPECT_GE(both, static_cast<int>(raw.size()) * 95 / 100) << "a hand in nearly every frame";
     std::printf(
         "%s: %zu frames, %d hands found by both, %d only by the worker, %d only by the "
         "tool, %d more than a pixel apart, at most %.2f px\n",
-        clip.file, raw.size(), both, only_worker, only_tool, far, worst);
+        name.c_str(), a.frames, a.both, a.only_worker, a.only_tool, far, worst);
+    return a;
+}
+
+struct Clip {
+    const char* name;
+    const char* file;
+    int max_hands;  // two-hand mode (the program's first-run setting) or one-hand mode
+};
+
+class WorkerTracking : public ::testing::TestWithParam<Clip> {};
+
+TEST_P(WorkerTracking, TheWorkersHandsAreTheTrackToolsOnTheWorkersFrames) {
+    const Clip clip = GetParam();
+    const std::string file = (testdata_dir() / "hands/video" / clip.file).string();
+    const Agreement a = compare_with_the_tool(
+        [&](const CameraSource&, int, int) { return std::make_unique<EveryFrame>(file); },
+        clip.max_hands, clip.file);
+    ASSERT_GT(a.frames, 100u);
+    EXPECT_GE(a.both, static_cast<int>(a.frames) * 95 / 100) << "a hand in nearly every frame";
+    EXPECT_EQ(a.only_worker, 0) << "the worker looks for new hands in less of the picture";
+}
+
+// A still picture, one frame after another.
+class Pictures final : public CaptureDevice {
+  public:
+    explicit Pictures(std::vector<cv::Mat> frames) : frames_(std::move(frames)) {}
+    bool is_opened() const override { return true; }
+    bool read(cv::Mat& frame) override {
+        if (next_ >= frames_.size()) return false;
+        frame = frames_[next_++].clone();
+        return true;
+    }
+    void release() override {}
+
+  private:
+    std::vector<cv::Mat> frames_;
+    std::size_t next_ = 0;
+};
+
+// An open palm, small in a small camera picture, whose middle is covered (no
+// hand to find) until it is uncovered: only the palm's middle moves, and the
+// moving region, padded, cuts off the fingers. The hand found there is read
+// whole, as the tool reads it. (Read from a picture blacked out around the
+// moving region, it came out 27 display pixels off.)
+TEST(WorkerTracking, AHandFoundAtTheEdgeOfTheMovingRegionIsReadWhole) {
+    cv::Mat hand;
+    cv::cvtColor(load_rgb("images/mps_hlvideo_frame100.jpg"), hand, cv::COLOR_RGB2BGR);
+    cv::resize(hand, hand, cv::Size(160, 90), 0, 0, cv::INTER_AREA);
+    cv::Mat covered = hand.clone();
+    covered(cv::Rect(48, 15, 32, 40)).setTo(cv::Scalar(128, 128, 128));  // the palm's middle
+    std::vector<cv::Mat> frames(10, covered);
+    frames.insert(frames.end(), 10, hand);
+    const Agreement a = compare_with_the_tool(
+        [&](const CameraSource&, int, int) { return std::make_unique<Pictures>(frames); }, 1,
+        "uncovered palm");
+    ASSERT_EQ(a.frames, 19u) << "the camera's opening read takes the first frame";
+    for (int f = 0; f < 9; ++f) EXPECT_EQ(a.worker_hands[f], 0) << "covered, frame " << f;
+    for (int f = 9; f < 19; ++f) EXPECT_EQ(a.worker_hands[f], 1) << "uncovered, frame " << f;
+    EXPECT_EQ(a.only_tool, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedClips, WorkerTracking,
