@@ -484,8 +484,11 @@ void AppWindow::process_frame() {
 }
 
 void AppWindow::take_packet_now() {
-    // Between the timer's ticks, unless the dispatcher is backing off after failures.
-    if (exited_ || !dispatcher_ || dispatcher_->error_delay() != FrameDispatcher::kTickMs) return;
+    // Between the timer's ticks, unless the dispatcher is backing off after
+    // failures; never inside a running tick (the packet waits for the next).
+    if (exited_ || !dispatcher_ || dispatcher_->ticking() ||
+        dispatcher_->error_delay() != FrameDispatcher::kTickMs)
+        return;
     dispatcher_->tick(false);
     frame_limit_reached();
 }

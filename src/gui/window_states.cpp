@@ -1,6 +1,5 @@
 #include "gui/window_states.h"
 
-#include <QApplication>
 #include <QTimer>
 #include <algorithm>
 
@@ -10,11 +9,17 @@ WindowId WindowStates::top_level() {
     return desktop_.top_level(static_cast<WindowId>(window_.winId()));
 }
 
+void WindowStates::later(std::function<void()> step) {
+    QTimer::singleShot(0, &window_, std::move(step));
+}
+
 void WindowStates::raise_once() {
-    const WindowId window = top_level();
-    desktop_.set_always_on_top(window, true);
-    QApplication::processEvents();
-    if (!always_on_top) desktop_.set_always_on_top(window, false);
+    desktop_.set_always_on_top(top_level(), true);
+    // Unpinned once the toolkit has done its pending work: on the next turn of
+    // the event loop, with the setting as it is then.
+    later([this] {
+        if (!always_on_top) desktop_.set_always_on_top(top_level(), false);
+    });
 }
 
 void WindowStates::pass_foreground_below() {
@@ -36,11 +41,14 @@ void WindowStates::apply_transparency(double opacity) {
     desktop_.set_click_through(window, !is_solid_override);
     desktop_.set_opacity(window, std::max(0.01, opacity / 100.0));
     raise_once();
-    if (!is_solid_override) {
-        pass_foreground_below();
-    } else {
-        desktop_.set_click_through(window, false);
-    }
+    // After the raise, by the look the window has by then.
+    later([this] {
+        if (!is_solid_override) {
+            pass_foreground_below();
+        } else {
+            desktop_.set_click_through(top_level(), false);
+        }
+    });
 }
 
 void WindowStates::on_focus_in() {
@@ -84,9 +92,12 @@ void WindowStates::bring_to_front() {
     apply_transparency(100);
     host_.start_focus_period();
     raise_once();
-    desktop_.activate(top_level());
-    window_.activateWindow();
-    window_.setFocus(Qt::ActiveWindowFocusReason);
+    // Once the toolkit has shown and raised the window.
+    later([this] {
+        desktop_.activate(top_level());
+        window_.activateWindow();
+        window_.setFocus(Qt::ActiveWindowFocusReason);
+    });
 }
 
 void WindowStates::set_appwindow() {

@@ -52,6 +52,11 @@ class WindowStates {
     bool always_on_top = true;
 
   private:
+    // Runs a window step on the next turn of the event loop. The steps that
+    // must follow the toolkit's pending work go there: nothing here spins the
+    // event loop, so a caller inside a dispatcher tick never finds another tick
+    // running within its own.
+    void later(std::function<void()> step);
     void raise_once();
     void pass_foreground_below();
 

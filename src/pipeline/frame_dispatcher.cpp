@@ -47,6 +47,14 @@ void FrameDispatcher::error(const std::string& text) {
 }
 
 int FrameDispatcher::tick(bool timer_tick) {
+    // One tick at a time. A tick asked for while one runs takes nothing: its
+    // packet stays in the slot for the next, and the running tick keeps its hands.
+    if (ticking_) return kTickMs;
+    ticking_ = true;
+    struct EndOfTick {
+        bool& ticking;
+        ~EndOfTick() { ticking = false; }
+    } end_of_tick{ticking_};
     // Cooldowns counted in ticks run on the timer, packet or not.
     if (timer_tick) {
         global_.tick_cooldowns();

@@ -65,8 +65,11 @@ class FrameDispatcher : public ActionHost {
 
     // One tick; returns the delay before the next one in milliseconds. The
     // timer's ticks count down the tick cooldowns; a tick in between (a packet
-    // has just arrived and is taken at once) does not.
+    // has just arrived and is taken at once) does not. A tick never runs inside
+    // another: asked for while one runs, it does nothing.
     int tick(bool timer_tick = true);
+    // Whether a tick is running now.
+    bool ticking() const { return ticking_; }
 
     void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
     // The gestures switched on and the chords they send, from the next pass on.
@@ -138,6 +141,7 @@ class FrameDispatcher : public ActionHost {
     AmbientLightAnalyzer light_analyzer_;
 
     HandsData hands_data_;
+    bool ticking_ = false;
     bool last_tick_was_pass_ = false;
     FrameTiming last_timing_;
     double last_light_check_ = 0.0;

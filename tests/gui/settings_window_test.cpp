@@ -12,16 +12,10 @@
 #include <QTimer>
 #include <fstream>
 
-#include "actions/action_controller.h"
-#include "core/config_manager.h"
 #include "core/ini_document.h"
-#include "gestures/gesture_recognizer.h"
-#include "gui/app_window.h"
 #include "gui/guide_window.h"
 #include "gui/help_window.h"
-#include "support/temp_dir.h"
-#include "vision/camera_manager.h"
-#include "vision/hand_tracker.h"
+#include "gui/window_program.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,41 +25,9 @@ namespace {
 
 using namespace test;
 
-const std::string kPalm =
-    KELMTOR_SOURCE_ROOT "/../shared/testdata/hands/video/mps_open_palm_640x360.mp4";
+struct Program : WindowProgram {
+    using WindowProgram::WindowProgram;
 
-// Runs the event loop for a while.
-void settle(int ms) {
-    QTest::qWait(ms);
-}
-
-// Runs the event loop until `done` holds (at most five seconds).
-bool eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 100 && !done(); ++i) QTest::qWait(50);
-    return done();
-}
-
-struct Program {
-    Program()
-        : desktop(create_desktop()),
-          config(dir.path(), *desktop),
-          camera(CameraSource{0, kPalm}, 640, 480, dir.path().string()),
-          tracker(std::make_shared<HandTracker>(0)),
-          actions(*desktop),
-          window({.config_manager = config,
-                  .camera_manager = camera,
-                  .hand_tracker = tracker,
-                  .gesture_recognizer = gr,
-                  .action_controller = actions,
-                  .desktop = *desktop,
-                  .resource_dir = KELMTOR_SOURCE_ROOT,
-                  .app_dir = dir.path()}) {
-        window.bring_to_front();
-        settle(800);
-    }
-    ~Program() { window.exit_app(); }
-
-    std::string file() const { return read_text(dir / "configfile.ini"); }
     // The dialog's controls, changed while it runs modally.
     void with_dialog(const std::function<void(SettingsWindow&)>& act) {
         QTimer::singleShot(200, &window, [this, act] {
@@ -93,15 +55,6 @@ struct Program {
         XCloseDisplay(d);
         return found;
     }
-
-    TempDir dir;
-    std::unique_ptr<Desktop> desktop;
-    ConfigManager config;
-    CameraManager camera;
-    std::shared_ptr<HandTracker> tracker;
-    GestureRecognizer gr;
-    ActionController actions;
-    AppWindow window;
 };
 
 TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
@@ -185,7 +138,7 @@ TEST(SettingsWindow, TheCameraChannel) {
         QTest::mouseClick(d.ok_button(), Qt::LeftButton);
     });
     EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "camera_channel"), "7");
-    EXPECT_EQ(p.camera.source().file, kPalm) << "the video stays the camera";
+    EXPECT_EQ(p.camera.source().file, kPalmClip) << "the video stays the camera";
     const auto passes = p.window.console_text().count("\n");
     settle(500);
     EXPECT_TRUE(p.camera.is_opened());

@@ -45,6 +45,32 @@ TEST(Tick, AnEmptySlotWaitsOneTimerPeriod) {
     EXPECT_EQ(rig.host.renders, 0);
 }
 
+// A tick asked for while one runs (a packet handed over while the window
+// works for the running tick) does nothing: the running tick keeps its hands,
+// and the packet waits in the slot for the next tick.
+TEST(Tick, NeverRunsInsideAnother) {
+    DispatchRig rig;
+    const SeenHand first = right(pointing());
+    const SeenHand second{v_sign().at(300, 400).build(), "Right"};
+    int inner = -1;
+    bool handed_over = false;
+    rig.host.during_render = [&] {
+        if (handed_over) return;
+        handed_over = true;
+        rig.queue.put_replacing(DispatchRig::packet({second}));
+        inner = rig.dispatcher.tick(false);
+    };
+    rig.pass({first});
+    EXPECT_EQ(inner, 10);
+    EXPECT_EQ(rig.host.renders, 1);
+    ASSERT_EQ(rig.dispatcher.last_hands().size(), 1u);
+    EXPECT_EQ(rig.dispatcher.last_hands()[0].lm[0], first.lm[0]);
+    ASSERT_TRUE(rig.queue.full()) << "the packet waits for the next tick";
+    rig.dispatcher.tick();
+    EXPECT_EQ(rig.host.renders, 2);
+    EXPECT_EQ(rig.dispatcher.last_hands()[0].lm[0], second.lm[0]);
+}
+
 TEST(Tick, EmptyTicksLowerTheTickCooldowns) {
     DispatchRig rig;
     rig.passes(15, {right(v_sign())});

@@ -4,6 +4,7 @@
 // desktop, a fake clock and the headless host: a test feeds passes of built
 // hands and checks exactly what reached the desktop and the console.
 
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -56,11 +57,14 @@ inline HandResults results_of(const std::vector<SeenHand>& hands, int width = 64
     return r;
 }
 
-// The headless host with a drawing step that can be made to fail.
+// The headless host with a drawing step that can be made to fail, or to do
+// something more while it draws.
 struct TestHost : HeadlessHost {
     bool fail_render = false;
+    std::function<void()> during_render;
     RenderedFrame render(const FrameView& view) override {
         if (fail_render) throw std::runtime_error("no canvas");
+        if (during_render) during_render();
         return HeadlessHost::render(view);
     }
 };
