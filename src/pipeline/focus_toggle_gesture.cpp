@@ -2,9 +2,10 @@
 
 namespace kelmtor {
 
-void FocusToggleGesture::handle(const LandmarkMap& lm) {
+void FocusToggleGesture::handle(const LandmarkMap& lm, bool modifier_hand) {
     if (!ctx_.gr.is_app_focus_toggle_gesture(lm)) {
         focus_gesture_held_ = false;
+        fired_by_modifier_hand_ = false;
         focus_gesture_frames_ = 0;
         return;
     }
@@ -12,16 +13,18 @@ void FocusToggleGesture::handle(const LandmarkMap& lm) {
     if (++focus_gesture_frames_ < kHold) return;
     focus_gesture_held_ = true;
     focus_gesture_frames_ = 0;
-    if (ctx_.bindings.on(GestureId::focus_toggle)) act();
+    if (ctx_.bindings.on(GestureId::focus_toggle)) act(modifier_hand);
 }
 
-void FocusToggleGesture::act() {
-    if (modifiers_.holds("ALT")) {
+void FocusToggleGesture::act(bool modifier_hand) {
+    if (modifier_hand) {
+        fired_by_modifier_hand_ = true;
+        modifiers_.release_all_modifiers();
+    } else if (modifiers_.holds("ALT")) {
         ctx_.host.toggle_skeleton();
         ctx_.message("Skeleton Toggled (ALT + Focus Toggle)");
         return;
-    }
-    if (modifiers_.holds("CTRL")) {
+    } else if (modifiers_.holds("CTRL")) {
         ctx_.actions.undo();
         ctx_.glow(0.5, "on");
         ctx_.message("Undo (Ctrl+Z)");

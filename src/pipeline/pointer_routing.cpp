@@ -36,10 +36,11 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
         if (left && right) p_.screenshot.handle(*left, *right);
         count_pointer_hold(left, left_pointer_hold_frames_, "Left");
         count_pointer_hold(right, right_pointer_hold_frames_, "Right");
-        // Only the right hand gives the focus toggle, whichever hand points.
-        if (right) p_.focus_toggle.handle(*right);
         const LandmarkMap* modifier_hand = active_pointer_hand_ != "Left" ? left : right;
-        if (modifier_hand) {
+        // Only the right hand gives the focus toggle, whichever hand points.
+        if (right) p_.focus_toggle.handle(*right, modifier_hand == right);
+        const bool fired_focus = modifier_hand == right && p_.focus_toggle.fired_by_modifier_hand();
+        if (modifier_hand && !fired_focus) {
             p_.modifiers.process_left_modifiers(*modifier_hand);
         } else {
             p_.modifiers.release_all_modifiers();

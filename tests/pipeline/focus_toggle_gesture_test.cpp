@@ -1,6 +1,8 @@
 // The focus toggle pose: bring the window back, or switch solid and click-through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/dispatch_rig.h"
 #include "support/poses.h"
 
@@ -13,6 +15,10 @@ using Lines = std::vector<std::string>;
 
 const SeenHand kFocus{focus_toggle().at(450, 300).build(), "Right"};
 const SeenHand kRelaxed{relaxed().at(450, 300).build(), "Right"};
+
+SeenHand right_hand(HandBuilder pose) {
+    return {pose.at(450, 300).build(), "Right"};
+}
 
 TEST(FocusToggle, NineteenPassesTwiceDoNothing) {
     DispatchRig rig;
@@ -82,6 +88,35 @@ TEST(FocusToggle, HeldModifiersTurnItIntoSkeletonOrUndo) {
             if (e.rfind("combo", 0) == 0) combos.push_back(e);
         EXPECT_EQ(combos, row.combos);
     }
+}
+
+// With the left hand pointing, the right hand is the modifier hand, and the
+// focus pose is its Ctrl+Shift pose: those keys are its own and ask for no
+// Undo. When the gesture fires they are let go and the window is fetched; they
+// stay up while the pose lasts. The next pose of the hand holds keys again.
+TEST(FocusToggle, TheModifierHandsOwnKeysAskForNoUndo) {
+    DispatchRig rig;
+    rig.host.foreground = 7;  // another program
+    const SeenHand pointing_left{pointing().left_hand().at(200, 300).build(), "Left"};
+    rig.passes(31, {pointing_left, kRelaxed});
+    ASSERT_EQ(rig.dispatcher.pointer_routing().active_pointer_hand(), "Left");
+    rig.clear();
+    rig.pass({pointing_left, kFocus});
+    EXPECT_EQ(rig.dispatcher.active_modifiers(), (ModifierSet{"CTRL", "SHIFT"}))
+        << "the focus pose is the Ctrl+Shift pose";
+    rig.passes(29, {pointing_left, kFocus});
+    EXPECT_EQ(window_calls(rig), Lines{"bring_to_front"});
+    const Lines messages = rig.messages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "SorvaleNix Focused"), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Undo (Ctrl+Z)"), 0);
+    for (const auto& e : rig.input()) EXPECT_EQ(e.rfind("combo", 0), std::string::npos) << e;
+    EXPECT_TRUE(rig.dispatcher.active_modifiers().empty());
+    const Lines keys = rig.input();
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(Lines(keys.begin() + 2, keys.end()), (Lines{"key ctrl up", "key shift up"}));
+
+    rig.pass({pointing_left, right_hand(alt_l())});
+    EXPECT_EQ(rig.dispatcher.active_modifiers(), ModifierSet{"ALT"});
 }
 
 // In two-hand mode only the right hand gives it, even when the left hand points.
