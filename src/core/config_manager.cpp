@@ -1,6 +1,7 @@
 #include "core/config_manager.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -134,8 +135,9 @@ void ConfigManager::load_config() {
     const bool exists = fs::exists(config_path_, ec);
     if (!exists && !ec) {
         config_ = first_run_document(*values);
-        if (write_file(config_) != Write::written)
-            report("Config: could not create " + utf8_from_path(config_path_));
+        const WriteOutcome created = write_file(config_);
+        if (created.write != Write::written)
+            report("Config: could not create " + utf8_from_path(config_path_) + ": " + created.why);
     } else {
         std::ostringstream text;
         bool read = false;
@@ -151,6 +153,9 @@ void ConfigManager::load_config() {
         }
         if (!read) {
             unreadable_ = true;
+            unreadable_why_ = too_large                                ? "is larger than 1 MB"
+                              : !fs::is_regular_file(config_path_, ec) ? "is not a file"
+                                                                       : "could not be read";
             report("Config: could not read " + utf8_from_path(config_path_) +
                    (too_large ? " (larger than 1 MB)" : "") +
                    "; using the first-run settings for this run and leaving the file as it is");
@@ -191,10 +196,10 @@ void ConfigManager::create_screenshot_folder(const std::string& path) {
     if (ec) report("Config: could not create the screenshot folder " + path + ": " + ec.message());
 }
 
-bool ConfigManager::save_config(const SavedSettings& s) {
+SaveResult ConfigManager::save_config(const SavedSettings& s) {
     if (!std::isfinite(s.opacity)) {
         report("Config: not saved, the opacity is not a number");
-        return false;
+        return {false, "the opacity is not a number"};
     }
     std::lock_guard lock(write_mutex_);
     const auto current = values_.load();
@@ -226,13 +231,11 @@ bool ConfigManager::save_config(const SavedSettings& s) {
     if (s.gestures) {
         for (const auto& [key, value] : *s.gestures) doc.set("gestures", key, value);
     }
-    const Write result = write_file(doc);
-    if (result == Write::failed) {
-        report("Config: could not write " + utf8_from_path(config_path_) + "; settings not saved");
-        return false;
-    }
-    if (result == Write::refused) return false;
-    // Written, or a read-only file left alone: the new values hold for this run.
+    const WriteOutcome result = write_file(doc);
+    if (result.write == Write::failed)
+        report("Config: " + result.why + "; the settings hold for this run only");
+    // Written or not, the new values hold for this run (and a later write of
+    // the file carries them).
     config_ = std::move(doc);
     auto values = std::make_shared<ConfigValues>(*current);
     values->folder = s.folder;
@@ -244,7 +247,7 @@ bool ConfigManager::save_config(const SavedSettings& s) {
         }
     }
     values_.store(std::move(values));
-    return true;
+    return {true, result.write == Write::written ? std::string() : result.why};
 }
 
 bool ConfigManager::update_target_fps(int new_fps) {
@@ -253,10 +256,10 @@ bool ConfigManager::update_target_fps(int new_fps) {
     values->default_target_fps = std::to_string(new_fps);
     values_.store(std::move(values));
     config_.set("settings", "target_fps", std::to_string(new_fps));
-    const Write result = write_file(config_);
-    if (result == Write::failed)
-        report("Config: could not write the frame-rate target to " + utf8_from_path(config_path_));
-    return result == Write::written;
+    const WriteOutcome result = write_file(config_);
+    if (result.write == Write::failed)
+        report("Config: the frame-rate target was not saved: " + result.why);
+    return result.write == Write::written;
 }
 
 void ConfigManager::check_ranges(ConfigValues& v) {
@@ -307,21 +310,30 @@ void ConfigManager::check_ranges(ConfigValues& v) {
     }
 }
 
-ConfigManager::Write ConfigManager::write_file(const IniDocument& doc) {
+fs::path ConfigManager::write_target() const {
+    fs::path target = config_path_;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(target, ec); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = (next.is_absolute() ? next : target.parent_path() / next).lexically_normal();
+    }
+    return target;
+}
+
+ConfigManager::WriteOutcome ConfigManager::write_file(const IniDocument& doc) {
     std::error_code ec;
     if (unreadable_) {
+        const std::string why =
+            utf8_from_path(config_path_) + " " + unreadable_why_ + " and is left as it is";
         if (!told_unwritable_)
             report("Config: " + utf8_from_path(config_path_) +
                    " could not be read, so it is not replaced; settings are not saved this run");
         told_unwritable_ = true;
-        return Write::refused;
+        return {Write::refused, why};
     }
     // A settings file kept elsewhere through a symbolic link is written there.
-    fs::path target = config_path_;
-    if (fs::is_symlink(config_path_, ec)) {
-        const fs::path resolved = fs::weakly_canonical(config_path_, ec);
-        if (!ec) target = resolved;
-    }
+    const fs::path target = write_target();
     const auto status = fs::status(target, ec);
     if (!ec && fs::exists(status) &&
         (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
@@ -329,27 +341,33 @@ ConfigManager::Write ConfigManager::write_file(const IniDocument& doc) {
             report("Config: " + utf8_from_path(target) +
                    " is read-only, so it is left as it is; new settings hold for this run only");
         told_unwritable_ = true;
-        return Write::read_only;
+        return {Write::read_only, utf8_from_path(target) + " is read-only"};
     }
+    const auto failed = [&](const std::error_code& error) {
+        return WriteOutcome{Write::failed,
+                            "could not write " + utf8_from_path(target) + ": " + error.message()};
+    };
     const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return Write::failed;
+        if (!out) return failed(std::error_code(errno, std::generic_category()));
         const std::string text = doc.serialize(kLineEnd);
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         out.flush();
         if (!out) {
+            const std::error_code error(errno, std::generic_category());
             out.close();
             fs::remove(temp, ec);
-            return Write::failed;
+            return failed(error);
         }
     }
     fs::rename(temp, target, ec);
     if (ec) {
+        const std::error_code error = ec;
         fs::remove(temp, ec);
-        return Write::failed;
+        return failed(error);
     }
-    return Write::written;
+    return {Write::written, {}};
 }
 
 }  // namespace kelmtor

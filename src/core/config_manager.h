@@ -70,6 +70,15 @@ struct SavedSettings {
     std::optional<bool> practice_mode;
 };
 
+// What became of settings handed to `save_config`.
+struct SaveResult {
+    // The new values are in force (for this run at least).
+    bool in_force = false;
+    // Why the file does not hold them, in words for the user (empty: it does).
+    std::string problem;
+    bool saved() const { return in_force && problem.empty(); }
+};
+
 // The frame-rate target for a machine: "15", "24" or "30" (see the .cpp).
 std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 
@@ -77,7 +86,7 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 // `values()` from any thread; `save_config` (user-interface thread) and
 // `update_target_fps` (vision worker) exclude each other. Every write goes to a
 // temporary file beside the file (beside its target when it is a symbolic
-// link) that is then renamed over it; the user's comments and layout stay. A
+// link, also a dangling one) that is then renamed over it; the user's comments and layout stay. A
 // file that could not be read, or that is read-only, is never replaced.
 class ConfigManager {
   public:
@@ -89,10 +98,12 @@ class ConfigManager {
 
     // Creates the file on the first run, else reads it; creates the screenshot folder.
     void load_config();
-    // Writes the given settings and, only once the file is written, the fields.
-    // False (with a line in the error log) when the file could not be written;
-    // nothing changes then.
-    bool save_config(const SavedSettings& settings);
+    // Puts the given settings in force and writes them to the file. When the
+    // file cannot take them (read-only, unreadable at start, a failed write)
+    // they hold for this run all the same, and the result says why they were
+    // not saved (with a line in the error log). Only settings that are no
+    // settings (an opacity that is not a number) change nothing.
+    SaveResult save_config(const SavedSettings& settings);
     // Stores and persists a lower frame-rate target. False when the file could
     // not be written (the new target is in force all the same).
     bool update_target_fps(int new_fps);
@@ -109,11 +120,18 @@ class ConfigManager {
 
   private:
     enum class Write { written, read_only, refused, failed };
+    struct WriteOutcome {
+        Write write = Write::written;
+        std::string why;  // when not written, in words for the user
+    };
 
     IniDocument first_run_document(const ConfigValues& v) const;
     void create_screenshot_folder(const std::string& path);
     void check_ranges(ConfigValues& v);
-    Write write_file(const IniDocument& doc);
+    // The file a write goes to: the settings file, or through a symbolic link
+    // (or a chain of them) the file it names, which may not exist yet.
+    std::filesystem::path write_target() const;
+    WriteOutcome write_file(const IniDocument& doc);
     void report(const std::string& message) const;
 
     std::filesystem::path directory_;
@@ -125,6 +143,7 @@ class ConfigManager {
     std::atomic<std::shared_ptr<const ConfigValues>> values_;
     // The file exists but could not be read: it is never replaced this run.
     bool unreadable_ = false;
+    std::string unreadable_why_;
     bool told_unwritable_ = false;
 };
 

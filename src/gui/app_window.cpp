@@ -565,8 +565,9 @@ void AppWindow::show_training() {
     help_window_ = nullptr;
 }
 
-bool AppWindow::apply_settings(const SavedSettings& s) {
-    if (!c_.config_manager.save_config(s)) return false;
+SaveResult AppWindow::apply_settings(const SavedSettings& s) {
+    const SaveResult result = c_.config_manager.save_config(s);
+    if (!result.in_force) return result;
     // The entries were read (and their faults told) at the start; a save only
     // writes readable ones.
     dispatcher_->set_bindings(
@@ -604,7 +605,7 @@ bool AppWindow::apply_settings(const SavedSettings& s) {
                     " saved; the video stays the camera for this run.");
     }
     states_.apply_transparency(states_.is_solid_override ? 100 : states_.opacity_val);
-    return true;
+    return result;
 }
 
 void AppWindow::ask_reset_training() {
@@ -628,6 +629,7 @@ void AppWindow::reset_training_state() {
 }
 
 void AppWindow::exit_training_mode() {
+    const bool was_solid = states_.is_solid_override;
     states_.is_solid_override = false;
     SavedSettings s;
     const auto v = c_.config_manager.values();
@@ -646,8 +648,15 @@ void AppWindow::exit_training_mode() {
     s.training_mode = false;
     s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
     s.pointer_screen = v->default_pointer_screen;
-    apply_settings(s);
-    log_message("Exited Training Mode.");
+    const SaveResult result = apply_settings(s);
+    if (!result.in_force) {
+        states_.is_solid_override = was_solid;
+        log_message("Training Mode stays on: " + result.problem);
+    } else if (!result.problem.empty()) {
+        log_message("Exited Training Mode for this run; it could not be saved: " + result.problem);
+    } else {
+        log_message("Exited Training Mode.");
+    }
 }
 
 }  // namespace kelmtor

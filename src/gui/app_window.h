@@ -74,9 +74,10 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // The keyboard shortcuts: s v z m x t k c r (any case).
     void key_pressed(const QString& text);
     void exit_app();
-    // Saves the settings and applies them at once; false (nothing applied)
-    // when they could not be saved.
-    bool apply_settings(const SavedSettings& s);
+    // Saves the settings and applies them at once. Settings the file cannot
+    // take apply to this run all the same; the result says why they were not
+    // saved. Only settings not put in force (`in_force` false) change nothing.
+    SaveResult apply_settings(const SavedSettings& s);
     // The settings dialog (modal); the help window of the gestures and keys.
     void show_settings();
     void show_training();

@@ -199,12 +199,20 @@ void SettingsWindow::save_and_close() {
     s.training_mode = training_->isChecked();
     s.show_shortcuts_on_focus = splash_text_->isChecked();
     s.pointer_screen = all_monitors_->isChecked() ? "all" : "window";
-    if (!apply_(s)) {
-        error_->setText("The settings could not be saved (see error.log). Nothing was changed.");
-        error_->show();
+    const SaveResult result = apply_(s);
+    if (result.saved()) {
+        accept();
         return;
     }
-    accept();
+    const QString why = QString::fromStdString(result.problem);
+    if (!result.in_force) {
+        error_->setText("The settings could not be applied: " + why + ". Nothing was changed.");
+    } else {
+        error_->setText("These settings apply to this run but could not be saved: " + why + ".");
+        // Nothing is left to cancel.
+        cancel_->setText("Close");
+    }
+    error_->show();
 }
 
 }  // namespace kelmtor

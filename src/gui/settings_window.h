@@ -32,10 +32,12 @@ struct SettingsStart {
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
-// applies them) and closes when that succeeds; Cancel changes nothing.
+// applies them) and closes when they were saved; Cancel changes nothing. When
+// they apply to this run but could not be saved, the dialog stays open and
+// says why, and Cancel becomes Close.
 class SettingsWindow : public QDialog {
   public:
-    using Apply = std::function<bool(const SavedSettings&)>;
+    using Apply = std::function<SaveResult(const SavedSettings&)>;
 
     SettingsWindow(QWidget* parent, const SettingsStart& start,
                    const std::filesystem::path& app_dir, const std::filesystem::path& logo,

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "core/paths.h"
@@ -159,7 +161,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     s.camera_channel = 2;
     s.show_shortcuts_on_focus = false;
     s.pointer_screen = "all";
-    ASSERT_TRUE(config.save_config(s));
+    ASSERT_TRUE(config.save_config(s).saved());
     // The user's comments, spelling and order stay; the written keys follow.
     EXPECT_EQ(
         read_text(dir / "configfile.ini"),
@@ -195,14 +197,16 @@ TEST(ConfigManager, SaveWithoutSettingsSectionWritesACompleteOne) {
     TempDir dir;
     write_text(dir / "configfile.ini", "[screenshots]\nfolder = Shots\n");
     ConfigManager config(dir.path(), kLaptop);
-    ASSERT_TRUE(config.save_config(SavedSettings{}));
+    ASSERT_TRUE(config.save_config(SavedSettings{}).saved());
     const auto doc = config.document();
     EXPECT_EQ(doc.get("settings", "trackpad_margin_bottom"), "0.35");
     EXPECT_EQ(doc.get("settings", "target_fps"), "15");
     EXPECT_EQ(doc.get("settings", "opacity"), "65");
 }
 
-TEST(ConfigManager, FailedWriteChangesNothingAndIsReported) {
+// A write that fails leaves the file as it was; the settings hold for the run,
+// the result says why they were not saved, and the error log has one line.
+TEST(ConfigManager, FailedWriteHoldsForTheRunAndSaysWhy) {
     TempDir dir;
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
@@ -210,11 +214,20 @@ TEST(ConfigManager, FailedWriteChangesNothingAndIsReported) {
     fs::create_directory(dir / "configfile.ini.tmp");  // the temporary file cannot be made
     SavedSettings s;
     s.opacity = 30;
-    EXPECT_FALSE(config.save_config(s));
-    EXPECT_EQ(config.values()->default_opacity, "65");
-    EXPECT_TRUE(config.document().get("screenshots", "path").has_value());
+    const SaveResult result = config.save_config(s);
+    EXPECT_TRUE(result.in_force);
+    EXPECT_FALSE(result.saved());
+    EXPECT_EQ(result.problem, "could not write " + utf8_from_path(dir / "configfile.ini") + ": " +
+                                  std::make_error_code(std::errc::is_a_directory).message());
+    EXPECT_EQ(config.values()->default_opacity, "30");
     EXPECT_EQ(read_text(dir / "configfile.ini"), before);
-    EXPECT_EQ(errors.lines.size(), 1u);
+    ASSERT_EQ(errors.lines.size(), 1u);
+    EXPECT_NE(errors.lines[0].find(result.problem), std::string::npos);
+
+    // An opacity that is no number is no setting: nothing changes.
+    s.opacity = std::nan("");
+    EXPECT_FALSE(config.save_config(s).in_force);
+    EXPECT_EQ(config.values()->default_opacity, "30");
 }
 
 TEST(ConfigManager, UnwritableFolderKeepsFirstRunValues) {
@@ -225,7 +238,7 @@ TEST(ConfigManager, UnwritableFolderKeepsFirstRunValues) {
     EXPECT_EQ(config.values()->default_opacity, "65");
     EXPECT_EQ(config.values()->default_tracking, "1");
     EXPECT_GE(errors.lines.size(), 2u);  // the file and the screenshot folder
-    EXPECT_FALSE(config.save_config(SavedSettings{}));
+    EXPECT_FALSE(config.save_config(SavedSettings{}).saved());
 }
 
 TEST(ConfigManager, UnreadableFileGivesFirstRunValues) {
@@ -307,7 +320,7 @@ TEST(ConfigFileSafety, ASymlinkedFileIsWrittenThroughItsLink) {
     ConfigManager config(dir / "app", kLaptop);
     SavedSettings s;
     s.opacity = 40;
-    ASSERT_TRUE(config.save_config(s));
+    ASSERT_TRUE(config.save_config(s).saved());
     EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
     EXPECT_EQ(
         read_text(dir / "dotfiles" / "kelmtor.ini").rfind("# mine\n[settings]\nopacity = 40\n", 0),
@@ -316,6 +329,39 @@ TEST(ConfigFileSafety, ASymlinkedFileIsWrittenThroughItsLink) {
     EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
     EXPECT_NE(read_text(dir / "dotfiles" / "kelmtor.ini").find("target_fps = 20"),
               std::string::npos);
+}
+
+// A link whose target does not exist yet (a fresh dotfiles folder, a relative
+// link, a link to a link): the first run creates the target and saving writes
+// it; the links stay links.
+TEST(ConfigFileSafety, ADanglingLinkIsWrittenThroughToItsTarget) {
+    TempDir dir;
+    fs::create_directories(dir / "dotfiles");
+    fs::create_directories(dir / "app");
+    fs::create_symlink("../dotfiles/kelmtor.ini", dir / "dotfiles" / "current.ini");
+    fs::create_symlink(dir / "dotfiles" / "current.ini", dir / "app" / "configfile.ini");
+    ConfigManager config(dir / "app", kLaptop);
+    ASSERT_TRUE(fs::exists(dir / "dotfiles" / "kelmtor.ini"));
+    EXPECT_EQ(
+        IniDocument::parse(read_text(dir / "dotfiles" / "kelmtor.ini")).get("settings", "opacity"),
+        "65");
+    SavedSettings s;
+    s.opacity = 40;
+    EXPECT_TRUE(config.save_config(s).saved());
+    EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
+    EXPECT_TRUE(fs::is_symlink(dir / "dotfiles" / "current.ini"));
+    EXPECT_EQ(
+        IniDocument::parse(read_text(dir / "dotfiles" / "kelmtor.ini")).get("settings", "opacity"),
+        "40");
+
+    // A target in a folder that does not exist is not made: nothing is saved.
+    TempDir other;
+    fs::create_symlink(other / "gone" / "kelmtor.ini", other / "configfile.ini");
+    Errors errors;
+    ConfigManager lost(other.path(), kLaptop, errors.sink());
+    EXPECT_FALSE(lost.save_config(s).saved());
+    EXPECT_TRUE(fs::is_symlink(other / "configfile.ini"));
+    EXPECT_FALSE(fs::exists(other / "gone"));
 }
 
 // A read-only file is left alone: the new values hold for the run, one error line.
@@ -327,7 +373,9 @@ TEST(ConfigFileSafety, AReadOnlyFileIsLeftAlone) {
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     SavedSettings s;
     s.opacity = 40;
-    EXPECT_TRUE(config.save_config(s));
+    const SaveResult result = config.save_config(s);
+    EXPECT_TRUE(result.in_force);
+    EXPECT_EQ(result.problem, utf8_from_path(dir / "configfile.ini") + " is read-only");
     EXPECT_FALSE(config.update_target_fps(20));
     EXPECT_EQ(config.values()->default_opacity, "40");
     EXPECT_EQ(config.values()->default_target_fps, "20");
@@ -347,7 +395,8 @@ TEST(ConfigFileSafety, AFileThatWasNotReadIsNeverOverwritten) {
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     EXPECT_EQ(config.values()->default_opacity, "65") << "first-run values";
-    EXPECT_FALSE(config.save_config(SavedSettings{}));
+    EXPECT_EQ(config.save_config(SavedSettings{}).problem,
+              utf8_from_path(dir / "configfile.ini") + " is larger than 1 MB and is left as it is");
     EXPECT_FALSE(config.update_target_fps(20));
     EXPECT_EQ(read_text(dir / "configfile.ini"), big);
     EXPECT_EQ(errors.lines.size(), 2u);  // not read; not replaced

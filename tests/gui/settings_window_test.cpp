@@ -10,7 +10,9 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "core/ini_document.h"
 #include "gui/guide_window.h"
@@ -143,6 +145,99 @@ TEST(SettingsWindow, TheCameraChannel) {
     settle(500);
     EXPECT_TRUE(p.camera.is_opened());
     EXPECT_GE(p.window.console_text().count("\n"), passes);
+}
+
+// However the file cannot take the settings, OK gives one answer: the dialog
+// stays open and says that they apply to this run but could not be saved, and
+// why; the window follows them; Cancel has become Close. The file is unchanged.
+struct UnsavedCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> before_start;
+    std::function<void(const std::filesystem::path&)> after_start;
+    // The reason given, for the settings file's path.
+    std::function<std::string(const std::string&)> why;
+};
+
+class SettingsNotSaved : public ::testing::TestWithParam<UnsavedCase> {};
+
+TEST_P(SettingsNotSaved, ApplyToThisRunAndTheDialogSaysWhy) {
+    namespace fs = std::filesystem;
+    const UnsavedCase& c = GetParam();
+    Program p({.config = "[settings]\nopacity = 65\n", .prepare = c.before_start});
+    if (c.after_start) c.after_start(p.dir.path());
+    const std::string before = p.file();
+    const std::string path = (p.dir / "configfile.ini").string();
+    bool closed_on_close = false;
+    p.with_dialog([&](SettingsWindow& d) {
+        d.opacity()->setValue(40);
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "the dialog stays to say so";
+        EXPECT_TRUE(d.error_label()->isVisible());
+        EXPECT_EQ(d.error_label()->text().toStdString(),
+                  "These settings apply to this run but could not be saved: " + c.why(path) + ".");
+        EXPECT_EQ(d.cancel_button()->text(), "Close");
+        EXPECT_EQ(p.window.states().opacity_val, 40) << "in force";
+        QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
+        closed_on_close = !d.isVisible();
+    });
+    EXPECT_TRUE(closed_on_close);
+    EXPECT_EQ(p.window.states().opacity_val, 40);
+    EXPECT_EQ(p.file(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryReason, SettingsNotSaved,
+    ::testing::Values(UnsavedCase{"read_only",
+                                  [](const std::filesystem::path& dir) {
+                                      std::filesystem::permissions(
+                                          dir / "configfile.ini",
+                                          std::filesystem::perms::owner_read);
+                                  },
+                                  {},
+                                  [](const std::string& path) { return path + " is read-only"; }},
+                      UnsavedCase{"a_folder_in_its_place",
+                                  [](const std::filesystem::path& dir) {
+                                      std::filesystem::remove(dir / "configfile.ini");
+                                      std::filesystem::create_directory(dir / "configfile.ini");
+                                  },
+                                  {},
+                                  [](const std::string& path) {
+                                      return path + " is not a file and is left as it is";
+                                  }},
+                      UnsavedCase{
+                          "the_write_fails",
+                          {},
+                          [](const std::filesystem::path& dir) {
+                              std::filesystem::create_directory(dir / "configfile.ini.tmp");
+                          },
+                          [](const std::string& path) {
+                              return "could not write " + path + ": " +
+                                     std::make_error_code(std::errc::is_a_directory).message();
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Leaving training mode with "✕" when the settings file cannot take it:
+// training mode ends for this run, and the console says it was not saved.
+TEST(SettingsWindow, TrainingModeLeftButNotSaved) {
+    Program p({.config = "[settings]\ntraining_mode = 1\nshow_shortcuts_on_focus = 0\n"});
+    ASSERT_TRUE(p.window.training_mode());
+    std::filesystem::create_directory(p.dir / "configfile.ini.tmp");
+    const std::string before = p.file();
+    p.window.bring_to_front();
+    ASSERT_TRUE(eventually([&] { return p.window.exit_training_button()->isVisible(); }));
+    QTest::mouseClick(p.window.exit_training_button(), Qt::LeftButton);
+    settle(200);
+    EXPECT_FALSE(p.window.training_mode());
+    EXPECT_FALSE(p.window.exit_training_button()->isVisible());
+    EXPECT_FALSE(p.window.states().is_solid_override);
+    const std::string console = p.window.console_text().toStdString();
+    EXPECT_EQ(console.find("Exited Training Mode."), std::string::npos) << console;
+    EXPECT_NE(console.find("Exited Training Mode for this run; it could not be saved: could not "
+                           "write " +
+                           (p.dir / "configfile.ini").string()),
+              std::string::npos)
+        << console;
+    EXPECT_EQ(p.file(), before);
 }
 
 // Training mode switched on shows the two extra buttons while the window is
