@@ -81,8 +81,6 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     d->addWidget(splash_text_, 3, 0);
     d->addWidget(always_on_top_, 4, 0);
     d->addWidget(chk_show_overlay_, 4, 1);
-    connect(always_on_top_, &QCheckBox::toggled, this, [this] { always_on_top_rule(); });
-    always_on_top_rule();
     left->addWidget(display);
     left->addStretch(1);
 
@@ -147,15 +145,6 @@ QCheckBox* SettingsWindow::check(const QString& label) const {
     for (auto* b : findChildren<QCheckBox*>())
         if (b->text() == label) return b;
     return nullptr;
-}
-
-void SettingsWindow::always_on_top_rule() {
-    if (always_on_top_->isChecked()) {
-        chk_show_overlay_->setEnabled(true);
-    } else {
-        chk_show_overlay_->setChecked(false);
-        chk_show_overlay_->setEnabled(false);
-    }
 }
 
 void SettingsWindow::browse_folder() {

@@ -57,8 +57,6 @@ class SettingsWindow : public QDialog {
     QLabel* error_label() const { return error_; }
 
   private:
-    void always_on_top_rule();
-
     SettingsStart start_;
     std::filesystem::path app_dir_;
     Apply apply_;

@@ -74,8 +74,8 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
         QCheckBox* overlay = d.check("Show Minimized Overlay");
         ASSERT_TRUE(overlay->isEnabled());
         QTest::mouseClick(d.check("Always on Top"), Qt::LeftButton, {}, QPoint(5, 5));
-        EXPECT_FALSE(overlay->isEnabled());
-        EXPECT_FALSE(overlay->isChecked());
+        EXPECT_TRUE(overlay->isEnabled()) << "the overlay also stands in behind other programs";
+        EXPECT_TRUE(overlay->isChecked());
         QTest::mouseClick(d.check("Start in Two-Hand Mode"), Qt::LeftButton, {}, QPoint(5, 5));
         QCheckBox* all_monitors = d.check("Pointer Spans All Monitors");
         EXPECT_FALSE(all_monitors->isChecked());
@@ -88,7 +88,7 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     EXPECT_EQ(doc.get("settings", "opacity"), "40");
     EXPECT_EQ(doc.get("settings", "bg_video"), "1");
     EXPECT_EQ(doc.get("settings", "always_on_top"), "0");
-    EXPECT_EQ(doc.get("settings", "show_overlay"), "0");
+    EXPECT_EQ(doc.get("settings", "show_overlay"), "1");
     EXPECT_EQ(doc.get("settings", "two_hand_mode"), "0");
     EXPECT_EQ(doc.get("settings", "tracking"), "1");
     EXPECT_EQ(doc.get("settings", "window_size"), "medium");
@@ -103,6 +103,24 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     EXPECT_EQ(p.tracker->max_num_hands(), 1);
     EXPECT_TRUE(eventually([&] { return !p.above(); })) << "no longer pinned above the others";
     EXPECT_EQ(p.window.size(), size);
+}
+
+// A window that is not always on top is hidden whenever another program is in
+// front; the overlay can stand in for it then, so its box can be ticked.
+TEST(SettingsWindow, TheOverlayCanBeTickedWithoutAlwaysOnTop) {
+    Program p({.config = "[settings]\nalways_on_top = 0\nshow_overlay = 0\n"});
+    ASSERT_FALSE(p.window.show_overlay_flag());
+    p.with_dialog([&](SettingsWindow& d) {
+        QCheckBox* overlay = d.check("Show Minimized Overlay");
+        EXPECT_FALSE(d.check("Always on Top")->isChecked());
+        EXPECT_TRUE(overlay->isEnabled());
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    const IniDocument doc = IniDocument::parse(p.file());
+    EXPECT_EQ(doc.get("settings", "always_on_top"), "0");
+    EXPECT_EQ(doc.get("settings", "show_overlay"), "1");
+    EXPECT_TRUE(p.window.show_overlay_flag());
 }
 
 TEST(SettingsWindow, CancelChangesNothing) {
