@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "core/app_logger.h"
 
@@ -36,12 +37,16 @@ CameraManager::CameraManager(CameraSource source, int width, int height, std::st
     failed_reads_ = 0;
 }
 
-void CameraManager::open_locked() {
+std::unique_ptr<CaptureDevice> CameraManager::open_device(const CameraSource& source) const {
     try {
-        cap_ = factory_(source_, width_, height_);
+        return factory_(source, width_, height_);
     } catch (...) {
-        cap_.reset();
+        return nullptr;
     }
+}
+
+void CameraManager::open_locked() {
+    cap_ = open_device(source_);
 }
 
 bool CameraManager::is_opened() const {
@@ -106,17 +111,21 @@ void CameraManager::reconnect() {
 }
 
 void CameraManager::change_channel(int new_channel) {
+    // Opening a webcam takes a while. It happens outside the device lock, which
+    // the worker holds across each blocking read: the worker reads on from the
+    // old device meanwhile, and this thread waits at most one read for the swap.
+    CameraSource source{new_channel, {}};
+    std::unique_ptr<CaptureDevice> opened = open_device(source);
+    std::unique_ptr<CaptureDevice> old;
     {
         std::lock_guard lock(device_mutex_);
-        if (cap_) cap_->release();
-        source_ = CameraSource{new_channel, {}};
-        open_locked();
-    }
-    {
-        std::lock_guard lock(pause_mutex_);
+        old = std::exchange(cap_, std::move(opened));
+        source_ = std::move(source);
+        std::lock_guard pause_lock(pause_mutex_);
         ++channel_changes_;
     }
     pause_ended_.notify_all();
+    if (old) old->release();
 }
 
 void CameraManager::stop_waiting() {

@@ -16,8 +16,9 @@ namespace kelmtor {
 // whether it delivers frames, reads frames for the vision worker, reopens it
 // with a growing pause after a run of failed reads, and switches to another
 // device when the settings change. Reading, releasing and replacing the device
-// exclude each other; a reconnection pause never holds up a channel change,
-// which ends the pause at once.
+// exclude each other (a new device is opened beside the old one and swapped in);
+// a reconnection pause never holds up a channel change, which ends the pause at
+// once.
 class CameraManager {
   public:
     using EventSink = std::function<void(const std::string&)>;
@@ -51,6 +52,8 @@ class CameraManager {
     static constexpr int max_failed_reads = 30;
 
   private:
+    // A device for the source (none when opening threw).
+    std::unique_ptr<CaptureDevice> open_device(const CameraSource& source) const;
     void open_locked();
 
     CameraSource source_;

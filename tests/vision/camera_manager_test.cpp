@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <thread>
 
 #include "support/fake_clock.h"
@@ -114,6 +118,77 @@ TEST(CameraManager, AChannelChangeEndsAReconnectionPause) {
         << "the old channel is not reopened after the change";
     EXPECT_EQ(camera.channel(), 3);
     EXPECT_TRUE(camera.is_opened());
+}
+
+// Opening a webcam takes its time. While the new channel opens, the worker
+// goes on reading the old one (the device lock is not held across the open),
+// and the new device replaces the old in one step: no read ever meets a
+// released device.
+TEST(CameraManager, TheWorkerKeepsReadingWhileANewChannelOpens) {
+    struct Device : CaptureDevice {
+        explicit Device(int channel) : channel(channel) {}
+        bool is_opened() const override { return open; }
+        bool read(cv::Mat& frame) override {
+            if (!open) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            frame = cv::Mat(4, 4, CV_8UC3, cv::Scalar::all(channel));
+            return true;
+        }
+        void release() override { open = false; }
+        int channel;
+        std::atomic<bool> open{true};
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opening = false;
+    bool may_open = false;
+    const CaptureFactory factory = [&](const CameraSource& source, int,
+                                       int) -> std::unique_ptr<CaptureDevice> {
+        if (source.index == 5) {
+            std::unique_lock lock(mutex);
+            opening = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return may_open; });
+        }
+        return std::make_unique<Device>(source.index);
+    };
+    test::FakeClock clock;
+    CameraManager camera({0, {}}, 640, 480, ".", factory, clock, [](const std::string&) {});
+
+    std::atomic<bool> running{true};
+    std::atomic<int> reads_of[6] = {};
+    std::atomic<int> failed{0};
+    std::thread worker([&] {
+        while (running) {
+            const auto [ok, frame] = camera.read_frame();
+            if (ok) {
+                ++reads_of[frame.at<cv::Vec3b>(0, 0)[0]];
+            } else {
+                ++failed;
+            }
+        }
+    });
+    std::thread ui([&] { camera.change_channel(5); });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return opening; });
+    }
+    const int before = reads_of[0];
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(reads_of[0] - before, 5) << "the worker reads on while the new device opens";
+    {
+        std::lock_guard lock(mutex);
+        may_open = true;
+    }
+    changed.notify_all();
+    ui.join();
+    const int after = reads_of[5];
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    running = false;
+    worker.join();
+    EXPECT_GT(reads_of[5], after) << "then from the new device";
+    EXPECT_EQ(failed, 0) << "no read met a released device";
+    EXPECT_EQ(camera.channel(), 5);
 }
 
 TEST(CameraManager, ChannelText) {
