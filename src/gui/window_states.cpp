@@ -73,7 +73,14 @@ void WindowStates::toggle_transparency() {
 void WindowStates::minimize_window() {
     logical_minimized = true;
     is_solid_override = false;
-    apply_transparency(1);
+    if (desktop_.shows_opacity()) {
+        apply_transparency(1);
+    } else {
+        // Where opacity shows nothing (no compositing manager), a window at
+        // 1 % would stay in full view: it goes instead, and the overlay stands
+        // in for it until it is brought back.
+        window_.hide();
+    }
     try {
         desktop_.keep_awake(true);
     } catch (...) {

@@ -23,8 +23,9 @@ class WindowStatesHost {
 // The main window's three looks and the moves between them: solid (opaque,
 // takes clicks and keys), click-through (translucent, the mouse passes
 // through, the foreground goes to the window below) and the logical minimise
-// (practically invisible, the pipeline keeps running); focus in and out, "z",
-// "m", bring-to-front and the global hot key Alt+H.
+// (practically invisible, the pipeline keeps running; withdrawn where opacity
+// does not show); focus in and out, "z", "m", bring-to-front and the global
+// hot key Alt+H.
 class WindowStates {
   public:
     WindowStates(QWidget& window, Desktop& desktop, WindowStatesHost& host)

@@ -137,6 +137,9 @@ class Desktop : public HardwareInfo {
     virtual bool set_opacity(WindowId window, double opacity) = 0;
     // Lets the mouse pass through the window and keeps clicks from activating it.
     virtual bool set_click_through(WindowId window, bool on) = 0;
+    // Whether window opacity shows on the screen. On X11 that takes a
+    // compositing manager; without one, every window is drawn opaque.
+    virtual bool shows_opacity() = 0;
 
     // ---- hot key and power ----
     // Registers Alt+H for the whole desktop on a thread of its own; `on_press`

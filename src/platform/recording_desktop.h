@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,6 +27,8 @@ class RecordingDesktop : public Desktop {
     // Windows from top to bottom of the stacking order.
     void set_stacking(std::vector<WindowId> top_to_bottom) { stacking_ = std::move(top_to_bottom); }
     void set_top_level(WindowId window, WindowId top) { top_level_[window] = top; }
+    // Whether window opacity shows (a compositing manager runs); true at first.
+    void set_shows_opacity(bool on) { shows_opacity_ = on; }
     // Makes the named operation ("key", "button", "minimize", ...) report failure.
     void fail(const std::string& operation) { failing_.insert(operation); }
     void set_processors(std::optional<int> n) { processors_ = n; }
@@ -68,6 +71,7 @@ class RecordingDesktop : public Desktop {
     bool set_always_on_top(WindowId window, bool on) override;
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
+    bool shows_opacity() override { return shows_opacity_; }
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
     bool keep_awake(bool on) override;
@@ -100,6 +104,7 @@ class RecordingDesktop : public Desktop {
     std::function<void()> hot_key_;
     ClipboardImage clipboard_;
     bool awake_ = false;
+    std::atomic<bool> shows_opacity_{true};
     std::optional<int> processors_ = 8;
     std::optional<std::uint64_t> memory_ = 16ull << 30;
 };

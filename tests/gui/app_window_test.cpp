@@ -52,6 +52,10 @@ struct Desk {
         if (v.empty()) return std::nullopt;
         return static_cast<double>(v[0] & 0xffffffffUL) / 0xffffffffUL;
     }
+    bool viewable(Window w) {
+        XWindowAttributes a{};
+        return XGetWindowAttributes(x.dpy(), w, &a) && a.map_state == IsViewable;
+    }
     int input_rectangles(Window w) {
         int count = 0, ordering = 0;
         XRectangle* r = XShapeGetRectangles(x.dpy(), w, ShapeInput, &count, &ordering);
@@ -210,12 +214,13 @@ TEST(AppWindow, ShowsTheSkeletonTheFrameAndTheLightSwatch) {
     EXPECT_EQ(app.wait_exit(), 0);
 }
 
-// Losing the focus makes it translucent and click-through (a click reaches the
-// window below); Alt+H fetches it back once per press; "z" sends it through
-// and hands the foreground below; "m" makes it practically invisible; Alt+H
-// brings it back from there too.
+// With a compositing manager: losing the focus makes it translucent and
+// click-through (a click reaches the window below); Alt+H fetches it back once
+// per press; "z" sends it through and hands the foreground below; "m" makes it
+// practically invisible; Alt+H brings it back from there too.
 TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     Desk desk;
+    CompositorStandIn compositor(desk.x);
     TestWindow below(desk.x, "Editor below", 300, 300, 1300, 700);
     KelmtorProcess app({"--source", kPalm}, kOneHand);
     const Window w = desk.started(kTitle);
@@ -256,6 +261,40 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
     EXPECT_TRUE(desk.wait([&] { return desk.active() == w; }));
     EXPECT_EQ(count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)"), 3);
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// Without a compositing manager every window is drawn opaque: "m" withdraws
+// the window instead of leaving it in full view, the overlay stands in, and
+// Alt+H brings it back solid, in front and at home. Click-through keeps its
+// empty input shape: clicks still reach the window below.
+TEST(AppWindow, WithoutACompositorMWithdrawsTheWindow) {
+    Desk desk;
+    TestWindow below(desk.x, "Editor below", 300, 300, 1300, 700);
+    KelmtorProcess app({"--source", kPalm}, kOneHand);
+    const Window w = desk.started(kTitle);
+    ASSERT_NE(w, 0u) << app.output();
+    const auto home = desk.geometry(w);
+
+    desk.key(XK_m);
+    EXPECT_TRUE(desk.wait([&] { return !desk.viewable(w); })) << "withdrawn";
+    EXPECT_TRUE(desk.wait([&] { return desk.unmanaged(180, 240).has_value(); }))
+        << "the overlay stands in";
+    desk.key(XK_h, true);
+    ASSERT_TRUE(desk.wait([&] { return desk.viewable(w) && desk.active() == w; })) << app.output();
+    EXPECT_TRUE(desk.wait([&] { return !desk.unmanaged(180, 240); }));
+    EXPECT_EQ(desk.geometry(w), home);
+    EXPECT_GT(desk.input_rectangles(w), 0) << "solid: it takes clicks";
+    EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
+
+    desk.activate(below.id());
+    ASSERT_TRUE(desk.wait([&] { return desk.input_rectangles(w) == 0; }))
+        << "click-through without a compositor";
+    EXPECT_TRUE(desk.viewable(w));
+    desk.x.events.clear();
+    desk.click(home[0] + 300, home[1] + 200);
+    EXPECT_TRUE(desk.wait([&] { return !below.received(ButtonPress).empty(); }));
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }

@@ -351,6 +351,16 @@ TEST_F(X11DesktopTest, OpacityAndAlwaysOnTopAreSet) {
     EXPECT_TRUE(desktop->keep_awake(false));
 }
 
+// Opacity shows only while a compositing manager runs.
+TEST_F(X11DesktopTest, OpacityShowsWhileACompositorRuns) {
+    EXPECT_FALSE(desktop->shows_opacity());
+    {
+        test::CompositorStandIn compositor(x);
+        EXPECT_TRUE(desktop->shows_opacity());
+    }
+    EXPECT_FALSE(desktop->shows_opacity());
+}
+
 TEST_F(X11DesktopTest, HotKeyFiresOnceWhileHeldAndASecondRegistrationIsTaken) {
     std::atomic<int> presses{0};
     ASSERT_EQ(desktop->register_hot_key([&] { ++presses; }), HotKeyStatus::registered);

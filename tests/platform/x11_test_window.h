@@ -217,4 +217,27 @@ class TestWindow {
     Window window_ = 0;
 };
 
+// Stands in for a compositing manager while it lives: owns the selection
+// _NET_WM_CM_S<screen> that a running one owns.
+class CompositorStandIn {
+  public:
+    explicit CompositorStandIn(X11Observer& x) : x_(x) {
+        owner_ = XCreateSimpleWindow(x.dpy(), x.root(), -10, -10, 1, 1, 0, 0, 0);
+        const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x.dpy()));
+        XSetSelectionOwner(x.dpy(), XInternAtom(x.dpy(), name.c_str(), False), owner_, CurrentTime);
+        XSync(x.dpy(), False);
+    }
+    // The owner's window goes, and the selection with it.
+    ~CompositorStandIn() {
+        XDestroyWindow(x_.dpy(), owner_);
+        XSync(x_.dpy(), False);
+    }
+    CompositorStandIn(const CompositorStandIn&) = delete;
+    CompositorStandIn& operator=(const CompositorStandIn&) = delete;
+
+  private:
+    X11Observer& x_;
+    Window owner_ = 0;
+};
+
 }  // namespace kelmtor::test

@@ -371,6 +371,12 @@ void Win32Desktop::unregister_hot_key() {
     hot_key_thread_.join();
 }
 
+// A layered window's constant alpha is drawn by the system itself, with or
+// without desktop composition.
+bool Win32Desktop::shows_opacity() {
+    return true;
+}
+
 bool Win32Desktop::keep_awake(bool on) {
     const EXECUTION_STATE state = on ? (ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS;
     return SetThreadExecutionState(state) != 0;

@@ -555,6 +555,14 @@ bool X11Desktop::set_click_through(WindowId window, bool on) {
     return !trap.failed();
 }
 
+// Opacity takes a compositing manager, which owns the selection
+// _NET_WM_CM_S<screen> while it runs.
+bool X11Desktop::shows_opacity() {
+    std::lock_guard lock(mutex_);
+    const std::string selection = "_NET_WM_CM_S" + std::to_string(DefaultScreen(x_->dpy));
+    return XGetSelectionOwner(x_->dpy, x_->atom(selection.c_str())) != None;
+}
+
 // ---- hot key and power ------------------------------------------------------------
 
 HotKeyStatus X11Desktop::register_hot_key(std::function<void()> on_press) {

@@ -57,6 +57,7 @@ class X11Desktop final : public Desktop {
     bool set_always_on_top(WindowId window, bool on) override;
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
+    bool shows_opacity() override;
 
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
