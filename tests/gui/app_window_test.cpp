@@ -8,7 +8,10 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstring>
+#include <map>
 #include <optional>
+#include <sstream>
 
 #include "gui/kelmtor_process.h"
 #include "platform/desktop.h"
@@ -146,6 +149,30 @@ std::array<int, 3> at(const Pixels& s, int px, int py) {
     return {p[0], p[1], p[2]};
 }
 
+// The keys and buttons the program pressed and did not release itself, by its
+// own records in the event log ("ACTION: Keyboard VK 0x12 (alt) DOWN", "ACTION:
+// Mouse LEFT DOWN" and their UP). What the desktop shows after the end says
+// less: the key guardian lets go of whatever a program left held.
+std::string left_held(const std::string& event_log) {
+    std::map<std::string, int> held;
+    std::istringstream lines(event_log);
+    for (std::string line; std::getline(lines, line);) {
+        const auto at = line.find("ACTION: ");
+        if (at == std::string::npos) continue;
+        const std::string action = line.substr(at + 8);
+        for (const char* end : {" DOWN", " UP"}) {
+            const std::size_t n = std::strlen(end);
+            if (action.size() > n && action.compare(action.size() - n, n, end) == 0 &&
+                (action.rfind("Keyboard VK", 0) == 0 || action.rfind("Mouse LEFT", 0) == 0))
+                held[action.substr(0, action.size() - n)] += std::string(end) == " DOWN" ? 1 : -1;
+        }
+    }
+    std::string out;
+    for (const auto& [key, n] : held)
+        if (n != 0) out += key + " ";
+    return out;
+}
+
 int count_occurrences(const std::string& text, const std::string& what) {
     int n = 0;
     for (auto pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + 1)) ++n;
@@ -169,6 +196,7 @@ TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
     EXPECT_EQ(app.wait_exit(), 0);
     EXPECT_NE(app.output().find("SORVALENIX APPLICATION CLOSED"), std::string::npos);
     EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+    EXPECT_EQ(left_held(app.event_log()), "");
     EXPECT_TRUE(desk.no_key_down());
 }
 
@@ -385,6 +413,7 @@ TEST(AppWindow, TheCloseRequestAndSigtermEndItInOrder) {
         }
         EXPECT_EQ(app.wait_exit(), 0) << way;
         EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+        EXPECT_EQ(left_held(app.event_log()), "") << "released by the program itself";
         EXPECT_TRUE(desk.no_key_down());
     }
 }

@@ -57,6 +57,7 @@ struct ColourCase {
     bool focused;
     double since_focus;
     Rgb colour;
+    bool glowing = false;  // the glow decides the colour
 };
 
 class TrackpadFrameColour : public ::testing::TestWithParam<ColourCase> {};
@@ -67,7 +68,7 @@ TEST_P(TrackpadFrameColour, TellsTheState) {
         FrameRenderer::get_bbox_color(c.glow, c.crashed, c.modifiers, c.three_finger_ready,
                                       c.focused, kNow - c.since_focus, kNow);
     EXPECT_EQ(colour, c.colour);
-    EXPECT_EQ(glowing, c.glow.start_time && kNow - *c.glow.start_time < c.glow.duration);
+    EXPECT_EQ(glowing, c.glowing);
 
     // And it is what the frame is drawn in: the ring at (x1 + 1, y1 + 1).
     Renderer r;
@@ -112,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    5,
-                   {0, 200, 255}},
+                   {0, 200, 255},
+                   true},
         ColourCase{"glow_over_modifiers_show",
                    glow("on", 0.6),
                    false,
@@ -121,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    5,
                    {255, 165, 0}},
-        ColourCase{"focus_glow", glow("focus", 0.1), false, {}, false, true, 5, {255, 255, 255}},
+        ColourCase{
+            "focus_glow", glow("focus", 0.1), false, {}, false, true, 5, {255, 255, 255}, true},
         ColourCase{"pulsating_on",
                    glow("pulsating_on", 0.1, 0.75),
                    false,
@@ -129,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    5,
-                   {0, kPulse, 255}},
+                   {0, kPulse, 255},
+                   true},
         ColourCase{"pulsating_off",
                    glow("pulsating_off", 0.1, 0.75),
                    false,
@@ -137,8 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    true,
                    5,
-                   {kPulse, 0, 0}},
-        ColourCase{"unknown_glow", glow("sparkle", 0.1), false, {}, false, true, 5, {255, 50, 50}},
+                   {kPulse, 0, 0},
+                   true},
+        ColourCase{
+            "unknown_glow", glow("sparkle", 0.1), false, {}, false, true, 5, {255, 50, 50}, true},
         ColourCase{"tracker_failed", no_glow(), true, {"ALT"}, true, true, 5, {128, 0, 0}},
         ColourCase{"modifier_held", no_glow(), false, {"SHIFT"}, true, true, 5, {255, 165, 0}},
         ColourCase{"three_finger_ready", no_glow(), false, {}, true, true, 5, {0, kPulse, 0}},

@@ -159,10 +159,12 @@ TEST(SettingsWindow, TheCameraChannel) {
     });
     EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "camera_channel"), "7");
     EXPECT_EQ(p.camera.source().file, kPalmClip) << "the video stays the camera";
-    const auto passes = p.window.console_text().count("\n");
-    settle(500);
+    EXPECT_TRUE(p.window.console_text().contains(
+        "Camera channel 7 saved; the video stays the camera for this run."));
+    const long frames = p.window.frames_read();
+    EXPECT_TRUE(eventually([&] { return p.window.frames_read() > frames + 3; }))
+        << "and goes on playing";
     EXPECT_TRUE(p.camera.is_opened());
-    EXPECT_GE(p.window.console_text().count("\n"), passes);
 }
 
 // However the file cannot take the settings, OK gives one answer: the dialog

@@ -280,18 +280,24 @@ TEST(Light, IsRatedTwiceASecondAndColoursTheSwatch) {
     dark.raw_image = dark.image;
     dark.results = HandResults{};
     rig.pass_packet(dark);
-    ASSERT_EQ(rig.host.light_swatches.size(), 1u);
-    char colour[8];
-    const auto c = rig.dispatcher.light_colour();
-    std::snprintf(colour, sizeof(colour), "#%02x%02x%02x", c[0], c[1], c[2]);
-    EXPECT_EQ(rig.host.light_swatches[0], colour);
-    EXPECT_LT(rig.dispatcher.light_score(), 4);
-    EXPECT_EQ(rig.vision_settings.get()->current_light_issues, rig.dispatcher.light_issues());
+    EXPECT_EQ(rig.dispatcher.light_score(), 0);
+    EXPECT_EQ(rig.host.light_swatches, Lines{"#ff0000"});
+    EXPECT_EQ(rig.vision_settings.get()->current_light_issues,
+              (Lines{"Too Dark", "Poor Contrast"}));
     for (int i = 0; i < 13; ++i) rig.pass();  // 13/30 s later: not yet
     EXPECT_EQ(rig.host.light_swatches.size(), 1u);
+    // Half a second on, a well-lit sharp picture: the best rating, RGB (0, 100, 255).
+    VisionPacket bright;
+    bright.image = cv::Mat(480, 640, CV_8UC3);
+    for (int x = 0; x < 640; ++x)
+        bright.image.col(x).setTo(cv::Scalar::all((x / 4) % 2 ? 200 : 40));
+    bright.raw_image = bright.image;
+    bright.results = HandResults{};
     rig.clock.advance(0.1);
-    rig.pass();
-    EXPECT_EQ(rig.host.light_swatches.size(), 2u);
+    rig.pass_packet(bright);
+    EXPECT_EQ(rig.dispatcher.light_score(), 4);
+    EXPECT_EQ(rig.host.light_swatches, (Lines{"#ff0000", "#0064ff"}));
+    EXPECT_TRUE(rig.vision_settings.get()->current_light_issues.empty());
 }
 
 TEST(StatusLine, ReadsLikeTheWindowShowsIt) {

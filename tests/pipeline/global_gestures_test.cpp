@@ -140,11 +140,42 @@ TEST(VulcanSalute, ResumesAfterTwoPassesOnceTheSaluteWasAway) {
     EXPECT_TRUE(rig.host.window_flags.track_flag);
     EXPECT_EQ(rig.messages(), Lines{"Tracking Resumed (Vulcan Salute)"});
     EXPECT_EQ(rig.host.glows.back().type, "pulsating_on");
-    // Away for 16 passes re-arms it (the 0.4 s would too; here the passes come first).
-    rig.passes(10, {kRelaxed});
-    rig.passes(10, {kSalute});
-    EXPECT_TRUE(rig.host.window_flags.track_flag) << "not re-armed after 10 passes of 1/30 s";
 }
+
+// Once fired, the salute fires again only after it was away for more than 15
+// passes or more than 0.4 s; then ten passes of it pause tracking again.
+struct RearmCase {
+    const char* name;
+    int away_passes;
+    double seconds_apart;  // between the passes while it is away
+    bool rearmed;
+};
+
+class VulcanRearm : public ::testing::TestWithParam<RearmCase> {};
+
+TEST_P(VulcanRearm, AfterSixteenPassesOrMoreThanFourTenthsOfASecond) {
+    const auto& c = GetParam();
+    DispatchRig rig;
+    rig.host.window_flags.track_flag = false;
+    rig.passes(2, {kSalute});
+    ASSERT_TRUE(rig.host.window_flags.track_flag);
+    for (int i = 0; i < c.away_passes; ++i) {
+        rig.clock.advance(c.seconds_apart);
+        rig.queue.put_replacing(DispatchRig::packet({kRelaxed}));
+        rig.dispatcher.tick();
+    }
+    rig.passes(10, {kSalute});
+    EXPECT_EQ(rig.host.window_flags.track_flag, !c.rearmed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Absences, VulcanRearm,
+    ::testing::Values(RearmCase{"ten_passes_of_a_frame", 10, 1.0 / 30, false},
+                      RearmCase{"fifteen_quick_passes", 15, 0.01, false},
+                      RearmCase{"sixteen_quick_passes", 16, 0.01, true},
+                      RearmCase{"two_passes_a_quarter_second_apart", 2, 0.25, false},
+                      RearmCase{"three_passes_a_quarter_second_apart", 3, 0.25, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(VulcanSalute, AShortGapCostsTwoPassesOfProgress) {
     DispatchRig rig;

@@ -121,19 +121,23 @@ TEST(LeftHandModifiers, ReleasingNothingSendsAndSaysNothing) {
     EXPECT_EQ(rig.host.status_lines, Lines{});
 }
 
-// One-hand mode neither presses nor releases; training mode neither.
+// One-hand mode neither presses nor releases; training mode neither. The left
+// hand shows the Win pose, which two-hand mode would hold in place of Alt.
 TEST(LeftHandModifiers, OneHandAndTrainingModeLeaveTheKeysAlone) {
     DispatchRig rig;
     rig.pass({left(alt_l()), kPointer});
     rig.host.window_flags.two_hand_mode = false;
     rig.clear();
-    rig.passes(3, {left(relaxed()), kPointer});
+    rig.passes(3, {left(win()), kPointer});
     EXPECT_EQ(rig.dispatcher.active_modifiers(), ModifierSet{"ALT"});
     rig.host.window_flags.two_hand_mode = true;
     rig.host.window_flags.training_mode = true;
-    rig.passes(3, {kPointer});
+    rig.passes(3, {left(win()), kPointer});
     EXPECT_EQ(rig.dispatcher.active_modifiers(), ModifierSet{"ALT"});
     for (const auto& e : rig.input()) EXPECT_NE(e.rfind("key ", 0), 0u) << e;
+    rig.host.window_flags.training_mode = false;
+    rig.pass({left(win()), kPointer});
+    EXPECT_EQ(rig.dispatcher.active_modifiers(), ModifierSet{"WIN"}) << "the pose holds Win";
 }
 
 }  // namespace
