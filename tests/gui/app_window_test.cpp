@@ -316,7 +316,11 @@ TEST(AppWindow, WithoutACompositorMWithdrawsTheWindow) {
     EXPECT_GT(desk.input_rectangles(w), 0) << "solid: it takes clicks";
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
 
+    // The window manager may still hand the focus to the window it has just
+    // mapped again; an activation must come after that.
+    desk.x.settle_active_window();
     desk.activate(below.id());
+    ASSERT_TRUE(desk.wait([&] { return desk.active() == below.id(); }));
     ASSERT_TRUE(desk.wait([&] { return desk.input_rectangles(w) == 0; }))
         << "click-through without a compositor";
     EXPECT_TRUE(desk.viewable(w));
@@ -345,6 +349,7 @@ TEST(AppWindow, TheOverlayStandsInWhileTheWindowIsHidden) {
     EXPECT_TRUE(desk.wait([&] { return !desk.unmanaged(180, 240); }));
 
     TestWindow other(desk.x, "Another program", 200, 200, 600, 400);
+    desk.x.settle_active_window();
     desk.activate(other.id());
     EXPECT_TRUE(desk.wait([&] { return desk.unmanaged(180, 240).has_value(); }))
         << "behind another program";
