@@ -15,19 +15,26 @@ CACHE=$WIN64_CACHE
 SOURCES=$ROOT/.cache/win64-src
 mkdir -p "$CACHE" "$SOURCES"
 SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
+source "$ROOT/scripts/windows/apt-sources.sh"
+
+# Debian's source packages come from apt's source index; a fresh machine has
+# none: the source entries of the archives it installs from go in first.
+source_version() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }' || true; }
+has_source_index() { [ -n "$(source_version libpng1.6)" ]; }
+if ! has_source_index; then
+  add_deb_src_entries || true
+  has_source_index || { echo "win64: apt finds no source packages (see above)" >&2; exit 1; }
+fi
 
 JPEG_VERSION=$(installed_version libjpeg62-turbo-dev)
-PNG_SOURCE_VERSION=$(apt-cache showsrc libpng1.6 | awk '/^Version:/ { print $2; exit }')
+PNG_SOURCE_VERSION=$(source_version libpng1.6)
 IMAGE_PREFIX=$CACHE/image-libs
 
-# Debian's source packages: apt verifies them against the signed source index.
+# Debian's source packages: apt verifies them against the signed source index
+# (refreshed once when it lacks the version).
 source_package() {  # source_package NAME VERSION DIR
   [ -d "$3" ] && return 0
-  if ! apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1; then
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: bookworm bookworm-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' |
-      $SUDO tee /etc/apt/sources.list.d/kelmtor-debian-src.sources >/dev/null
-    $SUDO apt-get update -qq
-  fi
+  apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || $SUDO apt-get update -qq
   (cd "$SOURCES" && apt-get source --download-only -qq "$1=$2" && dpkg-source -x "$1_${2#*:}.dsc" "$3")
 }
 

@@ -1,0 +1,134 @@
+# Sourced by the Windows dependencies' build: Debian's source packages come from
+# the archives this machine already installs its binary packages from.
+#
+#   deb_src_entries LIST PARTS
+#     prints a deb822 file of "Types: deb-src" entries for every enabled "deb"
+#     entry of the one-line file LIST (/etc/apt/sources.list) and of the
+#     folder PARTS (its *.list and *.sources files): the same URIs, suites,
+#     components, keyring and other options. Entries that already have their
+#     source twin, and the file this writes (kelmtor-deb-src.sources), are
+#     left out. Prints nothing when nothing is missing.
+#
+#   add_deb_src_entries
+#     writes those entries into apt's own source folder when there are any,
+#     and updates apt's lists; needs root (sudo otherwise).
+
+DEB_SRC_FILE_NAME=kelmtor-deb-src.sources
+
+deb_src_entries() {  # deb_src_entries LIST PARTS
+  local list=$1 parts=${2%/} files=() f
+  [ -f "$list" ] && files+=("$list")
+  for f in "$parts"/*.list "$parts"/*.sources; do
+    [ -f "$f" ] && [ "${f##*/}" != "$DEB_SRC_FILE_NAME" ] && files+=("$f")
+  done
+  [ ${#files[@]} -eq 0 ] && return 0
+  awk '
+    function trim(s) { sub(/^[ \t]+/, "", s); sub(/[ \t]+$/, "", s); return s }
+    function lower(s) { return tolower(s) }
+    # One entry: types, URIs, suites and components as space-separated
+    # lists, and the remaining option lines, ready for a deb822 stanza.
+    function keep(types, uris, suites, components, options,    t, u, s, nt, nu, ns, i, j, k) {
+      nt = split(types, t, " "); nu = split(uris, u, " "); ns = split(suites, s, " ")
+      for (i = 1; i <= nt; i++) {
+        if (t[i] == "deb-src")
+          for (j = 1; j <= nu; j++) for (k = 1; k <= ns; k++) has_src[u[j] " " s[k]] = 1
+      }
+      for (i = 1; i <= nt; i++) if (t[i] == "deb") {
+        ++n
+        e_uris[n] = uris; e_suites[n] = suites; e_components[n] = components; e_options[n] = options
+      }
+    }
+    # deb822 options of a one-line entry ("[ signed-by=/k.gpg trusted=yes ]");
+    # the binary-index options (arch, lang, target) do not apply to sources.
+    function option_lines(text,    o, no, i, name, value, field, w, nw, k, out) {
+      text = trim(text); out = ""
+      no = split(text, o, /[ \t]+/)
+      for (i = 1; i <= no; i++) {
+        if (o[i] == "" || index(o[i], "=") == 0) continue
+        name = substr(o[i], 1, index(o[i], "=") - 1); value = substr(o[i], index(o[i], "=") + 1)
+        sub(/[+-]$/, "", name)
+        if (name == "arch" || name == "lang" || name == "target") continue
+        nw = split(name, w, "-"); field = ""
+        for (k = 1; k <= nw; k++) field = field (k > 1 ? "-" : "") toupper(substr(w[k], 1, 1)) substr(w[k], 2)
+        if (name == "signed-by") field = "Signed-By"
+        if (name == "pdiffs") field = "PDiffs"
+        if (name == "inrelease-path") field = "InRelease-Path"
+        out = out field ": " value "\n"
+      }
+      return out
+    }
+    function one_line(line,    options, f, nf, i, type, rest) {
+      sub(/#.*/, "", line); line = trim(line)
+      if (line == "") return
+      options = ""
+      if (match(line, /\[[^]]*\]/)) {
+        options = substr(line, RSTART + 1, RLENGTH - 2)
+        line = substr(line, 1, RSTART - 1) " " substr(line, RSTART + RLENGTH)
+      }
+      nf = split(line, f, /[ \t]+/)
+      if (nf < 3) return
+      rest = ""
+      for (i = 4; i <= nf; i++) rest = rest (rest == "" ? "" : " ") f[i]
+      keep(f[1], f[2], f[3], rest, option_lines(options))
+    }
+    function end_stanza(    i, name, enabled, types, uris, suites, components, options) {
+      if (nfields == 0) return
+      enabled = "yes"; types = uris = suites = components = options = ""
+      for (i = 1; i <= nfields; i++) {
+        name = lower(fname[i])
+        if (name == "types") types = trim(fvalue[i])
+        else if (name == "uris") uris = trim(fvalue[i])
+        else if (name == "suites") suites = trim(fvalue[i])
+        else if (name == "components") components = trim(fvalue[i])
+        else if (name == "enabled") enabled = lower(trim(fvalue[i]))
+        else options = options fname[i] ":" fvalue[i] "\n"
+      }
+      gsub(/[ \t\n]+/, " ", types); gsub(/[ \t\n]+/, " ", uris)
+      gsub(/[ \t\n]+/, " ", suites); gsub(/[ \t\n]+/, " ", components)
+      if (enabled != "no") keep(types, uris, suites, components, options)
+      nfields = 0
+    }
+    FNR == 1 { end_stanza(); deb822 = FILENAME ~ /\.sources$/ }
+    !deb822 { one_line($0); next }
+    /^#/ { next }
+    /^[ \t]*$/ { end_stanza(); next }
+    /^[ \t]/ { if (nfields > 0) fvalue[nfields] = fvalue[nfields] "\n" $0; next }
+    {
+      i = index($0, ":")
+      if (i == 0) next
+      ++nfields; fname[nfields] = substr($0, 1, i - 1); fvalue[nfields] = substr($0, i + 1)
+    }
+    END {
+      end_stanza()
+      written = 0
+      for (e = 1; e <= n; e++) {
+        nu = split(e_uris[e], u, " "); ns = split(e_suites[e], s, " ")
+        missing = 0
+        for (j = 1; j <= nu; j++) for (k = 1; k <= ns; k++) if (!((u[j] " " s[k]) in has_src)) missing = 1
+        if (!missing) continue
+        if (!written++) print "# The source packages of the archives this machine installs from (scripts/build-windows-deps.sh)."
+        print ""
+        print "Types: deb-src"
+        print "URIs: " e_uris[e]
+        print "Suites: " e_suites[e]
+        if (e_components[e] != "") print "Components: " e_components[e]
+        printf "%s", e_options[e]
+      }
+    }
+  ' "${files[@]}"
+}
+
+add_deb_src_entries() {
+  local sourcelist sourceparts entries
+  eval "$(apt-config shell sourcelist Dir::Etc::sourcelist/f sourceparts Dir::Etc::sourceparts/d)"
+  entries=$(deb_src_entries "$sourcelist" "$sourceparts")
+  if [ -z "$entries" ]; then
+    echo "apt: no binary package source without its source twin in $sourcelist or $sourceparts" >&2
+    return 1
+  fi
+  local as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  printf '%s\n' "$entries" | "${as_root[@]}" tee "${sourceparts%/}/$DEB_SRC_FILE_NAME" >/dev/null
+  echo "apt: added the source entries of the machine's archives as ${sourceparts%/}/$DEB_SRC_FILE_NAME"
+  "${as_root[@]}" apt-get update -qq
+}
