@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "core/thread_name.h"
 
@@ -21,12 +22,14 @@ namespace {
 
 std::mutex g_callback_mutex;
 std::function<void(int)> g_callback;
+int g_held_signal = 0;  // a request that came before the callback
 
 void deliver(int signal_number) {
     std::function<void(int)> callback;
     {
         std::lock_guard lock(g_callback_mutex);
         callback = g_callback;
+        if (!callback) g_held_signal = signal_number;
     }
     if (callback) callback(signal_number);
 }
@@ -101,17 +104,52 @@ void start_watching() {
     }).detach();
 }
 
+sigset_t exit_signal_set() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
 #endif
+
+std::once_flag g_started;
 
 }  // namespace
 
+void hold_exit_signals() {
+#ifdef _WIN32
+    // The console handler goes in at once; a request it catches before the
+    // callback is kept for it.
+    std::call_once(g_started, start_watching);
+#else
+    // Blocked signals stay pending (threads started meanwhile keep them
+    // blocked, which is as well: the handlers' thread takes them).
+    const sigset_t set = exit_signal_set();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+#endif
+}
+
 void watch_exit_signals(std::function<void(int)> on_request) {
+    int held = 0;
     {
         std::lock_guard lock(g_callback_mutex);
         g_callback = std::move(on_request);
+        held = std::exchange(g_held_signal, 0);
     }
-    static std::once_flag started;
-    std::call_once(started, start_watching);
+    std::call_once(g_started, start_watching);
+#ifdef _WIN32
+    if (held != 0) {
+        InterlockedExchange(&g_pending_signal, held);
+        SetEvent(g_event);
+    }
+#else
+    (void)held;  // the watcher starts with the callback in place
+    const sigset_t set = exit_signal_set();
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+#endif
 }
 
 }  // namespace kelmtor

@@ -11,4 +11,9 @@ namespace kelmtor {
 // Installing a second time replaces the callback.
 void watch_exit_signals(std::function<void(int signal_number)> on_request);
 
+// Holds the exit requests back until `watch_exit_signals` is in place, which
+// lets them through again: one that comes in between waits for the watch
+// instead of ending the process with the default action. The first call of main.
+void hold_exit_signals();
+
 }  // namespace kelmtor
