@@ -7,8 +7,11 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,10 +25,13 @@
 #include "core/app_logger.h"
 #include "core/config_manager.h"
 #include "core/exit_cleanup.h"
+#include "core/exit_signals.h"
+#include "core/instance_lock.h"
 #include "core/paths.h"
 #include "core/process_usage.h"
 #include "gestures/gesture_recognizer.h"
 #include "gui/app_window.h"
+#include "pipeline/display_geometry.h"
 #include "pipeline/pipeline_stats.h"
 #include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
@@ -69,9 +75,11 @@ Options parse(int argc, char** argv) {
             if (i + 1 >= argc) usage_error("--frames needs a number");
             const std::string text = argv[++i];
             char* end = nullptr;
+            errno = 0;
             const long n = std::strtol(text.c_str(), &end, 10);
-            if (text.empty() || end == text.c_str() || *end != '\0' || n <= 0)
-                usage_error("--frames takes a whole number above 0, not " + text);
+            if (text.empty() || end == text.c_str() || *end != '\0' || n <= 0 || errno == ERANGE)
+                usage_error("--frames takes a whole number from 1 to " +
+                            std::to_string(std::numeric_limits<long>::max()) + ", not " + text);
             o.frames = n;
         } else if (a == "--stats") {
             o.stats = true;
@@ -103,6 +111,28 @@ const char* kCameraError =
     "Without a webcam, play a video file instead: kelmtor --source VIDEO";
 #endif
 
+const char* kStartError = "Kelmtor Start-up Error";
+
+// A start that cannot go on: the reason in the error box for a user who started
+// the program from the desktop, on the standard error and in the error log.
+int refuse_start(const std::string& title, const std::string& text, int status) {
+    std::string one_line;  // for the log: each run of line breaks a space
+    for (char c : text) {
+        if (c != '\n') {
+            one_line += c;
+        } else if (!one_line.empty() && one_line.back() != ' ') {
+            one_line += ' ';
+        }
+    }
+    log_error(title + ": " + one_line);
+    std::fprintf(stderr, "%s\n\n%s\n", title.c_str(), text.c_str());
+    QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
+    return status;
+}
+
+const char* kAlreadyRunning =
+    "Kelmtor is already running, but its window could not be brought to the front.";
+
 #ifdef _WIN32
 // A window program has no console of its own: started from a command prompt,
 // it prints there, unless its output already goes to a file or a pipe.
@@ -127,6 +157,8 @@ int complexity_of(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A termination request waits from here until the exit-time cleanup can take it.
+    hold_exit_signals();
 #ifdef _WIN32
     use_parent_console();
 #endif
@@ -138,19 +170,45 @@ int main(int argc, char** argv) {
     // (in order: the exit-time cleanup runs); from then on it asks the window.
     ExitCleanup::instance().install();
     // The desktop lives until the process ends: the exit-time cleanup uses it.
+    // Without one the toolkit could not start either: say why, before it aborts.
     std::shared_ptr<Desktop> desktop = create_desktop();
-    if (desktop) {
-        ExitCleanup::instance().set_release_modifiers([desktop] { desktop->release_held_input(); });
-        ExitCleanup::instance().set_withdraw_keep_awake([desktop] { desktop->keep_awake(false); });
-    }
-
-    QApplication app(argc, argv);
     if (!desktop) {
-        std::fprintf(stderr, "kelmtor: no desktop to act on\n");
+        const std::string reason = missing_desktop_reason();
+        log_error(reason);
+        std::fprintf(stderr, "kelmtor: %s\n", reason.c_str());
         return 1;
     }
+    ExitCleanup::instance().set_release_modifiers([desktop] { desktop->release_held_input(); });
+    ExitCleanup::instance().set_withdraw_keep_awake([desktop] { desktop->keep_awake(false); });
+
+    // Outlives the lock below, whose requests it takes until the lock ends.
+    std::optional<QApplication> app;
+    // One program per application directory: a second start fetches the
+    // running one's window and ends.
+    const auto app_dir = get_app_dir();
+    InstanceLock instance(app_dir);
+    const InstanceLock::State instance_state = instance.acquire();
+    if (instance_state == InstanceLock::State::held_elsewhere &&
+        instance.request_front(std::chrono::seconds(3))) {
+        std::printf("Kelmtor is already running; its window is in front now.\n");
+        return 0;
+    }
+    if (instance_state == InstanceLock::State::failed)
+        log_error("Could not lock " + utf8_from_path(instance.file()) + " (" + instance.failure() +
+                  "): a second start would not find this one.");
+
+#ifndef _WIN32
+    // The desktop backend acts on the program's own windows as X windows, also
+    // in a Wayland session with Xwayland.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+#endif
+    app.emplace(argc, argv);
+    if (instance_state == InstanceLock::State::held_elsewhere) {
+        std::printf("%s\n", kAlreadyRunning);
+        QMessageBox::information(nullptr, "Kelmtor", kAlreadyRunning);
+        return 0;
+    }
     try {
-        const auto app_dir = get_app_dir();
         const auto resource_dir = get_resource_dir();
         ConfigManager config(app_dir);
         const auto values = config.values();
@@ -164,13 +222,28 @@ int main(int argc, char** argv) {
             camera.is_working = camera.read_direct(probe);
         }
         if (!camera.is_opened() || !camera.is_working) {
-            const std::string text =
-                options.source.empty() ? kCameraError
-                                       : "Kelmtor could not play the video " + options.source +
-                                             ".\n\nIs it a video file that exists and can be read?";
-            std::fprintf(stderr, "Camera Access Error\n\n%s\n", text.c_str());
-            QMessageBox::critical(nullptr, "Camera Access Error", QString::fromStdString(text));
-            return 1;
+            return refuse_start("Camera Access Error",
+                                options.source.empty()
+                                    ? kCameraError
+                                    : "Kelmtor could not play the video " + options.source +
+                                          ".\n\nIs it a video file that exists and can be read?",
+                                1);
+        }
+        // Every frame is cut to the screen's shape: a picture too small for
+        // that leaves nothing to show.
+        const ScreenRect screen = primary_monitor(*desktop);
+        const CropRect crop =
+            centred_crop(camera.width(), camera.height(), screen.width, screen.height);
+        if (crop.w < 1 || crop.h < 1) {
+            const std::string what = options.source.empty() ? "the camera" : options.source;
+            return refuse_start(
+                kStartError,
+                "Kelmtor cannot show " + what + ": at " + std::to_string(camera.width()) + " x " +
+                    std::to_string(camera.height()) +
+                    " pixels, it is too small to cut to the shape of the screen (" +
+                    std::to_string(screen.width) + " x " + std::to_string(screen.height) +
+                    ").\n\nPlease choose a larger picture or video.",
+                1);
         }
 
         auto tracker =
@@ -181,7 +254,7 @@ int main(int argc, char** argv) {
 
         const auto icon = find_asset(resource_dir, "kelmtor.ico");
         if (std::filesystem::exists(icon))
-            app.setWindowIcon(QIcon(QString::fromStdString(utf8_from_path(icon))));
+            app->setWindowIcon(QIcon(QString::fromStdString(utf8_from_path(icon))));
 
         AppWindow window({.config_manager = config,
                           .camera_manager = camera,
@@ -193,6 +266,23 @@ int main(int argc, char** argv) {
                           .app_dir = app_dir,
                           .frame_limit = options.frames,
                           .stats = options.stats ? &stats : nullptr});
+        const bool serving =
+            instance_state == InstanceLock::State::acquired &&
+            instance.serve_front_requests(
+                [target = QPointer<AppWindow>(&window)](InstanceLock::Answer answer) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [target, answer] {
+                            if (!target) return;
+                            target->bring_to_front();
+                            target->log_message("Started again: the window came to the front");
+                            answer();
+                        },
+                        Qt::QueuedConnection);
+                });
+        if (instance_state == InstanceLock::State::acquired && !serving)
+            log_error("A second start cannot bring this window to the front: " +
+                      instance.failure());
         ExitCleanup::instance().set_request_exit([target = QPointer<AppWindow>(&window)] {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
@@ -216,7 +306,7 @@ int main(int argc, char** argv) {
             });
             stats_timer.start(1000);
         }
-        const int status = app.exec();
+        const int status = app->exec();
         ExitCleanup::instance().set_request_exit({});
         window.exit_app();
         if (reporter) {
@@ -225,13 +315,16 @@ int main(int argc, char** argv) {
         }
         return status;
     } catch (const ModelError& e) {
-        log_error(std::string("Fatal error at start-up: ") + e.what());
-        std::fprintf(stderr, "kelmtor: %s\n", e.what());
-        QMessageBox::critical(nullptr, "Kelmtor", e.what());
-        return 3;
+        return refuse_start(
+            kStartError,
+            std::string("Kelmtor could not load its hand-tracking files: ") + e.what() + ".", 3);
     } catch (...) {
-        log_error("Fatal error at start-up:", true);
-        std::fprintf(stderr, "kelmtor: %s\n", current_exception_text().c_str());
-        return 1;
+        return refuse_start(
+            kStartError,
+            "Kelmtor could not start because of an unexpected error:\n\n" +
+                current_exception_text() + "\n\nThe error log " +
+                utf8_from_path(AppLogger::get_instance().directory() / "error.log") +
+                " keeps this text for a report.",
+            1);
     }
 }

@@ -235,10 +235,7 @@ void AppWindow::publish_vision_settings() {
 }
 
 ScreenRect AppWindow::primary_monitor() {
-    const auto monitors = desktop_.monitors();
-    if (!monitors.empty()) return monitors.front().area;
-    const ScreenSize screen = desktop_.screen_size().value_or(ScreenSize{1920, 1080});
-    return {0, 0, screen.width, screen.height};
+    return kelmtor::primary_monitor(desktop_);
 }
 
 void AppWindow::apply_window_size() {

@@ -16,6 +16,13 @@ double fraction(const std::string& text, double fallback) {
 
 }  // namespace
 
+ScreenRect primary_monitor(Desktop& desktop) {
+    const auto monitors = desktop.monitors();
+    if (!monitors.empty()) return monitors.front().area;
+    const ScreenSize screen = desktop.screen_size().value_or(ScreenSize{1920, 1080});
+    return {0, 0, screen.width, screen.height};
+}
+
 DisplayGeometry compute_display_geometry(int screen_width, int screen_height, int camera_width,
                                          int camera_height, const TrackpadMargins& margins) {
     DisplayGeometry g;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "pipeline/vision_settings.h"
+#include "platform/desktop.h"
 #include "pointer/cursor_controller.h"
 
 namespace kelmtor {
@@ -43,6 +44,10 @@ struct TrackpadMargins {
     std::string top = "0.15";
     std::string bottom = "0.35";
 };
+
+// The screen the window's geometry is laid out for: the desktop's primary
+// monitor, or a full-HD screen when the desktop cannot tell.
+ScreenRect primary_monitor(Desktop& desktop);
 
 // The geometry for a screen and a camera frame size: the display frame is
 // 0.7 x 1.05 of the screen's height with the screen's aspect, and the

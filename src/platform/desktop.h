@@ -154,4 +154,8 @@ class Desktop : public HardwareInfo {
 // answers; null when there is no desktop to act on.
 std::unique_ptr<Desktop> create_desktop();
 
+// Why `create_desktop` finds no desktop here, in one sentence for the user
+// that names the display tried; empty when there is one.
+std::string missing_desktop_reason();
+
 }  // namespace kelmtor

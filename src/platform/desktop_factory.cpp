@@ -16,4 +16,12 @@ std::unique_ptr<Desktop> create_desktop() {
 #endif
 }
 
+std::string missing_desktop_reason() {
+#ifdef _WIN32
+    return {};
+#else
+    return X11Desktop::unavailable_reason();
+#endif
+}
+
 }  // namespace kelmtor

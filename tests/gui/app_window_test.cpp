@@ -46,15 +46,8 @@ struct Desk {
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         return active() == w ? w : 0;
     }
-    Window active() {
-        const auto a = x.atoms(x.root(), "_NET_ACTIVE_WINDOW");
-        return a.empty() ? 0 : a[0];
-    }
-    std::optional<double> opacity(Window w) {
-        const auto v = x.atoms(w, "_NET_WM_WINDOW_OPACITY");
-        if (v.empty()) return std::nullopt;
-        return static_cast<double>(v[0] & 0xffffffffUL) / 0xffffffffUL;
-    }
+    Window active() { return x.active_window(); }
+    std::optional<double> opacity(Window w) { return x.opacity(w); }
     bool viewable(Window w) {
         XWindowAttributes a{};
         return XGetWindowAttributes(x.dpy(), w, &a) && a.map_state == IsViewable;
@@ -98,26 +91,8 @@ struct Desk {
             if (k) return false;
         return true;
     }
-    void activate(Window w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(x.dpy(), "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
-        XSendEvent(x.dpy(), x.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XSync(x.dpy(), False);
-    }
-    void request_close(Window w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(x.dpy(), "_NET_CLOSE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[1] = 2;
-        XSendEvent(x.dpy(), x.root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XSync(x.dpy(), False);
-    }
+    void activate(Window w) { x.activate(w); }
+    void request_close(Window w) { x.request_close(w); }
     bool wait(const std::function<bool()>& done, int ms = 5000) { return x.wait_until(done, ms); }
     // A mapped window the window manager leaves alone, of this size: its place.
     std::optional<std::pair<int, int>> unmanaged(int width, int height) {
@@ -376,7 +351,7 @@ TEST(AppWindow, ASignalDuringTheStartEndsItPromptly) {
 
 // What cannot start says so in its exit status.
 TEST(AppWindow, BadArgumentsAndUnplayableSourcesFail) {
-    for (const char* frames : {"abc", "-5", "3x", ""}) {
+    for (const char* frames : {"abc", "-5", "3x", "", "99999999999999999999"}) {
         KelmtorProcess app({"--source", kPalm, "--frames", frames});
         EXPECT_EQ(app.wait_exit(), 2) << frames;
         EXPECT_NE(app.output().find("usage: kelmtor"), std::string::npos);

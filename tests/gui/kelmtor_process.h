@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/child_process.h"
@@ -17,20 +19,36 @@ namespace kelmtor::test {
 
 class KelmtorProcess {
   public:
-    // `config`: the text of a "configfile.ini" to start with (none: first run);
-    // `env`: variables of the program's own (DISPLAY for another X server).
+    struct Start {
+        std::string config{};  // the text of a "configfile.ini" to start with (none: first run)
+        // Variables of the program's own (DISPLAY for another X server).
+        std::vector<std::pair<std::string, std::string>> env{};
+        std::vector<std::string> unset{};  // variables it starts without
+        std::vector<int> held_signals{};   // see ChildProcess
+        // Runs from this folder, with the copy of the program already there or
+        // put there (a second start beside a running one); none: a folder of its own.
+        std::filesystem::path folder{};
+    };
+
     explicit KelmtorProcess(std::vector<std::string> args, const std::string& config = "",
-                            std::vector<std::pair<std::string, std::string>> env = {}) {
+                            std::vector<std::pair<std::string, std::string>> env = {})
+        : KelmtorProcess(std::move(args), Start{.config = config, .env = std::move(env)}) {}
+
+    KelmtorProcess(std::vector<std::string> args, Start start) {
         namespace fs = std::filesystem;
-        fs::copy_file(KELMTOR_BINARY, dir_ / "kelmtor");
-        if (!config.empty()) std::ofstream(dir_ / "configfile.ini") << config;
+        dir_ = start.folder.empty() ? own_dir_.emplace().path() : start.folder;
+        output_ = dir_ / ("stdout-" + std::to_string(++runs_) + ".txt");
+        if (!fs::exists(dir_ / "kelmtor")) fs::copy_file(KELMTOR_BINARY, dir_ / "kelmtor");
+        if (!start.config.empty()) std::ofstream(dir_ / "configfile.ini") << start.config;
         args.insert(args.begin(), (dir_ / "kelmtor").string());
-        env.emplace_back("KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache");
-        child_ = std::make_unique<ChildProcess>(std::move(args),
-                                                ChildProcess::Options{.output = dir_ / "stdout.txt",
-                                                                      .with_errors = true,
-                                                                      .cwd = {},
-                                                                      .env = std::move(env)});
+        start.env.insert(start.env.begin(), {"KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache"});
+        child_ = std::make_unique<ChildProcess>(
+            std::move(args), ChildProcess::Options{.output = output_,
+                                                   .with_errors = true,
+                                                   .cwd = {},
+                                                   .env = std::move(start.env),
+                                                   .unset = std::move(start.unset),
+                                                   .held_signals = std::move(start.held_signals)});
     }
 
     void signal(int sig) { child_->signal(sig); }
@@ -51,13 +69,19 @@ class KelmtorProcess {
     // The exit status once the program ended within the time (-1: it did not;
     // 128 + n: killed by signal n).
     int wait_exit(double seconds = 20) { return child_->wait_exit(seconds); }
-    std::string output() const { return read_text(dir_ / "stdout.txt"); }
+    // Standard output and error.
+    std::string output() const { return read_text(output_); }
     std::string event_log() const { return read_text(dir_ / "event.log"); }
-    const std::filesystem::path& dir() const { return dir_.path(); }
+    std::string error_log() const { return read_text(dir_ / "error.log"); }
+    const std::filesystem::path& dir() const { return dir_; }
+    pid_t pid() const { return child_->pid(); }
 
   private:
-    TempDir dir_;
+    std::optional<TempDir> own_dir_;
+    std::filesystem::path dir_;
+    std::filesystem::path output_;
     std::unique_ptr<ChildProcess> child_;  // goes before the folder
+    static inline int runs_ = 0;
 };
 
 }  // namespace kelmtor::test

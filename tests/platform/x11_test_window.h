@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -123,6 +124,22 @@ class X11Observer {
         return {rx, ry};
     }
 
+    // The window manager's active window (0: none).
+    Window active_window() {
+        const auto a = atoms(root(), "_NET_ACTIVE_WINDOW");
+        return a.empty() ? 0 : a[0];
+    }
+    // Asks the window manager to activate the window, as a task bar does.
+    void activate(Window w) { send_to_window_manager(w, "_NET_ACTIVE_WINDOW", {2}); }
+    // Asks the window manager to close the window, as its close button does.
+    void request_close(Window w) { send_to_window_manager(w, "_NET_CLOSE_WINDOW", {0, 2}); }
+    // The window's opacity as the program set it (none: fully opaque, never set).
+    std::optional<double> opacity(Window w) {
+        const auto v = atoms(w, "_NET_WM_WINDOW_OPACITY");
+        if (v.empty()) return std::nullopt;
+        return static_cast<double>(v[0] & 0xffffffffUL) / 0xffffffffUL;
+    }
+
     bool has_state(Window w, const char* state) {
         const Atom a = XInternAtom(dpy_, state, False);
         for (auto s : atoms(w, "_NET_WM_STATE")) {
@@ -134,6 +151,17 @@ class X11Observer {
     std::vector<XEvent> events;
 
   private:
+    void send_to_window_manager(Window w, const char* message, std::vector<long> data) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, message, False);
+        e.xclient.format = 32;
+        for (std::size_t i = 0; i < data.size() && i < 5; ++i) e.xclient.data.l[i] = data[i];
+        XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(dpy_, False);
+    }
+
     Display* dpy_;
 };
 

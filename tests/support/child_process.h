@@ -27,6 +27,10 @@ class ChildProcess {
         bool with_errors = false;                              // and standard error too
         std::filesystem::path cwd;                             // empty: the test's own
         std::vector<std::pair<std::string, std::string>> env;  // set in the child only
+        std::vector<std::string> unset{};                      // removed in the child only
+        // Signals sent before the program starts, held back as it starts
+        // (blocked and pending): what a signal in its first moments meets.
+        std::vector<int> held_signals{};
     };
 
     ChildProcess(std::vector<std::string> argv, const Options& o) {
@@ -37,6 +41,14 @@ class ChildProcess {
             dup2(fileno(f), 1);
             if (o.with_errors) dup2(fileno(f), 2);
             for (const auto& [name, value] : o.env) setenv(name.c_str(), value.c_str(), 1);
+            for (const auto& name : o.unset) unsetenv(name.c_str());
+            if (!o.held_signals.empty()) {
+                sigset_t held;
+                sigemptyset(&held);
+                for (int sig : o.held_signals) sigaddset(&held, sig);
+                sigprocmask(SIG_BLOCK, &held, nullptr);
+                for (int sig : o.held_signals) kill(getpid(), sig);
+            }
             std::vector<char*> args;
             for (auto& a : argv) args.push_back(a.data());
             args.push_back(nullptr);

@@ -192,6 +192,43 @@ std::unique_ptr<X11Desktop> X11Desktop::open(const char* display_name) {
     return desktop;
 }
 
+std::string X11Desktop::unavailable_reason(const char* display_name) {
+    const char* env_display = std::getenv("DISPLAY");
+    const std::string name = display_name ? display_name : (env_display ? env_display : "");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    const char* session_type = std::getenv("XDG_SESSION_TYPE");
+    const bool wayland = (wayland_display && *wayland_display) ||
+                         (session_type && std::strcmp(session_type, "wayland") == 0);
+    const std::string session =
+        wayland_display && *wayland_display
+            ? std::string("this Wayland session (WAYLAND_DISPLAY=") + wayland_display + ")"
+            : std::string("this Wayland session");
+    if (name.empty()) {
+        if (wayland)
+            return "Kelmtor needs an X11 session or Xwayland: " + session +
+                   " has no X display (DISPLAY is not set).";
+        return "Kelmtor needs an X display, and DISPLAY is not set: start it in a desktop "
+               "session.";
+    }
+    Display* dpy = XOpenDisplay(name.c_str());
+    if (!dpy) {
+        if (wayland)
+            return "Kelmtor needs an X11 session or Xwayland: " + session +
+                   " offers no X display that answers (it could not open the X display " + name +
+                   ").";
+        return "Kelmtor could not open the X display " + name +
+               " (from DISPLAY): no X server answers there, or it refuses the connection.";
+    }
+    int event_base, error_base, major, minor;
+    const bool has_xtest = XTestQueryExtension(dpy, &event_base, &error_base, &major, &minor);
+    XCloseDisplay(dpy);
+    if (!has_xtest)
+        return "The X display " + name +
+               " lacks the XTEST extension, through which Kelmtor moves the pointer and "
+               "presses keys.";
+    return {};
+}
+
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection, std::string display_name)
     : x_(std::move(connection)), display_name_(std::move(display_name)) {
     capture_ = std::make_unique<X11ScreenCapture>(x_->dpy);

@@ -26,6 +26,10 @@ class X11Desktop final : public Desktop {
   public:
     // Connects to the display (null: $DISPLAY); null when none answers.
     static std::unique_ptr<X11Desktop> open(const char* display_name = nullptr);
+    // Why `open` finds no desktop here, in one sentence that names the display
+    // tried (and says so when a Wayland session offers no X display); empty
+    // when the display answers with what the program needs.
+    static std::string unavailable_reason(const char* display_name = nullptr);
     ~X11Desktop() override;
 
     bool set_cursor_pos(int x, int y) override;

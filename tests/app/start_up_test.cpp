@@ -1,0 +1,233 @@
+// The window program's start from outside: what it says when it cannot start,
+// a termination request in its first moments, and a second start beside a
+// running one.
+#include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/instance_lock.h"
+#include "gui/kelmtor_process.h"
+#include "platform/x11_test_window.h"
+
+namespace kelmtor {
+namespace {
+
+using namespace test;
+
+const std::string kPalm =
+    KELMTOR_SOURCE_ROOT "/../shared/testdata/hands/video/mps_open_palm_640x360.mp4";
+const char* kTitle = "Kelmtor Gesture Controller";
+const char* kStartError = "Kelmtor Start-up Error";
+
+int count_lines(const std::string& text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+// ---- no desktop ----
+
+struct NoDisplay {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> env;
+    std::vector<std::string> unset;
+    std::vector<std::string> said;  // the line holds these
+};
+
+std::ostream& operator<<(std::ostream& out, const NoDisplay& c) {
+    return out << c.name;
+}
+
+class WithoutADisplay : public ::testing::TestWithParam<NoDisplay> {};
+
+// One line on the standard error and in "error.log" that names the display
+// tried, and a failed start (not the toolkit's abort).
+TEST_P(WithoutADisplay, OneLineSaysWhyAndTheStartFails) {
+    const NoDisplay& c = GetParam();
+    KelmtorProcess app({"--source", kPalm}, KelmtorProcess::Start{.env = c.env, .unset = c.unset});
+    EXPECT_EQ(app.wait_exit(), 1) << app.output();
+    const std::string out = app.output();
+    EXPECT_EQ(count_lines(out), 1) << out;
+    for (const auto& words : c.said) EXPECT_NE(out.find(words), std::string::npos) << out;
+    const std::string line = out.substr(0, out.find('\n'));
+    EXPECT_NE(app.error_log().find(line.substr(line.find(' ') + 1)), std::string::npos)
+        << app.error_log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, WithoutADisplay,
+    ::testing::Values(NoDisplay{"DisplayUnset",
+                                {},
+                                {"DISPLAY", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE"},
+                                {"needs an X display", "DISPLAY is not set"}},
+                      // No X server listens on this display number.
+                      NoDisplay{"DeadDisplay",
+                                {{"DISPLAY", ":917"}},
+                                {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"},
+                                {"could not open the X display :917"}},
+                      NoDisplay{"WaylandWithoutXwayland",
+                                {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}},
+                                {"DISPLAY"},
+                                {"needs an X11 session or Xwayland", "Wayland"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a termination request before the handlers ----
+
+class ARequestInTheFirstMoments : public ::testing::TestWithParam<int> {};
+
+// A termination request that arrives before the program's handlers are in
+// place waits for them, and then ends the program in order (status 0) before
+// its window is built.
+TEST_P(ARequestInTheFirstMoments, WaitsForTheHandlersAndEndsItInOrder) {
+    KelmtorProcess app({"--source", kPalm}, KelmtorProcess::Start{.held_signals = {GetParam()}});
+    EXPECT_EQ(app.wait_exit(10), 0) << app.output();
+    EXPECT_EQ(app.event_log().find("SORVALENIX APPLICATION STARTED"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Start, ARequestInTheFirstMoments,
+                         ::testing::Values(SIGTERM, SIGINT, SIGHUP), [](const auto& info) {
+                             return info.param == SIGTERM  ? "Sigterm"
+                                    : info.param == SIGINT ? "Sigint"
+                                                           : "Sighup";
+                         });
+
+// ---- fatal start-up errors ----
+
+struct Failure {
+    const char* name;
+    std::vector<std::string> args;  // "PICTURE": a 1 x 1 picture
+    bool without_runtime;           // an empty folder of inference files
+    std::string title;              // of the error box
+    std::vector<std::string> said;  // in the box's text, on the standard error and in the log
+    int status;
+};
+
+std::ostream& operator<<(std::ostream& out, const Failure& c) {
+    return out << c.name;
+}
+
+class AFailedStart : public ::testing::TestWithParam<Failure> {};
+
+// The error box with a sentence for the user, the same text on the standard
+// error and in "error.log", no main window, and a status that says it failed.
+TEST_P(AFailedStart, ShowsTheBoxAndLogsWhy) {
+    const Failure& c = GetParam();
+    TempDir files;
+    cv::imwrite((files / "dot.png").string(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(90, 120, 150)));
+    std::vector<std::string> args = c.args;
+    for (auto& a : args)
+        if (a == "PICTURE") a = (files / "dot.png").string();
+    KelmtorProcess::Start start;
+    if (c.without_runtime) start.env = {{"KELMTOR_RUNTIME_DIR", files.path().string()}};
+
+    X11Observer x;
+    KelmtorProcess app(args, start);
+    const Window box = x.find_titled(c.title, 15000);
+    ASSERT_NE(box, 0u) << app.output();
+    EXPECT_EQ(x.find_titled(kTitle, 100), 0u);
+    for (const auto& words : c.said) {
+        EXPECT_NE(app.output().find(words), std::string::npos) << words << "\n" << app.output();
+        EXPECT_NE(app.error_log().find(words), std::string::npos) << words << "\n"
+                                                                  << app.error_log();
+    }
+    EXPECT_NE(app.error_log().find(c.title + ": "), std::string::npos) << app.error_log();
+    x.request_close(box);
+    EXPECT_EQ(app.wait_exit(), c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Start, AFailedStart,
+    ::testing::Values(Failure{"PictureTooSmallToCrop",
+                              {"--source", "PICTURE"},
+                              false,
+                              kStartError,
+                              {"at 1 x 1 pixels, it is too small to cut to the shape of the screen",
+                               "Please choose a larger picture or video."},
+                              1},
+                      Failure{"UnplayableVideo",
+                              {"--source", KELMTOR_SOURCE_ROOT "/README.md"},
+                              false,
+                              "Camera Access Error",
+                              {"Kelmtor could not play the video"},
+                              1},
+                      Failure{"NoCamera",
+                              {},
+                              false,
+                              "Camera Access Error",
+                              {"Kelmtor could not access your webcam."},
+                              1},
+                      Failure{
+                          "NoInferenceLibrary",
+                          {"--source", kPalm},
+                          true,
+                          kStartError,
+                          {"Kelmtor could not load its hand-tracking files", "inference library"},
+                          3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- one program per application directory ----
+
+const std::string kQuiet =
+    "[settings]\ntwo_hand_mode = 0\nshow_shortcuts_on_focus = 0\nopacity = 65\nalways_on_top = 1\n";
+
+// A second start beside a running one fetches the running window from behind
+// another program (solid, in front) and ends at once: one window, status 0.
+TEST(ASecondStart, BringsTheRunningWindowToTheFrontAndEnds) {
+    X11Observer x;
+    KelmtorProcess first({"--source", kPalm}, kQuiet);
+    const Window w = x.find_titled(kTitle, 15000);
+    ASSERT_NE(w, 0u) << first.output();
+    // In front after its start (a hide and a show in the first few hundred milliseconds).
+    ASSERT_TRUE(x.wait_until([&] { return x.active_window() == w; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    x.settle_active_window();
+    TestWindow other(x, "Another program", 200, 200, 600, 400);
+    x.activate(other.id());
+    ASSERT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) < 0.9; }, 5000))
+        << "click-through behind the other program: active " << x.active_window() << " other "
+        << other.id() << " opacity " << x.opacity(w).value_or(-1) << "\n"
+        << first.output();
+
+    KelmtorProcess second({"--source", kPalm}, KelmtorProcess::Start{.folder = first.dir()});
+    EXPECT_EQ(second.wait_exit(10), 0) << second.output();
+    EXPECT_NE(second.output().find("Kelmtor is already running"), std::string::npos)
+        << second.output();
+    EXPECT_TRUE(x.wait_until([&] { return x.active_window() == w; }, 5000));
+    EXPECT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) > 0.99; }, 5000));
+    EXPECT_NE(first.output().find("Started again: the window came to the front"),
+              std::string::npos);
+    int windows = 0;
+    for (auto id : x.atoms(x.root(), "_NET_CLIENT_LIST")) windows += x.title(id) == kTitle;
+    EXPECT_EQ(windows, 1);
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// When the running one does not answer (here a holder of the lock that is no
+// program at all), the second start says that Kelmtor is already running, in
+// a box, and ends with status 0 without a window of its own.
+TEST(ASecondStart, SaysKelmtorIsRunningWhenItCannotFetchIt) {
+    TempDir folder;
+    InstanceLock holder(folder.path());
+    ASSERT_EQ(holder.acquire(), InstanceLock::State::acquired);
+    X11Observer x;
+    KelmtorProcess second({"--source", kPalm}, KelmtorProcess::Start{.folder = folder.path()});
+    const Window box = x.find_titled("Kelmtor", 15000);
+    ASSERT_NE(box, 0u) << second.output();
+    EXPECT_EQ(x.find_titled(kTitle, 100), 0u);
+    EXPECT_NE(second.output().find("Kelmtor is already running"), std::string::npos);
+    x.request_close(box);
+    EXPECT_EQ(second.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace kelmtor
