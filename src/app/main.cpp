@@ -24,6 +24,7 @@
 #include "actions/action_controller.h"
 #include "core/app_logger.h"
 #include "core/config_manager.h"
+#include "core/executable_path.h"
 #include "core/exit_cleanup.h"
 #include "core/exit_signals.h"
 #include "core/instance_lock.h"
@@ -35,6 +36,8 @@
 #include "pipeline/pipeline_stats.h"
 #include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
+#include "platform/desktop_session.h"
+#include "platform/start_at_login.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
 #include "vision/runtime_files.h"
@@ -185,8 +188,8 @@ int main(int argc, char** argv) {
     std::optional<QApplication> app;
     // One program per application directory: a second start fetches the
     // running one's window and ends.
-    const auto app_dir = get_app_dir();
-    InstanceLock instance(app_dir);
+    const FilePlaces places = get_file_places();
+    InstanceLock instance(places.config_dir);
     const InstanceLock::State instance_state = instance.acquire();
     if (instance_state == InstanceLock::State::held_elsewhere &&
         instance.request_front(std::chrono::seconds(3))) {
@@ -201,6 +204,7 @@ int main(int argc, char** argv) {
     // The desktop backend acts on the program's own windows as X windows, also
     // in a Wayland session with Xwayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    const std::string wayland_note = wayland_session_note(process_environment);
 #endif
     app.emplace(argc, argv);
     if (instance_state == InstanceLock::State::held_elsewhere) {
@@ -209,8 +213,11 @@ int main(int argc, char** argv) {
         return 0;
     }
     try {
-        const auto resource_dir = get_resource_dir();
-        ConfigManager config(app_dir);
+        const auto& resource_dir = places.resource_dir;
+        ConfigManager config(places.config_dir, system_hardware_info(), {},
+                             {.base = places.pictures_dir,
+                              .first_run_folder = places.screenshot_folder,
+                              .make_at_load = places.make_screenshot_folder_at_start});
         const auto values = config.values();
 
         CameraSource source{CameraManager::parse_channel(values->default_camera_channel),
@@ -251,6 +258,8 @@ int main(int argc, char** argv) {
         GestureRecognizer recognizer;
         ActionController actions(*desktop);
         PipelineStats stats;
+        const auto program = executable_path();
+        const auto start_at_login = program.empty() ? nullptr : create_start_at_login(program);
 
         const auto icon = find_asset(resource_dir, "kelmtor.ico");
         if (std::filesystem::exists(icon))
@@ -263,7 +272,10 @@ int main(int argc, char** argv) {
                           .action_controller = actions,
                           .desktop = *desktop,
                           .resource_dir = resource_dir,
-                          .app_dir = app_dir,
+                          .data_dir = places.data_dir,
+                          .pictures_dir = places.pictures_dir,
+                          .error_log = places.log_dir / "error.log",
+                          .start_at_login = start_at_login.get(),
                           .frame_limit = options.frames,
                           .stats = options.stats ? &stats : nullptr});
         const bool serving =
@@ -292,6 +304,9 @@ int main(int argc, char** argv) {
                 Qt::QueuedConnection);
         });
         window.log_message("SORVALENIX APPLICATION STARTED");
+#ifndef _WIN32
+        if (!wayland_note.empty()) window.log_message(wayland_note);
+#endif
         QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
         std::optional<StatsReporter> reporter;
         QTimer stats_timer;

@@ -88,7 +88,7 @@ AppLogger::AppLogger(std::filesystem::path directory) : directory_(std::move(dir
 }
 
 AppLogger& AppLogger::get_instance() {
-    static AppLogger instance(get_app_dir());
+    static AppLogger instance(get_file_places().log_dir);
     return instance;
 }
 

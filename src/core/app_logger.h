@@ -44,8 +44,8 @@ class Logger {
 };
 
 // The two logs of the program: "event.log" (500 lines) and "error.log" (1500
-// lines) in the application directory. One instance serves the whole process;
-// other instances exist for tests that point it at another folder.
+// lines) in the log folder of the layout (`FilePlaces::log_dir`). One instance serves the whole
+// process; other instances exist for tests that point it at another folder.
 class AppLogger {
   public:
     explicit AppLogger(std::filesystem::path directory);

@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kFileName = "configfile.ini";
-constexpr const char* kDefaultFolder = "Screenshots";
 
 #ifdef _WIN32
 constexpr std::string_view kLineEnd = "\r\n";
@@ -34,7 +33,7 @@ struct SettingKey {
 };
 
 // The `settings` section, in the order a new file lists it.
-constexpr std::array<SettingKey, 19> kSettings{{
+constexpr std::array<SettingKey, 20> kSettings{{
     {"opacity", "65", "100", &ConfigValues::default_opacity},
     {"bg_video", "0", "0", &ConfigValues::default_bg_video},
     {"tracking", "1", "1", &ConfigValues::default_tracking},
@@ -54,6 +53,7 @@ constexpr std::array<SettingKey, 19> kSettings{{
     {"target_fps", nullptr, nullptr, &ConfigValues::default_target_fps},
     {"model_complexity", "1", "1", &ConfigValues::default_model_complexity},
     {"pointer_screen", "window", "window", &ConfigValues::default_pointer_screen},
+    {"start_at_login", "0", "0", &ConfigValues::default_start_at_login},
 }};
 
 std::string screenshot_path(const fs::path& directory, const std::string& folder) {
@@ -91,14 +91,16 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware) {
 }
 
 ConfigManager::ConfigManager(fs::path directory, const HardwareInfo& hardware,
-                             ErrorSink report_error)
+                             ErrorSink report_error, ScreenshotPlace screenshots)
     : directory_(std::move(directory)),
       config_path_(directory_ / kFileName),
+      screenshots_(std::move(screenshots)),
       hardware_(hardware),
       report_error_(std::move(report_error)) {
+    if (screenshots_.base.empty()) screenshots_.base = directory_;
     auto values = std::make_shared<ConfigValues>();
-    values->folder = kDefaultFolder;
-    values->path = screenshot_path(directory_, values->folder);
+    values->folder = screenshots_.first_run_folder;
+    values->path = screenshot_path(screenshots_.base, values->folder);
     for (const auto& s : kSettings) {
         (*values).*s.field = s.first_run ? s.first_run : autodetect_fps();
     }
@@ -170,7 +172,7 @@ void ConfigManager::load_config() {
         }
         values->gestures = section_entries(config_, "gestures");
         values->folder = config_.get("screenshots", "folder").value_or(values->folder);
-        values->path = screenshot_path(directory_, values->folder);
+        values->path = screenshot_path(screenshots_.base, values->folder);
         if (config_.has_section("settings")) {
             for (const auto& s : kSettings) {
                 const char* missing = s.when_missing ? s.when_missing : (*values.*s.field).c_str();
@@ -184,7 +186,7 @@ void ConfigManager::load_config() {
             check_ranges(*values);
         }
     }
-    create_screenshot_folder(values->path);
+    if (screenshots_.make_at_load) create_screenshot_folder(values->path);
     values_.store(std::move(values));
 }
 
@@ -204,7 +206,7 @@ SaveResult ConfigManager::save_config(const SavedSettings& s) {
     std::lock_guard lock(write_mutex_);
     const auto current = values_.load();
     IniDocument doc = config_;
-    const std::string new_path = screenshot_path(directory_, s.folder);
+    const std::string new_path = screenshot_path(screenshots_.base, s.folder);
     doc.remove("screenshots", "path");
     doc.set("screenshots", "folder", s.folder);
     if (!doc.has_section("settings")) {
@@ -226,6 +228,7 @@ SaveResult ConfigManager::save_config(const SavedSettings& s) {
         {"training_mode", flag(s.training_mode)},
         {"show_shortcuts_on_focus", flag(s.show_shortcuts_on_focus)},
         {"pointer_screen", s.pointer_screen},
+        {"start_at_login", flag(s.start_at_login)},
     };
     for (const auto& [key, value] : written) doc.set("settings", key, value);
     if (s.gestures) {
@@ -347,6 +350,8 @@ ConfigManager::WriteOutcome ConfigManager::write_file(const IniDocument& doc) {
         return WriteOutcome{Write::failed,
                             "could not write " + utf8_from_path(target) + ": " + error.message()};
     };
+    // The folder of a first run (the user's config folder) is made here, on first use.
+    fs::create_directories(target.parent_path(), ec);
     const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -20,7 +20,7 @@ namespace kelmtor {
 // A snapshot is immutable; a change publishes a new one as a whole.
 struct ConfigValues {
     std::string folder;  // screenshot folder: a bare name or an absolute path
-    std::string path;    // the folder joined to the application directory, ending in a separator
+    std::string path;    // the folder joined to the pictures folder, ending in a separator
     std::string default_opacity;
     std::string default_bg_video;
     std::string default_tracking;
@@ -40,6 +40,7 @@ struct ConfigValues {
     std::string default_target_fps;
     std::string default_model_complexity;
     std::string default_pointer_screen;  // "window" or "all"
+    std::string default_start_at_login;
     // The `gestures` section as the file holds it: (key, value) text pairs in
     // file order; the gesture layer reads them (missing: today's behaviour).
     std::vector<std::pair<std::string, std::string>> gestures;
@@ -62,6 +63,7 @@ struct SavedSettings {
     bool training_mode = false;
     bool show_shortcuts_on_focus = true;
     std::string pointer_screen = "window";
+    bool start_at_login = false;
     // The `gestures` entries to write; entries not named stay as they are.
     // None: the section is left alone.
     std::optional<std::vector<std::pair<std::string, std::string>>> gestures;
@@ -79,22 +81,33 @@ struct SaveResult {
     bool saved() const { return in_force && problem.empty(); }
 };
 
+// Where screenshots go: a bare folder name of the settings lies in `base`
+// (empty: the configuration's own folder); `first_run_folder` is the folder of
+// a new file; loading makes the folder when `make_at_load` is set, else the
+// first screenshot does.
+struct ScreenshotPlace {
+    std::filesystem::path base;
+    std::string first_run_folder = "Screenshots";
+    bool make_at_load = true;
+};
+
 // The frame-rate target for a machine: "15", "24" or "30" (see the .cpp).
 std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 
-// Owns "configfile.ini" in the application directory. Values are read through
-// `values()` from any thread; `save_config` (user-interface thread) and
-// `update_target_fps` (vision worker) exclude each other. Every write goes to a
-// temporary file beside the file (beside its target when it is a symbolic
-// link, also a dangling one) that is then renamed over it; the user's comments and layout stay. A
-// file that could not be read, or that is read-only, is never replaced.
+// Owns "configfile.ini" in its folder (made when the file is first written).
+// Values are read through `values()` from any thread; `save_config`
+// (user-interface thread) and `update_target_fps` (vision worker) exclude each
+// other. Every write goes to a temporary file beside the file (beside its
+// target when it is a symbolic link, also a dangling one) that is then renamed
+// over it; the user's comments and layout stay. A file that could not be read,
+// or that is read-only, is never replaced.
 class ConfigManager {
   public:
     using ErrorSink = std::function<void(const std::string&)>;
 
     explicit ConfigManager(std::filesystem::path directory,
                            const HardwareInfo& hardware = system_hardware_info(),
-                           ErrorSink report_error = {});
+                           ErrorSink report_error = {}, ScreenshotPlace screenshots = {});
 
     // Creates the file on the first run, else reads it; creates the screenshot folder.
     void load_config();
@@ -136,6 +149,7 @@ class ConfigManager {
 
     std::filesystem::path directory_;
     std::filesystem::path config_path_;
+    ScreenshotPlace screenshots_;
     const HardwareInfo& hardware_;
     ErrorSink report_error_;
     mutable std::mutex write_mutex_;

@@ -113,6 +113,9 @@ InstanceLock::~InstanceLock() {
 }
 
 InstanceLock::State InstanceLock::acquire() {
+    // A first run of an installed program may find no folder for its files yet.
+    std::error_code made;
+    fs::create_directories(file_.parent_path(), made);
     // Sharing read and write lets later starts open the file; the lock on its
     // first byte is what they cannot take.
     const HANDLE file = CreateFileW(file_.c_str(), GENERIC_READ | GENERIC_WRITE,
@@ -216,6 +219,9 @@ InstanceLock::~InstanceLock() {
 }
 
 InstanceLock::State InstanceLock::acquire() {
+    // A first run of an installed program may find no folder for its files yet.
+    std::error_code made;
+    fs::create_directories(file_.parent_path(), made);
     // Not inherited by programs this one starts (a browser would otherwise
     // keep the lock after this process has ended).
     const int fd = open(file_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);

@@ -8,6 +8,11 @@ namespace kelmtor {
 namespace {
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
+    // The log folder (the user's state folder for an installed program) is
+    // made on the first record.
+    std::error_code ec;
+    if (!path.parent_path().empty() && !std::filesystem::is_directory(path.parent_path(), ec))
+        std::filesystem::create_directories(path.parent_path(), ec);
 #ifdef _WIN32
     std::wstring wide_mode(mode, mode + std::strlen(mode));
     return _wfopen(path.c_str(), wide_mode.c_str());

@@ -3,33 +3,65 @@
 #include <filesystem>
 #include <string>
 
+#include "core/environment.h"
+
 namespace kelmtor {
 
-// Where the program keeps its mutable files (configuration, logs, screenshots,
-// training progress): the source-tree root when run from its build tree, else
-// the folder of the executable.
-std::filesystem::path get_app_dir();
+// How the program was laid out on the disk, which decides where its files go.
+//  - build_tree: run from its build folder; everything in the source-tree root.
+//  - portable: a folder that holds the program (the Windows zip, or any
+//    folder with "configfile.ini" beside the program); everything beside it.
+//  - installed: "bin/" beside "share/kelmtor" (a Debian package, or
+//    `cmake --install`); the user's files in the XDG folders of the home.
+enum class Layout { build_tree, portable, installed };
 
-// Where the read-only assets (icon, logo) are: the source-tree root when run
-// from the build tree; for an installed program the share folder of the
-// install prefix (or the executable's folder when the assets lie beside it).
+// Where each kind of file lives for one layout. Folders are created by the
+// code that first writes into them, never in advance.
+struct FilePlaces {
+    Layout layout = Layout::portable;
+    // Read-only: icon, logo, models, the user's guide.
+    std::filesystem::path resource_dir;
+    // "configfile.ini".
+    std::filesystem::path config_dir;
+    // "event.log" and "error.log".
+    std::filesystem::path log_dir;
+    // "training_progress.json" and the optional "training_gestures.json".
+    std::filesystem::path data_dir;
+    // Where a screenshot folder given as a bare name lies.
+    std::filesystem::path pictures_dir;
+    // The screenshot folder of a first run.
+    std::string screenshot_folder = "Screenshots";
+    // Whether the screenshot folder is made at every start (the portable
+    // layouts) or only when the first screenshot is taken.
+    bool make_screenshot_folder_at_start = true;
+};
+
+// The user's configuration folder of the XDG base directories:
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config.
+std::filesystem::path xdg_config_home(const EnvironmentReader& environment);
+
+// The one rule for where files live, for a given executable, the source and
+// build trees the program was compiled in, and the user's environment.
+FilePlaces resolve_file_places(const std::filesystem::path& executable,
+                               const std::filesystem::path& source_dir,
+                               const std::filesystem::path& build_dir,
+                               const EnvironmentReader& environment);
+
+// The places of the running program (computed on every call).
+FilePlaces get_file_places();
+
+// Where the read-only assets are (the resource directory of `get_file_places`).
 std::filesystem::path get_resource_dir();
+
 // A read-only asset ("kelmtor.ico", "K-logo-glass.png", ...) of a resource
 // directory: beside the other resources, or in its "assets" folder (the
 // source tree keeps them there). The first place when neither has it.
 std::filesystem::path find_asset(const std::filesystem::path& resource_dir,
                                  const std::string& name);
 
-struct DirectoryLayout {
-    std::filesystem::path app_dir;
-    std::filesystem::path resource_dir;
-};
-
-// The rule behind the two functions, for a given executable and the source and
-// build trees the program was compiled in.
-DirectoryLayout resolve_directories(const std::filesystem::path& executable,
-                                    const std::filesystem::path& source_dir,
-                                    const std::filesystem::path& build_dir);
+// What a user of this layout does to get missing models or a missing
+// inference library back, ending in "to fetch/restore <what>".
+std::string how_to_restore(Layout layout, const std::string& what);
 
 }  // namespace kelmtor
 

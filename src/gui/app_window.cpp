@@ -114,7 +114,7 @@ AppWindow::AppWindow(Collaborators c)
             .clock = system_clock(),
             .screenshot_folder = [this] { return c_.config_manager.values()->path; },
             .vision_settings = &vision_settings_,
-            .training_dir = c_.app_dir,
+            .training_dir = c_.data_dir,
             .stats = c_.stats,
             .pointer_area = &pointer_area_},
         geometry_);
@@ -538,15 +538,17 @@ SettingsStart AppWindow::settings_start() const {
     s.tracking = track_flag_;
     s.training_mode = v->default_training_mode == "1";
     s.two_hand_mode = v->default_two_hand_mode == "1";
+    s.start_at_login = c_.start_at_login && c_.start_at_login->enabled();
     s.show_buttons = button_flag_;
     s.show_console = show_console_;
     s.pointer_screen = v->default_pointer_screen;
+    s.error_log = c_.error_log;
     return s;
 }
 
 void AppWindow::show_settings() {
     if (settings_window_) return;
-    SettingsWindow dialog(this, settings_start(), c_.app_dir,
+    SettingsWindow dialog(this, settings_start(), c_.pictures_dir,
                           find_asset(c_.resource_dir, "K-logo-glass.png"),
                           [this](const SavedSettings& s) { return apply_settings(s); });
     settings_window_ = &dialog;
@@ -565,6 +567,17 @@ void AppWindow::show_training() {
 SaveResult AppWindow::apply_settings(const SavedSettings& s) {
     const SaveResult result = c_.config_manager.save_config(s);
     if (!result.in_force) return result;
+    if (c_.start_at_login && c_.start_at_login->enabled() != s.start_at_login) {
+        std::string error;
+        if (c_.start_at_login->set_enabled(s.start_at_login, error)) {
+            log_message(s.start_at_login
+                            ? "Start with the desktop: on (" + c_.start_at_login->place() + ")"
+                            : "Start with the desktop: off");
+        } else {
+            log_message("Start with the desktop: not changed, " + error);
+            log_error("Start with the desktop: " + error);
+        }
+    }
     // The entries were read (and their faults told) at the start; a save only
     // writes readable ones.
     dispatcher_->set_bindings(
@@ -645,6 +658,7 @@ void AppWindow::exit_training_mode() {
     s.training_mode = false;
     s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
     s.pointer_screen = v->default_pointer_screen;
+    s.start_at_login = c_.start_at_login && c_.start_at_login->enabled();
     const SaveResult result = apply_settings(s);
     if (!result.in_force) {
         states_.is_solid_override = was_solid;

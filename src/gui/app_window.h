@@ -27,6 +27,7 @@
 #include "pipeline/display_geometry.h"
 #include "pipeline/frame_dispatcher.h"
 #include "pipeline/vision_worker.h"
+#include "platform/start_at_login.h"
 #include "pointer/cursor_controller.h"
 #include "pointer/pointer_area.h"
 #include "vision/camera_manager.h"
@@ -50,8 +51,14 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
         ActionController& action_controller;
         Desktop& desktop;
         std::filesystem::path resource_dir;
-        // Where the training files live (the application directory).
-        std::filesystem::path app_dir;
+        // Where the training files live.
+        std::filesystem::path data_dir;
+        // Where the settings' folder chooser starts.
+        std::filesystem::path pictures_dir;
+        // The error log, as the settings dialog names it.
+        std::filesystem::path error_log;
+        // The desktop's start at login ("Start with the desktop"; may be null).
+        StartAtLogin* start_at_login = nullptr;
         // Ends the program after this many passes (0: never); for demos and tests.
         long frame_limit = 0;
         // Person check model (the pose model by default).

@@ -24,9 +24,9 @@ QCheckBox* box(const char* label, bool checked, QWidget* parent) {
 }  // namespace
 
 SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
-                               const std::filesystem::path& app_dir,
+                               const std::filesystem::path& browse_dir,
                                const std::filesystem::path& logo, Apply apply)
-    : QDialog(parent), start_(start), app_dir_(app_dir), apply_(std::move(apply)) {
+    : QDialog(parent), start_(start), browse_dir_(browse_dir), apply_(std::move(apply)) {
     setWindowTitle("Settings");
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
@@ -101,12 +101,14 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     tracking_ = box("Tracking Enabled", start.tracking, tracking);
     training_ = box("Training Mode", start.training_mode, tracking);
     two_hands_ = box("Start in Two-Hand Mode", start.two_hand_mode, tracking);
+    start_at_login_ = box("Start with the desktop", start.start_at_login, tracking);
     t->addWidget(tracking_);
     t->addWidget(training_);
     t->addWidget(two_hands_);
     // Off: the pointer stays on the monitor the main window is on.
     all_monitors_ = box("Pointer Spans All Monitors", start.pointer_screen == "all", tracking);
     t->addWidget(all_monitors_);
+    t->addWidget(start_at_login_);
     right->addWidget(tracking);
 
     error_ = new QLabel(this);
@@ -149,7 +151,7 @@ QCheckBox* SettingsWindow::check(const QString& label) const {
 
 void SettingsWindow::browse_folder() {
     const QString chosen = QFileDialog::getExistingDirectory(
-        this, "Select Screenshots Folder", QString::fromStdString(utf8_from_path(app_dir_)));
+        this, "Select Screenshots Folder", QString::fromStdString(utf8_from_path(browse_dir_)));
     if (!chosen.isEmpty()) entry_folder_->setText(chosen);
 }
 
@@ -188,6 +190,7 @@ void SettingsWindow::save_and_close() {
     s.training_mode = training_->isChecked();
     s.show_shortcuts_on_focus = splash_text_->isChecked();
     s.pointer_screen = all_monitors_->isChecked() ? "all" : "window";
+    s.start_at_login = start_at_login_->isChecked();
     const SaveResult result = apply_(s);
     if (result.saved()) {
         accept();

@@ -26,9 +26,13 @@ struct SettingsStart {
     bool tracking = true;
     bool training_mode = false;
     bool two_hand_mode = true;
+    // Whether the desktop starts the program at login, as the system has it now.
+    bool start_at_login = false;
     bool show_buttons = true;  // carried through unchanged
     bool show_console = false;
     std::string pointer_screen = "window";  // "window" or "all"
+    // Named when the settings could not be saved.
+    std::filesystem::path error_log = "error.log";
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -40,7 +44,7 @@ class SettingsWindow : public QDialog {
     using Apply = std::function<SaveResult(const SavedSettings&)>;
 
     SettingsWindow(QWidget* parent, const SettingsStart& start,
-                   const std::filesystem::path& app_dir, const std::filesystem::path& logo,
+                   const std::filesystem::path& browse_dir, const std::filesystem::path& logo,
                    Apply apply);
 
     void browse_folder();
@@ -58,7 +62,7 @@ class SettingsWindow : public QDialog {
 
   private:
     SettingsStart start_;
-    std::filesystem::path app_dir_;
+    std::filesystem::path browse_dir_;
     Apply apply_;
     QLineEdit* entry_folder_ = nullptr;
     QLineEdit* entry_channel_ = nullptr;
@@ -72,6 +76,7 @@ class SettingsWindow : public QDialog {
     QCheckBox* training_ = nullptr;
     QCheckBox* two_hands_ = nullptr;
     QCheckBox* all_monitors_ = nullptr;
+    QCheckBox* start_at_login_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* error_ = nullptr;

@@ -127,6 +127,7 @@ bool TrainingMode::save_training_progress() {
     const fs::path file = directory_ / kProgressFile;
     const fs::path temporary = directory_ / (std::string(kProgressFile) + ".tmp");
     try {
+        fs::create_directories(directory_);  // the user's data folder, on first use
         {
             std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
             out << training_progress_text(completed_);

@@ -49,7 +49,7 @@ void quiet_reporter(void* user, const char* format, va_list args) {
 }
 
 std::string fetch_hint() {
-    return std::string("; run \"") + kSetupCommand + "\" to fetch it";
+    return "; " + how_to_restore("it");
 }
 
 }  // namespace

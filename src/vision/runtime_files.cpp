@@ -8,6 +8,10 @@
 
 namespace kelmtor {
 
+std::string how_to_restore(const std::string& what) {
+    return how_to_restore(get_file_places().layout, what);
+}
+
 std::filesystem::path find_runtime_file(const std::string& relative) {
     namespace fs = std::filesystem;
     std::vector<fs::path> roots;

@@ -12,19 +12,21 @@ class ModelError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// The command that fetches the pinned runtime files, named in every error about them.
-inline constexpr const char* kSetupCommand = "bash scripts/setup.sh";
+// What the user does to get missing or damaged runtime files back, for the
+// program's own layout: "run ... to fetch <what>" or "reinstall ... to restore
+// <what>". Every error about those files ends with it.
+std::string how_to_restore(const std::string& what);
 
 // Where a pinned runtime file lies: "models/<name>" or "runtime/<platform>/<library>",
 // looked up in the cache of the source tree (run from the build tree) or in the
-// resource directory of an installed program. Returns the first existing path,
+// resource directory of a portable or installed program. Returns the first existing path,
 // else the preferred one (so errors can name it).
 std::filesystem::path find_runtime_file(const std::string& relative);
 
 // The error for a model file that is not the model expected in its place.
 inline ModelError wrong_model(const std::filesystem::path& file, const std::string& expected) {
-    return ModelError("model file " + file.string() + " is not the " + expected + "; run \"" +
-                      kSetupCommand + "\" to fetch the pinned models");
+    return ModelError("model file " + file.string() + " is not the " + expected + "; " +
+                      how_to_restore("the pinned models"));
 }
 
 // The model file of that name ("hand_landmark_full.tflite").

@@ -1,6 +1,8 @@
 #include "vision/tflite_api.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "core/paths.h"
 #include "platform/shared_library.h"
@@ -19,8 +21,8 @@ template <typename F>
 void bind(const SharedLibrary& lib, const std::string& file, F& slot, const char* name) {
     slot = reinterpret_cast<F>(lib.symbol(name));
     if (!slot) {
-        throw ModelError("the inference library " + file + " lacks " + name + "; run \"" +
-                         kSetupCommand + "\" to fetch the pinned version");
+        throw ModelError("the inference library " + file + " lacks " + name + "; " +
+                         how_to_restore("the pinned version"));
     }
 }
 
@@ -29,15 +31,37 @@ struct Loaded {
     TfLiteApi api{};
 };
 
-Loaded load() {
+// Where the library is loaded from. An installed program keeps it in its
+// private folder (<prefix>/lib/kelmtor), which the programs' RUNPATH names:
+// loaded by its bare name, the dynamic loader finds it there.
+struct LibraryPlace {
+    std::filesystem::path load;  // what is handed to the loader
+    std::string shown;           // how errors name it
+};
+
+LibraryPlace library_place() {
     const auto path = find_runtime_file(kLibrary);
-    const std::string file = utf8_from_path(path);
+    std::error_code ec;
+#ifndef _WIN32
+    const FilePlaces places = get_file_places();
+    if (places.layout == Layout::installed && !std::filesystem::exists(path, ec)) {
+        const auto name = path.filename();
+        return {name, utf8_from_path(places.resource_dir.parent_path().parent_path() / "lib" /
+                                     "kelmtor" / name)};
+    }
+#endif
+    return {path, utf8_from_path(path)};
+}
+
+Loaded load() {
+    const LibraryPlace place = library_place();
+    const std::string& file = place.shown;
     std::string error;
     Loaded loaded;
-    loaded.library = SharedLibrary::open(path, error);
+    loaded.library = SharedLibrary::open(place.load, error);
     if (!loaded.library) {
-        throw ModelError("cannot load the inference library " + file + " (" + error + "); run \"" +
-                         kSetupCommand + "\" to fetch it");
+        throw ModelError("cannot load the inference library " + file + " (" + error + "); " +
+                         how_to_restore("it"));
     }
     const SharedLibrary& lib = *loaded.library;
     TfLiteApi& a = loaded.api;

@@ -54,6 +54,15 @@ TEST(AppLogger, FirstEventCreatesBothFilesAndErrorsStaySeparate) {
     EXPECT_TRUE(lines_of(dir / "error.log")[0].ends_with(" - ERROR - boom"));
 }
 
+// An installed program logs into the user's state folder, made on first use.
+TEST(AppLogger, MakesItsFolderOnFirstUse) {
+    TempDir dir;
+    AppLogger logger(dir / "state/kelmtor");
+    logger.log_event("APP: hello");
+    EXPECT_EQ(lines_of(dir / "state/kelmtor/event.log").size(), 1u);
+    EXPECT_TRUE(std::filesystem::exists(dir / "state/kelmtor/error.log"));
+}
+
 TEST(AppLogger, ErrorWithTraceAppendsTheFailure) {
     TempDir dir;
     AppLogger logger(dir.path());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <optional>
 #include <system_error>
@@ -60,7 +62,7 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
                   "show_overlay = 1\ntwo_hand_mode = 1\nshow_console = 0\ntraining_mode = 0\n"
                   "show_shortcuts_on_focus = 1\ntrackpad_margin_x = 0.25\n"
                   "trackpad_margin_top = 0.15\ntrackpad_margin_bottom = 0.35\ntarget_fps = 15\n"
-                  "model_complexity = 1\npointer_screen = window\n\n");
+                  "model_complexity = 1\npointer_screen = window\nstart_at_login = 0\n\n");
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);
@@ -141,6 +143,34 @@ TEST(ConfigManager, AbsoluteFolderIsUsedUnchanged) {
     EXPECT_TRUE(fs::is_directory(elsewhere / "shots"));
 }
 
+// An installed program: the settings folder does not exist before the first
+// run and is made then, with the user's umask; a bare screenshot folder lies
+// in the pictures folder, which is left alone until the first screenshot.
+TEST(ConfigManager, InstalledPlacesAreMadeOnFirstUse) {
+    TempDir dir;
+    const fs::path settings = dir / "config/kelmtor";
+    const mode_t old_mask = umask(027);
+    {
+        ConfigManager config(
+            settings, kLaptop, {},
+            {.base = dir / "Pictures", .first_run_folder = "Kelmtor", .make_at_load = false});
+        umask(old_mask);
+        EXPECT_TRUE(fs::exists(settings / "configfile.ini"));
+        EXPECT_EQ(fs::status(settings).permissions() & fs::perms::all,
+                  fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+        EXPECT_EQ(config.values()->folder, "Kelmtor");
+        EXPECT_EQ(config.values()->path, utf8_from_path(dir / "Pictures/Kelmtor") + sep());
+        EXPECT_FALSE(fs::exists(dir / "Pictures"));
+        SavedSettings s;
+        s.folder = "Shots";
+        ASSERT_TRUE(config.save_config(s));
+        EXPECT_EQ(config.values()->path, utf8_from_path(dir / "Pictures/Shots") + sep());
+    }
+    umask(old_mask);
+    ConfigManager again(settings, kLaptop, {}, {.base = dir / "Pictures", .make_at_load = false});
+    EXPECT_EQ(again.values()->path, utf8_from_path(dir / "Pictures/Shots") + sep());
+}
+
 TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     TempDir dir;
     write_text(
@@ -161,6 +191,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     s.camera_channel = 2;
     s.show_shortcuts_on_focus = false;
     s.pointer_screen = "all";
+    s.start_at_login = true;
     ASSERT_TRUE(config.save_config(s).saved());
     // The user's comments, spelling and order stay; the written keys follow.
     EXPECT_EQ(
@@ -172,7 +203,8 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
         "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\nbg_video = 1\n"
         "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
         "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
-        "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\npointer_screen = all\n\n"
+        "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\npointer_screen = all\n"
+        "start_at_login = 1\n\n"
         "[plugins]\nzeta = 1\nalpha = 2\n");
     const auto v = config.values();
     EXPECT_EQ(v->folder, "Shots");
@@ -182,6 +214,7 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     EXPECT_EQ(v->default_camera_channel, "2");
     EXPECT_EQ(v->default_model_complexity, "0");
     EXPECT_EQ(v->default_pointer_screen, "all");
+    EXPECT_EQ(v->default_start_at_login, "1");
     EXPECT_FALSE(fs::exists(dir / "Shots")) << "the new folder is made at the next start";
     EXPECT_FALSE(fs::exists(dir / "configfile.ini.tmp"));
 

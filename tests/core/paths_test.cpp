@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "support/temp_dir.h"
 
 namespace kelmtor {
@@ -9,39 +11,221 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(Paths, BuildTreeUsesTheSourceRootForBoth) {
-    test::TempDir dir;
-    fs::create_directories(dir / "src/build/bin");
-    const auto layout =
-        resolve_directories(dir / "src/build/bin/kelmtor", dir / "src", dir / "src/build");
-    EXPECT_EQ(layout.app_dir, fs::canonical(dir / "src"));
-    EXPECT_EQ(layout.resource_dir, fs::canonical(dir / "src"));
+// One layout on the disk and the places the program takes for it. Paths are
+// written with "@" for the scratch folder; HOME is "@/home" unless the case
+// sets it. The source tree is "@/src", built in "@/src/build".
+struct PlacesCase {
+    const char* name;
+    const char* executable;
+    std::vector<const char*> folders;                // made before resolving
+    std::map<std::string, std::string> files;        // file -> text
+    std::map<std::string, std::string> environment;  // besides HOME
+    Layout layout;
+    const char* resources;
+    const char* config;
+    const char* logs;
+    const char* data;
+    const char* pictures;
+    const char* screenshot_folder;
+};
+
+std::string expand(const std::string& text, const fs::path& root) {
+    std::string out;
+    for (char c : text) out += c == '@' ? root.string() : std::string(1, c);
+    return out;
 }
 
-TEST(Paths, InstalledProgramKeepsFilesBesideItAndAssetsInShare) {
-    test::TempDir dir;
-    fs::create_directories(dir / "prefix/bin");
-    fs::create_directories(dir / "prefix/share/kelmtor");
-    const auto layout =
-        resolve_directories(dir / "prefix/bin/kelmtor", dir / "src", dir / "src/build");
-    EXPECT_EQ(layout.app_dir, fs::canonical(dir / "prefix/bin"));
-    EXPECT_EQ(layout.resource_dir, fs::canonical(dir / "prefix/share/kelmtor"));
+class FilePlacesTable : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(FilePlacesTable, EachKindOfFileGoesToItsPlace) {
+    const PlacesCase& c = GetParam();
+    const test::TempDir dir;
+    const fs::path root = fs::canonical(dir.path());
+    fs::create_directories(root / "home");
+    for (const char* folder : c.folders) fs::create_directories(expand(folder, root));
+    for (const auto& [file, text] : c.files) {
+        fs::create_directories(fs::path(expand(file, root)).parent_path());
+        test::write_text(expand(file, root), expand(text, root));
+    }
+    std::map<std::string, std::string> env{{"HOME", (root / "home").string()}};
+    for (const auto& [name, value] : c.environment) env[name] = expand(value, root);
+    const EnvironmentReader reader = [&env](const std::string& name) -> std::optional<std::string> {
+        const auto it = env.find(name);
+        if (it == env.end()) return std::nullopt;
+        return it->second;
+    };
+
+    const FilePlaces p =
+        resolve_file_places(expand(c.executable, root), root / "src", root / "src/build", reader);
+    const auto same = [&](const fs::path& got, const char* want) {
+        EXPECT_EQ(got.lexically_normal(), fs::path(expand(want, root)).lexically_normal());
+    };
+    EXPECT_EQ(p.layout, c.layout);
+    same(p.resource_dir, c.resources);
+    same(p.config_dir, c.config);
+    same(p.log_dir, c.logs);
+    same(p.data_dir, c.data);
+    same(p.pictures_dir, c.pictures);
+    EXPECT_EQ(p.screenshot_folder, c.screenshot_folder);
+    EXPECT_EQ(p.make_screenshot_folder_at_start, c.layout != Layout::installed);
 }
 
-TEST(Paths, FolderPackageHasEverythingBesideTheExecutable) {
-    test::TempDir dir;
-    fs::create_directories(dir / "package");
-    const auto layout = resolve_directories(dir / "package/kelmtor", dir / "src", dir / "build");
-    EXPECT_EQ(layout.app_dir, fs::canonical(dir / "package"));
-    EXPECT_EQ(layout.resource_dir, fs::canonical(dir / "package"));
-}
+const char* kInstalled = "@/usr/bin/kelmtor";
+const char* kShare = "@/usr/share/kelmtor";
 
-TEST(Paths, SiblingFolderWithTheBuildPrefixIsNotTheBuildTree) {
-    test::TempDir dir;
-    fs::create_directories(dir / "build-installed");
-    const auto layout =
-        resolve_directories(dir / "build-installed/kelmtor", dir / "src", dir / "build");
-    EXPECT_EQ(layout.app_dir, fs::canonical(dir / "build-installed"));
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, FilePlacesTable,
+    ::testing::Values(
+        PlacesCase{"BuildTree",
+                   "@/src/build/bin/kelmtor",
+                   {"@/src/build/bin"},
+                   {},
+                   {},
+                   Layout::build_tree,
+                   "@/src",
+                   "@/src",
+                   "@/src",
+                   "@/src",
+                   "@/src",
+                   "Screenshots"},
+        PlacesCase{"PortableFolder",
+                   "@/package/kelmtor",
+                   {"@/package"},
+                   {},
+                   {},
+                   Layout::portable,
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "Screenshots"},
+        PlacesCase{"PortableFolderWithItsSettings",
+                   "@/package/kelmtor",
+                   {},
+                   {{"@/package/configfile.ini", "[settings]\n"}},
+                   {},
+                   Layout::portable,
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "@/package",
+                   "Screenshots"},
+        // A folder named like the build folder is not the build tree.
+        PlacesCase{"SiblingOfTheBuildFolder",
+                   "@/src/build-installed/kelmtor",
+                   {"@/src/build-installed"},
+                   {},
+                   {},
+                   Layout::portable,
+                   "@/src/build-installed",
+                   "@/src/build-installed",
+                   "@/src/build-installed",
+                   "@/src/build-installed",
+                   "@/src/build-installed",
+                   "Screenshots"},
+        PlacesCase{"InstalledWithoutXdgVariables",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {},
+                   {},
+                   Layout::installed,
+                   kShare,
+                   "@/home/.config/kelmtor",
+                   "@/home/.local/state/kelmtor",
+                   "@/home/.local/share/kelmtor",
+                   "@/home/Pictures",
+                   "Kelmtor"},
+        PlacesCase{"InstalledWithXdgVariables",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {{"@/cfg/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}},
+                   {{"XDG_CONFIG_HOME", "@/cfg"},
+                    {"XDG_STATE_HOME", "@/state"},
+                    {"XDG_DATA_HOME", "@/data"}},
+                   Layout::installed,
+                   kShare,
+                   "@/cfg/kelmtor",
+                   "@/state/kelmtor",
+                   "@/data/kelmtor",
+                   "@/home/Bilder",
+                   "Kelmtor"},
+        // Relative and empty values are invalid and fall back to the defaults.
+        PlacesCase{"InstalledWithInvalidXdgVariables",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {},
+                   {{"XDG_CONFIG_HOME", "cfg"}, {"XDG_STATE_HOME", ""}, {"XDG_DATA_HOME", "./d"}},
+                   Layout::installed,
+                   kShare,
+                   "@/home/.config/kelmtor",
+                   "@/home/.local/state/kelmtor",
+                   "@/home/.local/share/kelmtor",
+                   "@/home/Pictures",
+                   "Kelmtor"},
+        // The user's pictures folder: absolute, commented out, the home itself.
+        PlacesCase{"PicturesFolderGivenAbsolute",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {{"@/home/.config/user-dirs.dirs",
+                     "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                     "XDG_PICTURES_DIR=\"@/photos/my \\\"shots\\\"\"\n"}},
+                   {},
+                   Layout::installed,
+                   kShare,
+                   "@/home/.config/kelmtor",
+                   "@/home/.local/state/kelmtor",
+                   "@/home/.local/share/kelmtor",
+                   "@/photos/my \"shots\"",
+                   "Kelmtor"},
+        PlacesCase{"PicturesFolderCommentedOut",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {{"@/home/.config/user-dirs.dirs", "#XDG_PICTURES_DIR=\"$HOME/Bilder\"\n"}},
+                   {},
+                   Layout::installed,
+                   kShare,
+                   "@/home/.config/kelmtor",
+                   "@/home/.local/state/kelmtor",
+                   "@/home/.local/share/kelmtor",
+                   "@/home/Pictures",
+                   "Kelmtor"},
+        PlacesCase{"PicturesFolderIsTheHome",
+                   kInstalled,
+                   {"@/usr/bin", kShare},
+                   {{"@/home/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/\"\n"}},
+                   {},
+                   Layout::installed,
+                   kShare,
+                   "@/home/.config/kelmtor",
+                   "@/home/.local/state/kelmtor",
+                   "@/home/.local/share/kelmtor",
+                   "@/home",
+                   "Kelmtor"},
+        // Settings beside an installed-looking program keep it portable (an
+        // older `cmake --install` kept them there); the assets stay in share.
+        PlacesCase{"InstalledTreeWithSettingsBesideTheProgram",
+                   kInstalled,
+                   {kShare},
+                   {{"@/usr/bin/configfile.ini", "[settings]\n"}},
+                   {{"XDG_CONFIG_HOME", "@/cfg"}},
+                   Layout::portable,
+                   kShare,
+                   "@/usr/bin",
+                   "@/usr/bin",
+                   "@/usr/bin",
+                   "@/usr/bin",
+                   "Screenshots"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HowToRestore, NamesWhatThisLayoutsUserCanDo) {
+    EXPECT_EQ(how_to_restore(Layout::build_tree, "it"),
+              "run \"bash scripts/setup.sh\" to fetch it");
+    EXPECT_EQ(how_to_restore(Layout::installed, "it").find("scripts/setup.sh"), std::string::npos);
+    EXPECT_NE(how_to_restore(Layout::installed, "it").find("apt install --reinstall kelmtor"),
+              std::string::npos);
+    EXPECT_EQ(how_to_restore(Layout::portable, "it").find("scripts/setup.sh"), std::string::npos);
 }
 
 TEST(Paths, Utf8RoundTrip) {

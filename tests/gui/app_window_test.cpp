@@ -175,6 +175,17 @@ TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
     EXPECT_TRUE(desk.no_key_down());
 }
 
+// In a Wayland session the program says once, on the console and in the
+// event log, that its pointer and keys reach X11 programs only, and runs on.
+TEST(AppWindow, AWaylandSessionIsToldOnceAtStart) {
+    KelmtorProcess app({"--source", kPalm, "--frames", "30"}, kOneHand,
+                       {{"XDG_SESSION_TYPE", "wayland"}});
+    EXPECT_EQ(app.wait_exit(60), 0) << app.output();
+    EXPECT_EQ(count_occurrences(app.output(), "Wayland session: "), 1) << app.output();
+    EXPECT_EQ(count_occurrences(app.event_log(), "APP: Wayland session: "), 1) << app.event_log();
+    EXPECT_NE(app.output().find("choose an X11 session"), std::string::npos) << app.output();
+}
+
 // The preview shows the tracked hand's skeleton in white on the black
 // background, inside the white frame of the focused window; "k" hides the
 // skeleton; the light swatch takes a colour of the light rating.

@@ -18,6 +18,7 @@
 #include "gui/guide_window.h"
 #include "gui/help_window.h"
 #include "gui/window_program.h"
+#include "support/temp_dir.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -121,6 +122,35 @@ TEST(SettingsWindow, TheOverlayCanBeTickedWithoutAlwaysOnTop) {
     EXPECT_EQ(doc.get("settings", "always_on_top"), "0");
     EXPECT_EQ(doc.get("settings", "show_overlay"), "1");
     EXPECT_TRUE(p.window.show_overlay_flag());
+}
+
+// "Start with the desktop" writes and removes the autostart entry and shows
+// the real state: an entry removed by hand reads as off, and leaving training
+// mode keeps whatever the entry is.
+TEST(SettingsWindow, StartWithTheDesktop) {
+    Program p;
+    const auto entry = p.dir / "autostart/kelmtor.desktop";
+    const auto set = [&](bool on) {
+        p.with_dialog([&](SettingsWindow& d) {
+            QCheckBox* box = d.check("Start with the desktop");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->isChecked(), !on);
+            QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, 5));
+            QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        });
+    };
+    set(true);
+    EXPECT_NE(read_text(entry).find("\nExec=\"/usr/bin/kelmtor\"\n"), std::string::npos);
+    EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "start_at_login"), "1");
+    p.window.exit_training_mode();
+    EXPECT_TRUE(std::filesystem::exists(entry)) << "kept when training mode is left";
+    set(false);
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "start_at_login"), "0");
+    set(true);
+    std::filesystem::remove(entry);
+    set(true);  // removed by hand: the box shows it off
+    EXPECT_TRUE(std::filesystem::exists(entry));
 }
 
 TEST(SettingsWindow, CancelChangesNothing) {

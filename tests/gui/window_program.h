@@ -14,6 +14,7 @@
 #include "core/config_manager.h"
 #include "gestures/gesture_recognizer.h"
 #include "gui/app_window.h"
+#include "platform/xdg_autostart.h"
 #include "support/temp_dir.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
@@ -64,7 +65,10 @@ struct WindowProgram {
                   .action_controller = actions,
                   .desktop = *desktop,
                   .resource_dir = KELMTOR_SOURCE_ROOT,
-                  .app_dir = dir.path()}) {
+                  .data_dir = dir.path(),
+                  .pictures_dir = dir.path(),
+                  .error_log = dir / "error.log",
+                  .start_at_login = &autostart}) {
         window.bring_to_front();
         settle(800);
     }
@@ -80,6 +84,8 @@ struct WindowProgram {
 
     TempDir dir;
     bool prepared;
+    // The desktop's autostart entries, in the test's own folder.
+    XdgAutostart autostart{dir / "autostart", "/usr/bin/kelmtor"};
     std::unique_ptr<Desktop> desktop;
     ConfigManager config;
     CameraManager camera;

@@ -152,10 +152,13 @@ TEST(TrainingProgressFile, ExactOneLineText) {
     EXPECT_EQ(training_progress_text({{"A", 1767225600.0}}), "{\"A\": 1767225600.0}");
 }
 
+// The data folder (an installed program's, under the user's home) is made by
+// the first save.
 TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) {
-    TempDir dir;
+    TempDir scratch;
+    const auto dir = scratch.path() / "data/kelmtor";
     {
-        TrainingRig rig(dir.path());
+        TrainingRig rig(dir);
         rig.training.scan({right(v_sign())}, true);
         rig.clock.advance(1.25);
         rig.training.scan({right(open_palm())}, true);
@@ -166,7 +169,7 @@ TEST(TrainingProgressFile, ARepeatedCompletionKeepsItsPlaceAndSurvivesARestart) 
     const double t0 = FakeClock().wall_seconds();
     EXPECT_EQ(read_text(dir / "training_progress.json"),
               training_progress_text({{"V-Sign (Paste)", t0 + 2.5}, {"Open Palm", t0 + 1.25}}));
-    TrainingRig again(dir.path());
+    TrainingRig again(dir);
     ASSERT_EQ(again.training.completed().size(), 2u);
     EXPECT_EQ(again.training.completed()[0].first, "V-Sign (Paste)");
     EXPECT_EQ(again.training.completed()[0].second, t0 + 2.5);

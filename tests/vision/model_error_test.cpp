@@ -20,7 +20,7 @@ void expect_model_error(const std::function<void()>& build, const std::string& n
     } catch (const ModelError& e) {
         const std::string text = e.what();
         EXPECT_NE(text.find(names), std::string::npos) << text;
-        EXPECT_NE(text.find(kSetupCommand), std::string::npos) << text;
+        EXPECT_NE(text.find("bash scripts/setup.sh"), std::string::npos) << text;
     }
 }
 
