@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Draws the program's logo and window icon (standard library only):
 assets/K-logo-glass.png (256x256) and assets/kelmtor.ico (a 64x64 PNG inside an ICO).
-A rounded glass tile in warm amber and brown with a white K on it."""
+A rounded glass tile in warm amber and brown with a white K on it.
+With --hicolor FOLDER it draws the menu icon at the icon theme's sizes instead."""
 import math
 import os
 import struct
+import sys
 import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
@@ -54,7 +56,23 @@ def ico(n):
     return struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", n, n, 0, 0, 1, 32, len(data), 22) + data
 
 
+# The sizes of the menu icon in the desktop's icon theme.
+HICOLOR_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def hicolor(folder):
+    """Writes folder/NxN/apps/kelmtor.png for every size of the icon theme."""
+    for n in HICOLOR_SIZES:
+        apps = os.path.join(folder, "%dx%d" % (n, n), "apps")
+        os.makedirs(apps, exist_ok=True)
+        with open(os.path.join(apps, "kelmtor.png"), "wb") as f:
+            f.write(png(n))
+
+
 if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--hicolor":
+        hicolor(sys.argv[2])
+        sys.exit(0)
     with open(os.path.join(ROOT, "K-logo-glass.png"), "wb") as f:
         f.write(png(256))
     with open(os.path.join(ROOT, "kelmtor.ico"), "wb") as f:

@@ -23,6 +23,9 @@ APT_PACKAGES=(
   xvfb openbox x11-utils xclip
   # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program
   g++-mingw-w64-x86-64-posix wine64 zip unzip
+  # the Debian package: its Depends (dpkg-shlibdeps, file), the menu icon drawn
+  # by make_logo.py, and the check of its menu entry
+  dpkg-dev file python3 desktop-file-utils
 )
 
 as_root() {

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds everything and runs every test through ctest, with
-# a private X display for the desktop tests: the Linux build, then the Windows
-# cross-build of the platform layer under Wine. Arguments go to the Linux ctest.
+# a private X display for the desktop tests: the Linux build, the Debian package
+# unpacked and run, then the Windows cross-build of the platform layer under
+# Wine. Arguments go to the Linux ctest.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KELMTOR_BUILD_DIR:-$ROOT/build}
 WIN_BUILD=${KELMTOR_WIN32_BUILD_DIR:-$ROOT/build-win32}
+PACKAGE_DIR=${KELMTOR_PACKAGE_DIR:-$ROOT/build-package}
 "$ROOT/scripts/setup.sh"
 "$ROOT/scripts/build.sh"
+KELMTOR_PACKAGE_DIR=$PACKAGE_DIR bash "$ROOT/scripts/package-linux.sh"
 
 cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
   -DKELMTOR_PLATFORM_ONLY=ON -DCMAKE_BUILD_TYPE=Release >"$ROOT/.cache/cmake-win32.log" 2>&1 \
@@ -21,6 +24,9 @@ start_display_with_wine
 
 status=0
 (cd "$BUILD" && ctest --output-on-failure -j2 "$@") || status=1
+echo "== The Debian package, unpacked and run =="
+KELMTOR_LINUX_DEB=$(ls "$PACKAGE_DIR"/kelmtor_*_amd64.deb) \
+  "$BUILD/bin/kelmtor_linux_package_tests" || status=1
 echo "== Windows backend under Wine =="
 (cd "$WIN_BUILD" && ctest --output-on-failure) || status=1
 
