@@ -148,6 +148,10 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
          {"palm_detection_full", "palm_detection_lite", "hand_landmark_full", "hand_landmark_lite",
           "pose_detection", "pose_landmark_full", "pose_landmark_lite"})
         wanted.push_back(std::string("usr/share/kelmtor/models/") + model + ".tflite");
+    // The guide's pictures, shown by the program's guide window.
+    for (const auto& entry : fs::directory_iterator(KELMTOR_SOURCE_ROOT "/docs"))
+        if (entry.path().extension() == ".png")
+            wanted.push_back("usr/share/kelmtor/docs/" + entry.path().filename().string());
     for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
         const std::string icon = "usr/share/icons/hicolor/" + std::to_string(size) + "x" +
                                  std::to_string(size) + "/apps/kelmtor.png";
