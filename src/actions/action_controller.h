@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -37,6 +38,17 @@ class ActionController {
 
     // The main window, once it exists (null to detach).
     void set_app_window(ActionHost* host);
+
+    // ---- why ----
+    // The gesture handlers say, just before they act, which gesture fires the
+    // actions that follow and by which rule ("escape", "Pinky Only (Esc) held
+    // 15 passes"); the tidy-ups of the pipeline say why they let input go
+    // (with no gesture). Only the replay's explanation listens.
+    using RuleListener = std::function<void(std::string_view gesture, const std::string& rule)>;
+    void set_rule_listener(RuleListener listener) { rule_listener_ = std::move(listener); }
+    void fired_by(std::string_view gesture, const std::string& rule) const {
+        if (rule_listener_) rule_listener_(gesture, rule);
+    }
 
     // ---- input injection core ----
     void log_action(const std::string& msg);
@@ -141,6 +153,7 @@ class ActionController {
     EventSink event_log_;
     EventSink error_log_;
     ActionHost* app_window_ref_ = nullptr;
+    RuleListener rule_listener_;
     std::atomic<long> cursor_moves_{0};
     std::atomic<double> last_cursor_move_time_{0.0};
 

@@ -23,12 +23,17 @@ using namespace kelmtor;
 const char* kUsage =
     "usage: kelmtor-replay [--complexity 0|1] [--max-hands 1|2] [--config FILE]\n"
     "                      [--screen WxH] [--desktop fake|real] [--fps N] [--moves] [--json]\n"
-    "                      [--loop-frames N]\n"
+    "                      [--explain] [--loop-frames N] [--landmarks FILE [--size WxH]]\n"
     "                      VIDEO | PICTURE...\n"
     "Runs the program without its window on a video file or an ordered list of\n"
     "pictures and prints each action with its frame number and time in the footage,\n"
     "then a summary. The default desktop only records (a 1920x1080 screen); with\n"
-    "--desktop real the actions reach the running desktop.\n";
+    "--desktop real the actions reach the running desktop. --explain prints every\n"
+    "frame: its hands with their roles and poses, the state changes of the gesture\n"
+    "state machine and the cursor, and the rule behind each action. --landmarks takes\n"
+    "the hands of each frame from what `kelmtor-track --video` printed for the same\n"
+    "footage instead of tracking them; without footage, --size WxH and --fps N give\n"
+    "the frames.\n";
 
 struct Options {
     ReplayOptions replay;
@@ -83,6 +88,16 @@ Options parse(int argc, char** argv) {
             o.replay.frame_limit = whole(value(i, argc, argv), a, 1, 100000000);
         } else if (a == "--moves") {
             o.replay.report_pointer_moves = true;
+        } else if (a == "--explain") {
+            o.replay.explain = true;
+        } else if (a == "--landmarks") {
+            o.replay.landmarks_file = value(i, argc, argv);
+        } else if (a == "--size") {
+            const std::string s = value(i, argc, argv);
+            const auto x = s.find('x');
+            if (x == std::string::npos) fail("--size takes WIDTHxHEIGHT, not " + s);
+            o.replay.frame_size = cv::Size(static_cast<int>(whole(s.substr(0, x), a, 16, 16384)),
+                                           static_cast<int>(whole(s.substr(x + 1), a, 16, 16384)));
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--help" || a == "-h") {
@@ -94,7 +109,14 @@ Options parse(int argc, char** argv) {
             o.replay.files.push_back(a);
         }
     }
-    if (o.replay.files.empty()) fail(std::string("no footage given\n") + kUsage);
+    if (o.replay.landmarks_file.empty()) {
+        if (o.replay.files.empty()) fail(std::string("no footage given\n") + kUsage);
+        if (o.replay.frame_size) fail("--size goes with --landmarks when there is no footage");
+    } else if (o.replay.files.empty() && !o.replay.frame_size) {
+        fail("--landmarks without footage needs the frames' size: --size WxH (and --fps N)");
+    } else if (!o.replay.files.empty() && o.replay.frame_size) {
+        fail("--size is for --landmarks without footage: the footage gives the frames' size");
+    }
     return o;
 }
 
@@ -104,7 +126,9 @@ nlohmann::json summary_json(const ReplaySummary& s) {
             {"pointer_moves", s.pointer_moves},
             {"actions_by_kind", s.actions_by_kind},
             {"jitter",
-             {{"samples", s.jitter_samples}, {"median", s.jitter_median}, {"p95", s.jitter_p95}}},
+             {{"samples", s.jitter_samples},
+              {"median", s.jitter_median ? nlohmann::json(*s.jitter_median) : nullptr},
+              {"p95", s.jitter_p95 ? nlohmann::json(*s.jitter_p95) : nullptr}}},
             {"training_completed", s.training_completed},
             {"footage_fps", s.footage_fps},
             {"footage_seconds", s.footage_seconds},
@@ -124,6 +148,25 @@ nlohmann::json summary_json(const ReplaySummary& s) {
               {"open_files", s.resources_at_end.open_files}}}};
 }
 
+nlohmann::json explanation_json(const FrameExplanation& e) {
+    nlohmann::json hands = nlohmann::json::array();
+    for (const auto& h : e.hands)
+        hands.push_back({{"side", h.side}, {"roles", h.roles}, {"poses", h.poses}});
+    nlohmann::json changes = nlohmann::json::array();
+    for (const auto& c : e.changes)
+        changes.push_back(
+            {{"part", c.part}, {"field", c.field}, {"from", c.before}, {"to", c.after}});
+    nlohmann::json fired = nlohmann::json::array();
+    for (const auto& f : e.fired) {
+        fired.push_back(
+            {{"gesture", f.gesture.empty() ? nlohmann::json() : nlohmann::json(f.gesture)},
+             {"rule", f.rule.empty() ? nlohmann::json() : nlohmann::json(f.rule)},
+             {"lines", f.lines}});
+    }
+    return {{"frame", e.frame}, {"time", e.time},     {"route", e.route},
+            {"hands", hands},   {"changes", changes}, {"fired", fired}};
+}
+
 void print_summary(const ReplaySummary& s) {
     std::printf("-- summary --\n");
     std::printf("frames: %ld (%ld with hands), %.2f s of footage at %.2f fps, replayed in %.2f s\n",
@@ -132,8 +175,12 @@ void print_summary(const ReplaySummary& s) {
     std::printf("actions by kind:%s\n", s.actions_by_kind.empty() ? " none" : "");
     for (const auto& [kind, count] : s.actions_by_kind)
         std::printf("  %6ld  %s\n", count, kind.c_str());
-    std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
-                s.jitter_median, s.jitter_p95, s.jitter_samples);
+    if (s.jitter_samples > 0) {
+        std::printf("cursor jitter at rest: median %.2f px, p95 %.2f px over %ld frames\n",
+                    *s.jitter_median, *s.jitter_p95, s.jitter_samples);
+    } else {
+        std::printf("cursor jitter at rest: no samples\n");
+    }
     std::printf(
         "worker pass: median %.1f ms, p95 %.1f ms (prepare %.1f / %.1f, motion mask and "
         "tracking %.1f / %.1f); dispatcher tick with a frame: %.1f / %.1f ms\n",
@@ -169,20 +216,32 @@ int main(int argc, char** argv) {
         desktop = std::move(recording);
     }
     nlohmann::json events = nlohmann::json::array();
+    nlohmann::json frames = nlohmann::json::array();
     const auto on_event = [&](const ReplayEvent& e) {
         if (o.json) {
             events.push_back({{"frame", e.frame}, {"time", e.time}, {"line", e.line}});
+        } else if (o.replay.explain) {
+            // Each frame's explanation carries its lines; pointer moves follow it.
+            if (e.line.rfind("POINTER: ", 0) == 0) std::printf("  %s\n", e.line.c_str());
         } else {
             std::printf("%6ld %9.3f  %s\n", e.frame, e.time, e.line.c_str());
         }
     };
+    const auto on_frame = [&](const FrameExplanation& e) {
+        if (o.json) {
+            frames.push_back(explanation_json(e));
+        } else {
+            std::fputs(explanation_text(e).c_str(), stdout);
+        }
+    };
     try {
         FootageReplay replay;
-        const ReplaySummary summary = replay.run(o.replay, *desktop, on_event);
+        const ReplaySummary summary = replay.run(o.replay, *desktop, on_event, on_frame);
         if (o.json) {
-            std::cout
-                << nlohmann::json{{"events", events}, {"summary", summary_json(summary)}}.dump(2)
-                << "\n";
+            nlohmann::json out{{"events", events}};
+            if (o.replay.explain) out["frames"] = frames;
+            out["summary"] = summary_json(summary);
+            std::cout << out.dump(2) << "\n";
         } else {
             print_summary(summary);
         }

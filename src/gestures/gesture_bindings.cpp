@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "actions/action_controller.h"
 #include "core/ini_document.h"
 
 namespace kelmtor {
@@ -123,6 +124,13 @@ std::string GestureBindings::checklist_note(std::string_view checklist_name) con
             return key_chord_label(chord(g.id));
     }
     return {};
+}
+
+bool gesture_fires(const GestureBindings& bindings, GestureId id, const std::string& rule,
+                   const ActionController& actions) {
+    const bool on = bindings.on(id);
+    actions.fired_by(gesture_info(id).key, on ? rule : rule + " (switched off)");
+    return on;
 }
 
 }  // namespace kelmtor

@@ -11,6 +11,8 @@
 
 namespace kelmtor {
 
+class ActionController;
+
 // The `[gestures]` entries of the settings file, as (key, value) text pairs.
 using GestureEntries = std::vector<std::pair<std::string, std::string>>;
 
@@ -70,5 +72,11 @@ class GestureBindings {
 
     std::vector<Binding> bindings_;
 };
+
+// A gesture fires by `rule` ("Pinky Only (Esc) held 15 passes"): the rule
+// goes to the action controller's rule listener under the gesture's key,
+// marked when the gesture is switched off; the answer is whether it may act.
+bool gesture_fires(const GestureBindings& bindings, GestureId id, const std::string& rule,
+                   const ActionController& actions);
 
 }  // namespace kelmtor

@@ -6,6 +6,9 @@
 namespace kelmtor {
 namespace {
 
+// Frames after a long fist in which an open spread hand maximises.
+constexpr int kMaximizeWindow = 20;
+
 bool holds(const ModifierSet& modifiers, const char* name) {
     return modifiers.count(name) > 0;
 }
@@ -28,14 +31,16 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
     // Maximise: a fist held more than 10 frames, then a spread hand.
     if (fist) {
         ++fist_hold_frames;
-        if (fist_hold_frames > 10) fist_release_timer = 20;
+        if (fist_hold_frames > 10) fist_release_timer = kMaximizeWindow;
     } else {
         fist_hold_frames = 0;
         if (fist_release_timer > 0) --fist_release_timer;
     }
     if (maximize_cooldown > 0) --maximize_cooldown;
     if (open_spread && fist_release_timer > 0 && maximize_cooldown == 0) {
-        if (bindings.on(GestureId::maximize)) {
+        if (fires(GestureId::maximize, "Fist held more than 10 frames, then Open Palm spread " +
+                                           std::to_string(kMaximizeWindow - fist_release_timer) +
+                                           " frames later")) {
             action_controller.maximize_window();
             action_controller.log_action("Maximize Window Gesture (Fist -> Open Spread)");
         }
@@ -50,9 +55,14 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
             alt_tab_cooldown = 15;
             prev_thumb_closed = thumb_closed;
             if (gr.is_thumb_extended(lm)) {
-                if (bindings.on(GestureId::alt_tab_menu)) action_controller.cycle_alt_tab();
+                if (fires(GestureId::alt_tab_menu, "Spider-Man (Alt-Tab Menu) shown"))
+                    action_controller.cycle_alt_tab();
                 alt_tab_overlay_active = true;
-            } else if (bindings.on(GestureId::quick_alt_tab)) {
+            } else if (fires(GestureId::quick_alt_tab,
+                             std::string("Horns (Quick Alt-Tab) shown") +
+                                 (holds(active_modifiers, "ALT")    ? " with ALT held: Tab"
+                                  : holds(active_modifiers, "CTRL") ? " with CTRL held: Ctrl+Tab"
+                                                                    : ""))) {
                 if (holds(active_modifiers, "ALT")) {
                     action_controller.alt_up();
                     action_controller.press(vk::tab);
@@ -67,12 +77,16 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
             if (alt_tab_overlay_active) {
                 if (thumb_closed) {
                     ++thumb_hold_frames;
-                    const bool menu = bindings.on(GestureId::alt_tab_menu);
                     if (!prev_thumb_closed && alt_tab_cooldown == 0) {
-                        if (menu) action_controller.cycle_alt_tab();  // a tap
+                        if (fires(GestureId::alt_tab_menu,
+                                  "thumb tap in the Spider-Man (Alt-Tab Menu) pose"))
+                            action_controller.cycle_alt_tab();  // a tap
                         alt_tab_cooldown = 15;
                     } else if (thumb_hold_frames > 30 && alt_tab_cooldown == 0) {
-                        if (menu) action_controller.cycle_alt_tab();  // held: auto-repeat
+                        if (fires(GestureId::alt_tab_menu,
+                                  "thumb held closed " + std::to_string(thumb_hold_frames) +
+                                      " frames in the Spider-Man (Alt-Tab Menu) pose"))
+                            action_controller.cycle_alt_tab();  // held: auto-repeat
                         alt_tab_cooldown = 3;
                     }
                 } else {
@@ -90,6 +104,10 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
         if (action_controller.is_alt_tabbing()) {
             ++alt_tab_timeout_frames;
             if (alt_tab_timeout_frames > 150) {
+                action_controller.fired_by(gesture_info(GestureId::alt_tab_menu).key,
+                                           "the window switcher left open " +
+                                               std::to_string(alt_tab_timeout_frames) +
+                                               " frames outside the pose: cancelled");
                 action_controller.cancel_alt_tab();
                 alt_tab_timeout_frames = 0;
             }
@@ -98,6 +116,9 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
         }
         fist_counter = fist ? fist_counter + 1 : std::max(0, fist_counter - 1);
         if (action_controller.is_alt_tabbing() && fist_counter > 5) {
+            action_controller.fired_by(gesture_info(GestureId::alt_tab_menu).key,
+                                       "Fist count " + std::to_string(fist_counter) +
+                                           " reached: the window switcher confirmed");
             action_controller.confirm_alt_tab(true);
             fist_counter = 0;
         }
@@ -111,7 +132,7 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
     }
 
     if (hanging && space_cooldown == 0) {
-        if (bindings.on(GestureId::space))
+        if (fires(GestureId::space, "hanging Spider-Man shown"))
             action_controller.press_space(bindings.chord(GestureId::space));
         space_cooldown = 30;
     }
@@ -139,7 +160,9 @@ void GestureStateMachine::scroll_step(const LandmarkMap& lm, const ModifierSet& 
 
     const std::string& profile = profile_manager.current_profile();
     const bool back = direction == "UP" || direction == "LEFT";
-    const bool send = bindings.on(GestureId::scroll);
+    const bool send =
+        fires(GestureId::scroll, "Shift (Scroll Mode) shown: " + direction + ", speed " +
+                                     std::to_string(scroll_velocity) + ", profile " + profile);
     ActionController& a = action_controller;
     if (profile == "PPT") {
         if (send) back ? a.prev_slide() : a.next_slide();
@@ -183,7 +206,7 @@ void GestureStateMachine::enter_gesture(const LandmarkMap& lm) {
             break;
         case 2:
             if (ready) {
-                if (bindings.on(GestureId::enter))
+                if (fires(GestureId::enter, "Enter (Ready), Enter (Curled), Enter (Ready) again"))
                     action_controller.press_enter(bindings.chord(GestureId::enter));
                 enter_cooldown = 45;
                 enter_state = 0;

@@ -57,6 +57,10 @@ class GestureStateMachine {
     int enter_cooldown = 0;
 
   private:
+    // Tells why the gesture fires; whether it may act.
+    bool fires(GestureId id, const std::string& rule) const {
+        return gesture_fires(bindings, id, rule, action_controller);
+    }
     void scroll_step(const LandmarkMap& lm, const ModifierSet& active_modifiers);
     void enter_gesture(const LandmarkMap& lm);
 };

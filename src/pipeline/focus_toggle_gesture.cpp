@@ -17,14 +17,21 @@ void FocusToggleGesture::handle(const LandmarkMap& lm, bool modifier_hand) {
 }
 
 void FocusToggleGesture::act(bool modifier_hand) {
+    // A Ctrl or Alt that the toggling hand holds itself changes nothing.
+    const bool alt = !modifier_hand && modifiers_.holds("ALT");
+    const bool ctrl = !modifier_hand && !alt && modifiers_.holds("CTRL");
+    ctx_.actions.fired_by("focus_toggle", "Focus Toggle held " + std::to_string(kHold) + " passes" +
+                                              (alt    ? " with ALT held"
+                                               : ctrl ? " with CTRL held"
+                                                      : ""));
     if (modifier_hand) {
         fired_by_modifier_hand_ = true;
         modifiers_.release_all_modifiers();
-    } else if (modifiers_.holds("ALT")) {
+    } else if (alt) {
         ctx_.host.toggle_skeleton();
         ctx_.message("Skeleton Toggled (ALT + Focus Toggle)");
         return;
-    } else if (modifiers_.holds("CTRL")) {
+    } else if (ctrl) {
         ctx_.actions.undo();
         ctx_.glow(0.5, "on");
         ctx_.message("Undo (Ctrl+Z)");

@@ -18,9 +18,12 @@
 #include "core/simulated_clock.h"
 #include "gestures/gesture_recognizer.h"
 #include "gestures/profile_manager.h"
+#include "pipeline/cursor_jitter.h"
 #include "pipeline/display_geometry.h"
 #include "pipeline/frame_dispatcher.h"
+#include "pipeline/frame_explainer.h"
 #include "pipeline/headless_host.h"
+#include "pipeline/recorded_hands.h"
 #include "pipeline/vision_worker.h"
 #include "pointer/cursor_controller.h"
 #include "vision/camera_manager.h"
@@ -52,11 +55,58 @@ class ScratchFolder {
     fs::path path_;
 };
 
+// The frames of a replay: the footage's, or, where recorded hands stand in
+// for footage, blank frames of the given size, one per recorded entry.
+class ReplayFrames {
+  public:
+    ReplayFrames(const ReplayOptions& o, std::size_t recorded_entries) {
+        if (!o.files.empty()) {
+            reader_.emplace(o.files, o.picture_fps);
+            fps_ = reader_->fps();
+        } else {
+            blank_ =
+                cv::Mat(o.frame_size->height, o.frame_size->width, CV_8UC3, cv::Scalar::all(0));
+            blank_frames_ = static_cast<long>(recorded_entries);
+            fps_ = o.picture_fps;
+        }
+    }
+    bool next(cv::Mat& bgr) {
+        if (reader_) {
+            if (!reader_->next(bgr)) return false;
+        } else {
+            if (index_ + 1 >= blank_frames_) {
+                ended_ = true;
+                return false;
+            }
+            bgr = blank_;
+        }
+        ++index_;
+        return true;
+    }
+    void restart() {
+        if (reader_) reader_->restart();
+        ended_ = false;
+        index_ = -1;
+    }
+    bool ended() const { return reader_ ? reader_->ended() : ended_; }
+    double fps() const { return fps_; }
+    // The place of the frame read last in the footage, from 0.
+    long index() const { return index_; }
+
+  private:
+    std::optional<FootageReader> reader_;
+    cv::Mat blank_;
+    long blank_frames_ = 0;
+    bool ended_ = false;
+    long index_ = -1;
+    double fps_ = 30.0;
+};
+
 // The footage as a camera: frames come as soon as they are asked for. The
 // camera's own check at opening sees the first frame without using it up.
 class FootageDevice final : public CaptureDevice {
   public:
-    explicit FootageDevice(std::shared_ptr<FootageReader> reader) : reader_(std::move(reader)) {}
+    explicit FootageDevice(std::shared_ptr<ReplayFrames> frames) : frames_(std::move(frames)) {}
     bool is_opened() const override { return true; }
     bool read(cv::Mat& frame) override {
         if (!peeked_.empty()) {
@@ -65,7 +115,7 @@ class FootageDevice final : public CaptureDevice {
             probed_ = true;
             return true;
         }
-        if (!reader_->next(frame)) return false;
+        if (!frames_->next(frame)) return false;
         if (!probed_) {
             peeked_ = frame.clone();
             probed_ = true;
@@ -75,9 +125,42 @@ class FootageDevice final : public CaptureDevice {
     void release() override {}
 
   private:
-    std::shared_ptr<FootageReader> reader_;
+    std::shared_ptr<ReplayFrames> frames_;
     cv::Mat peeked_;
     bool probed_ = false;
+};
+
+// Recorded hands in place of the hand model: for each frame the worker
+// tracks, the entry of the same place in the footage, cut and mirrored as the
+// worker cuts and mirrors the frame, no more hands than the model would find.
+class RecordedHandModel final : public HandModel {
+  public:
+    RecordedHandModel(std::shared_ptr<const RecordedHands> recorded,
+                      std::shared_ptr<const ReplayFrames> frames,
+                      const VisionSettingsStore& settings, cv::Size camera_frame, int max_hands)
+        : recorded_(std::move(recorded)),
+          frames_(std::move(frames)),
+          settings_(settings),
+          camera_frame_(camera_frame),
+          max_hands_(static_cast<std::size_t>(max_hands)) {}
+
+    HandResults process(const cv::Mat&) override {
+        HandResults hands = recorded_->frame(static_cast<std::size_t>(frames_->index()));
+        if (hands.size() > max_hands_) {
+            hands.multi_hand_landmarks.resize(max_hands_);
+            hands.multi_hand_world_landmarks.resize(max_hands_);
+            hands.multi_handedness.resize(max_hands_);
+        }
+        const cv::Rect crop = VisionWorker::crop_of(*settings_.get(), camera_frame_);
+        return VisionWorker::camera_to_display(std::move(hands), camera_frame_, crop);
+    }
+
+  private:
+    std::shared_ptr<const RecordedHands> recorded_;
+    std::shared_ptr<const ReplayFrames> frames_;
+    const VisionSettingsStore& settings_;
+    cv::Size camera_frame_;
+    std::size_t max_hands_;
 };
 
 std::optional<int> whole_number(const std::string& text) {
@@ -85,15 +168,6 @@ std::optional<int> whole_number(const std::string& text) {
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
     return static_cast<int>(value);
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const double rank = p * static_cast<double>(values.size() - 1);
-    const auto lo = static_cast<std::size_t>(std::floor(rank));
-    const auto hi = static_cast<std::size_t>(std::ceil(rank));
-    return values[lo] + (values[hi] - values[lo]) * (rank - static_cast<double>(lo));
 }
 
 void report_error(const std::string& text) {
@@ -108,9 +182,22 @@ std::string action_kind(const std::string& line) {
 }
 
 ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
-                                 const EventSink& on_event) {
+                                 const EventSink& on_event, const FrameSink& on_frame) {
     const auto started = std::chrono::steady_clock::now();
-    auto reader = std::make_shared<FootageReader>(options.files, options.picture_fps);
+    std::shared_ptr<const RecordedHands> recorded;
+    if (!options.landmarks_file.empty()) {
+        try {
+            recorded =
+                std::make_shared<const RecordedHands>(RecordedHands::load(options.landmarks_file));
+        } catch (const std::runtime_error& e) {
+            throw FootageError(e.what());
+        }
+        if (options.files.empty() && !options.frame_size)
+            throw FootageError("recorded landmarks without footage need a frame size");
+    } else if (options.files.empty()) {
+        throw FootageError("no footage");
+    }
+    auto reader = std::make_shared<ReplayFrames>(options, recorded ? recorded->size() : 0);
     const double fps = reader->fps();
 
     ScratchFolder scratch;
@@ -131,15 +218,18 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     std::mutex trace_mutex;
     ReplaySummary summary;
     summary.footage_fps = fps;
+    FrameExplainer* explainer = nullptr;  // with `explain`, once the pipeline stands
     const auto emit = [&](const std::string& line) {
         std::lock_guard lock(trace_mutex);
         const ReplayEvent event{frame_number, static_cast<double>(frame_number) / fps, line};
         ++summary.actions_by_kind[action_kind(line)];
+        if (explainer) explainer->line(line);
         if (on_event) on_event(event);
     };
 
     CameraManager camera(
-        CameraSource{0, options.files.front()}, 640, 480, utf8_from_path(scratch.path()),
+        CameraSource{0, options.files.empty() ? options.landmarks_file : options.files.front()},
+        640, 480, utf8_from_path(scratch.path()),
         [reader](const CameraSource&, int, int) { return std::make_unique<FootageDevice>(reader); },
         clock, [](const std::string&) {});
     const auto screen = desktop.screen_size().value_or(ScreenSize{1920, 1080});
@@ -162,14 +252,26 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         s.two_hand_mode = two_hand_mode;
     });
 
-    auto tracker = std::make_shared<HandTracker>(complexity);
+    // The hand model, or the recorded hands in its place.
+    HandModelFactory hand_model = default_hand_model_factory();
+    if (recorded) {
+        const cv::Size camera_frame(camera.width(), camera.height());
+        hand_model = [recorded, reader, &settings, camera_frame](const HandsOptions& o) {
+            return std::make_unique<RecordedHandModel>(recorded, reader, settings, camera_frame,
+                                                       o.max_num_hands);
+        };
+    }
+    const auto make_tracker = [hand_model](int c) {
+        return std::make_shared<HandTracker>(c, 0.6f, 0.6f, hand_model);
+    };
+    auto tracker = make_tracker(complexity);
     tracker->set_mode(two_hand_mode);
     PacketSlot queue;
     VisionWorker::Collaborators worker_parts{camera, settings, queue, config};
     worker_parts.clock = clock;
     worker_parts.stamp_clock = &system_clock();  // the stages' real times
     worker_parts.log_error = report_error;
-    worker_parts.make_tracker = [](int c) { return std::make_shared<HandTracker>(c); };
+    worker_parts.make_tracker = make_tracker;
     worker_parts.app_start_time = clock.wall_seconds();
     VisionWorker worker(std::move(worker_parts), tracker);
 
@@ -199,8 +301,16 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         if (text.rfind("ACTION: ", 0) != 0) emit("APP: " + text);
     };
 
-    std::vector<double> jitter;
-    std::optional<LandmarkPoint> last_tip;
+    std::optional<FrameExplainer> explaining;
+    if (options.explain) {
+        explaining.emplace(dispatcher, cursor, gr);
+        explainer = &*explaining;
+        actions.set_rule_listener([explainer](std::string_view gesture, const std::string& rule) {
+            explainer->rule(gesture, rule);
+        });
+    }
+
+    CursorJitter jitter;
     bool have_cursor = false;
     std::pair<int, int> last_cursor{0, 0};
     double next_tick = 0.0;
@@ -224,6 +334,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                 profile_manager.update_profile();
                 next_profile_poll = next_tick + 0.5;
             }
+            const long placements = cursor.placements();
+            if (explainer) explainer->before_tick();
             const auto tick_start = std::chrono::steady_clock::now();
             const int delay = dispatcher.tick();
             if (dispatcher.last_tick_was_pass()) {
@@ -232,19 +344,22 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                  .count());
             }
             actions.join_workers();  // click workers finish within their tick: a stable trace
+            if (explainer) {
+                if (dispatcher.last_tick_was_pass()) {
+                    if (on_frame) on_frame(explainer->explain(frame_number, frame_time));
+                } else {
+                    explainer->take_fired();
+                }
+            }
             if (dispatcher.last_tick_was_pass()) {
                 ++summary.frames;
                 if (!dispatcher.last_hands().empty()) ++summary.frames_with_hands;
                 const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
                 const auto cursor_pos = actions.last_cursor_pos();
-                if (pointer && last_tip && cursor_pos && have_cursor) {
-                    const LandmarkPoint tip = (*pointer)[8];
-                    if (std::hypot(tip.x - last_tip->x, tip.y - last_tip->y) < 2.0) {
-                        jitter.push_back(std::hypot(cursor_pos->first - last_cursor.first,
-                                                    cursor_pos->second - last_cursor.second));
-                    }
-                }
-                last_tip = pointer ? std::optional((*pointer)[8]) : std::nullopt;
+                std::optional<CursorJitter::Placement> placed;
+                if (cursor.placements() != placements && pointer && cursor_pos)
+                    placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
+                jitter.frame(placed);
                 if (cursor_pos && (!have_cursor || *cursor_pos != last_cursor)) {
                     ++summary.pointer_moves;
                     if (options.report_pointer_moves && on_event) {
@@ -269,16 +384,31 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         }
     }
     // The program's way out: nothing stays held.
+    actions.fired_by("", "end of the footage: held input let go");
     dispatcher.release_all_modifiers();
     if (actions.is_left_clicked()) actions.left_click_up();
     if (actions.is_alt_tabbing()) actions.cancel_alt_tab();
     actions.join_workers();
+    if (recorded && static_cast<long>(recorded->size()) != reader->index() + 1 &&
+        options.frame_limit == 0) {
+        report_error("the landmarks hold " + std::to_string(recorded->size()) +
+                     " frames, the footage " + std::to_string(reader->index() + 1) +
+                     "; frames were matched by their order");
+    }
+    if (explainer) {
+        FrameExplanation end;
+        end.frame = frame_number;
+        end.time = static_cast<double>(frame_number) / fps;
+        end.route = "end of the footage";
+        end.fired = explainer->take_fired();
+        if (!end.fired.empty() && on_frame) on_frame(end);
+    }
 
     for (const auto& [name, when] : dispatcher.training().completed())
         summary.training_completed.push_back(name);
-    summary.jitter_samples = static_cast<long>(jitter.size());
-    summary.jitter_median = percentile(jitter, 0.5);
-    summary.jitter_p95 = percentile(jitter, 0.95);
+    summary.jitter_samples = jitter.samples();
+    summary.jitter_median = jitter.percentile(0.5);
+    summary.jitter_p95 = jitter.percentile(0.95);
     const auto duration = [](const DurationHistogram& h) {
         return ReplaySummary::Duration{h.median(), h.percentile(0.95)};
     };

@@ -7,17 +7,26 @@
 #include <vector>
 
 #include "core/process_usage.h"
+#include "pipeline/frame_explainer.h"
 #include "platform/desktop.h"
 
 namespace kelmtor {
 
 struct ReplayOptions {
     std::vector<std::string> files;  // a video file or an ordered list of pictures
-    double picture_fps = 30.0;       // the rate of a list of pictures
-    std::optional<int> complexity;   // the configured model complexity otherwise
-    std::optional<int> max_hands;    // 1 or 2; the configured hand mode otherwise
-    std::string config_file;         // settings to take (never written); defaults otherwise
+    double picture_fps = 30.0;       // the rate of a list of pictures (or of recorded hands)
+    // Hands recorded by `kelmtor-track --video` in place of tracking the
+    // frames (RecordedHands): entry n is the hands of frame n. Without footage
+    // the frames are blank ones of `frame_size`, one per entry.
+    std::string landmarks_file;
+    std::optional<cv::Size> frame_size;
+    std::optional<int> complexity;  // the configured model complexity otherwise
+    std::optional<int> max_hands;   // 1 or 2; the configured hand mode otherwise
+    std::string config_file;        // settings to take (never written); defaults otherwise
     bool report_pointer_moves = false;
+    // Explains every frame (FrameExplainer): hands, roles, poses, the states
+    // that changed and the rule behind each action.
+    bool explain = false;
     // Plays the footage again and again until this many frames (0: once).
     long frame_limit = 0;
 };
@@ -34,11 +43,12 @@ struct ReplaySummary {
     long frames_with_hands = 0;
     long pointer_moves = 0;
     std::map<std::string, long> actions_by_kind;
-    // The cursor's frame-to-frame movement (screen pixels) over frames where the
-    // pointer hand's fingertip moved less than 2 display-frame pixels.
+    // The cursor's frame-to-frame movement (screen pixels) between frames that
+    // both placed it while the fingertip moved less than 2 display-frame
+    // pixels (see CursorJitter); nothing without such frames.
     long jitter_samples = 0;
-    double jitter_median = 0.0;
-    double jitter_p95 = 0.0;
+    std::optional<double> jitter_median;
+    std::optional<double> jitter_p95;
     // In training mode: the checklist entries the footage completed, in order.
     std::vector<std::string> training_completed;
     double footage_fps = 0.0;
@@ -67,10 +77,13 @@ std::string action_kind(const std::string& line);
 class FootageReplay {
   public:
     using EventSink = std::function<void(const ReplayEvent&)>;
+    // With `explain`: each frame's explanation, after the frame's events.
+    using FrameSink = std::function<void(const FrameExplanation&)>;
 
     // Throws FootageError for footage that cannot be played and ModelError
     // when the hand models are missing.
-    ReplaySummary run(const ReplayOptions& options, Desktop& desktop, const EventSink& on_event);
+    ReplaySummary run(const ReplayOptions& options, Desktop& desktop, const EventSink& on_event,
+                      const FrameSink& on_frame = {});
 };
 
 }  // namespace kelmtor

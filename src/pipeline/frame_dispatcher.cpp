@@ -113,6 +113,7 @@ void FrameDispatcher::process(VisionPacket& packet) {
         hand_pass(hands_data_);
     } else {
         hands_data_.clear();
+        last_route_ = Route::no_hands;
         no_hands_pass();
     }
 
@@ -168,13 +169,17 @@ void FrameDispatcher::hand_pass(const HandsData& hands) {
     const GlobalPoses seen = global_.evaluate(hands);
     const WindowFlags flags = c_.host.flags();
     if (!flags.track_flag) {
+        last_route_ = Route::tracking_off;
+        c_.actions.fired_by("", "tracking off: held input let go");
         release_held_input();
         return;
     }
     if (flags.training_mode) {
+        last_route_ = Route::training;
         training_.scan(hands, flags.two_hand_mode);
         return;
     }
+    last_route_ = Route::normal;
     try {
         const ScreenRect screen{0, 0, geometry_.screen_width, geometry_.screen_height};
         routing_.route(
@@ -194,6 +199,7 @@ void FrameDispatcher::release_held_input() {
 
 void FrameDispatcher::no_hands_pass() {
     c_.cursor.reset_filters();
+    c_.actions.fired_by("", "no hands in view: held input let go");
     release_held_input();
     global_.on_no_hands_pass();
     routing_.on_no_hands_pass();

@@ -108,6 +108,9 @@ class FrameDispatcher : public ActionHost {
     int error_delay() const { return pf_error_delay_; }
     // The hands of the last pass (empty on a no-hands pass).
     const HandsData& last_hands() const { return hands_data_; }
+    // Where the last pass sent its hands.
+    enum class Route { no_hands, tracking_off, training, normal };
+    Route last_route() const { return last_route_; }
     // True when the last tick took a packet.
     bool last_tick_was_pass() const { return last_tick_was_pass_; }
     // The timing of the last frame taken.
@@ -142,6 +145,7 @@ class FrameDispatcher : public ActionHost {
 
     HandsData hands_data_;
     bool ticking_ = false;
+    Route last_route_ = Route::no_hands;
     bool last_tick_was_pass_ = false;
     FrameTiming last_timing_;
     double last_light_check_ = 0.0;

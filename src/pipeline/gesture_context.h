@@ -38,6 +38,11 @@ class GestureContext {
     const GlowRequest& current_glow() const { return glow_; }
 
     void message(const std::string& text) { host.log_message(text); }
+    // A gesture fires by `rule`: says so to the actions' rule listener and
+    // answers whether its binding lets it act.
+    bool fires(GestureId id, const std::string& rule) const {
+        return gesture_fires(bindings, id, rule, actions);
+    }
     void refresh_status_line() {
         if (refresh_status) refresh_status();
     }

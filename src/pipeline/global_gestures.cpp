@@ -43,7 +43,10 @@ void GlobalGestures::three_finger_pinch(const GlobalPoses& seen, bool training) 
         const GestureId chosen = modifiers_.holds("ALT")     ? GestureId::close_window
                                  : modifiers_.holds("SHIFT") ? GestureId::show_desktop
                                                              : GestureId::minimize;
-        if (ctx_.bindings.on(chosen)) {
+        if (ctx_.fires(chosen, std::string("3FP Ready held 7 passes, then 3FP Pinch") +
+                                   (chosen == GestureId::close_window   ? " with ALT held"
+                                    : chosen == GestureId::show_desktop ? " with SHIFT held"
+                                                                        : ""))) {
             if (!training) {
                 if (chosen == GestureId::close_window) {
                     ctx_.actions.close_window();
@@ -78,7 +81,8 @@ void GlobalGestures::vulcan_salute(bool seen) {
     ++vulcan_hold_frames_;
     const int target = ctx_.host.flags().track_flag ? 10 : 2;
     if (vulcan_hold_frames_ < target) return;
-    if (ctx_.bindings.on(GestureId::pause_salute)) {
+    if (ctx_.fires(GestureId::pause_salute,
+                   "Vulcan (Salute) held " + std::to_string(target) + " passes")) {
         ctx_.host.toggle_tracking();
         const bool now_on = ctx_.host.flags().track_flag;
         ctx_.refresh_status_line();
@@ -104,7 +108,7 @@ void GlobalGestures::vulcan_absent() {
 void GlobalGestures::play_pause(bool seen, bool training) {
     if (seen) {
         if (play_pause_cooldown_ == 0 && ++play_pause_hold_frames_ >= 5) {
-            if (ctx_.bindings.on(GestureId::play_pause)) {
+            if (ctx_.fires(GestureId::play_pause, "Play/Pause held 5 passes on a right hand")) {
                 if (!training)
                     ctx_.actions.play_pause_media(ctx_.bindings.chord(GestureId::play_pause));
                 ctx_.glow(0.5, "on");

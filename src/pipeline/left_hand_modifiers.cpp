@@ -1,6 +1,8 @@
 #include "pipeline/left_hand_modifiers.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 
 namespace kelmtor {
 namespace {
@@ -67,6 +69,20 @@ void LeftHandModifiers::send(const std::string& name, bool down) {
 
 void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
     const ModifierSet desired = desired_modifiers(ctx_.gr, lm, ctx_.bindings);
+    if (desired != active_modifiers_) {
+        // The pose by its checklist name ("ALT+CTRL"), the gesture by its key
+        // ("modifier_alt_ctrl").
+        std::string pose, gesture;
+        for (const auto& name : desired) {
+            pose += (pose.empty() ? "" : "+") + name;
+            gesture += "_" + name;
+        }
+        std::transform(gesture.begin(), gesture.end(), gesture.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        ctx_.actions.fired_by(pose.empty() ? "" : "modifier" + gesture,
+                              pose.empty() ? "the modifier hand shows no modifier pose"
+                                           : "the modifier hand shows " + pose);
+    }
     bool changed = false;
     const ModifierSet held = active_modifiers_;
     for (const auto& name : held) {

@@ -1,6 +1,17 @@
 #include "pipeline/pointer_routing.h"
 
 namespace kelmtor {
+namespace {
+
+// The place of a hand in the pass's list, or -1.
+int place_of(const HandsData& hands, const LandmarkMap* lm) {
+    for (std::size_t i = 0; i < hands.size(); ++i) {
+        if (&hands[i].lm == lm) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
 
 bool ShortcutHold::step(bool pose) {
     if (!pose) {
@@ -31,18 +42,23 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
     last_pointer_hand_.reset();
     const LandmarkMap* pointer = nullptr;
     const LandmarkMap* clicker = nullptr;
+    const LandmarkMap* modifier_hand = nullptr;
     if (two_hand_mode) {
         const auto [left, right] = first_of_each_side(hands);
         if (left && right) p_.screenshot.handle(*left, *right);
         count_pointer_hold(left, left_pointer_hold_frames_, "Left");
         count_pointer_hold(right, right_pointer_hold_frames_, "Right");
-        const LandmarkMap* modifier_hand = active_pointer_hand_ != "Left" ? left : right;
+        modifier_hand = active_pointer_hand_ != "Left" ? left : right;
         // Only the right hand gives the focus toggle, whichever hand points.
         if (right) p_.focus_toggle.handle(*right, modifier_hand == right);
         const bool fired_focus = modifier_hand == right && p_.focus_toggle.fired_by_modifier_hand();
-        if (modifier_hand && !fired_focus) {
+        if (fired_focus) {
+            // The toggling hand's own Ctrl+Shift stays up while the pose lasts.
+            p_.modifiers.release_all_modifiers();
+        } else if (modifier_hand) {
             p_.modifiers.process_left_modifiers(*modifier_hand);
         } else {
+            ctx_.actions.fired_by("", "no modifier hand in view: modifiers let go");
             p_.modifiers.release_all_modifiers();
         }
         if (active_pointer_hand_ == "Right" && right && qualifies(*right)) {
@@ -61,6 +77,8 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
             }
         }
     }
+    last_roles_ = {place_of(hands, pointer), place_of(hands, clicker),
+                   place_of(hands, modifier_hand)};
     if (!pointer) return;
     last_pointer_hand_ = *pointer;
     with_pointer_hand(*pointer, clicker, seen, three_finger_ready_frames, geometry, screen,
@@ -81,7 +99,10 @@ bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
 
 void PointerRouting::shortcut(ShortcutHold& hold, bool pose, GestureId id,
                               bool (ActionController::*action)(const KeyChord&), const char* what) {
-    if (!hold.step(pose) || !ctx_.bindings.on(id)) return;
+    if (!hold.step(pose)) return;
+    if (!ctx_.fires(id, std::string(gesture_info(id).name) + " held " +
+                            std::to_string(ShortcutHold::kHold) + " passes"))
+        return;
     const KeyChord& chord = ctx_.bindings.chord(id);
     (ctx_.actions.*action)(chord);
     ctx_.glow(0.5, "on");

@@ -44,6 +44,15 @@ struct ShortcutHold {
 // pose for the status line and hands the pointer hand to the cursor.
 class PointerRouting {
   public:
+    // Which hand of a pass (by its place in the pass's list) had which role;
+    // -1 for none. In two-hand mode the other hand is the clicker hand when
+    // there is a pointer hand, and the modifier hand.
+    struct Roles {
+        int pointer = -1;
+        int clicker = -1;
+        int modifier = -1;
+    };
+
     struct Parts {
         LeftHandModifiers& modifiers;
         ScreenshotGesture& screenshot;
@@ -78,6 +87,8 @@ class PointerRouting {
     const ShortcutHold& escape() const { return escape_; }
     // The pointer hand of the last routed pass, if it had one.
     const std::optional<LandmarkMap>& last_pointer_hand() const { return last_pointer_hand_; }
+    // The roles of the last routed pass's hands.
+    const Roles& last_roles() const { return last_roles_; }
 
   private:
     bool qualifies(const LandmarkMap&) const { return true; }  // full maps hold every landmark
@@ -101,6 +112,7 @@ class PointerRouting {
     ShortcutHold copy_;
     ShortcutHold escape_;
     std::optional<LandmarkMap> last_pointer_hand_;
+    Roles last_roles_;
 };
 
 }  // namespace kelmtor

@@ -29,16 +29,23 @@ void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right
     const bool index = touching(left[8], right[8]);
     if (both_open && thumbs) {
         if (screenshot_state_ == "IDLE") {
+            ctx_.actions.fired_by("screenshot",
+                                  "both hands Open Palm with the thumb tips together: prepared");
             screenshot_state_ = "PREPARE";
             ctx_.message("Screenshot Mode: PREPARED");
             ctx_.glow(0.5, "on");
         } else if (screenshot_state_ == "PREPARE" && index) {
+            ctx_.actions.fired_by("screenshot", "the index tips touched: ready");
             screenshot_state_ = "READY";
             ctx_.message("Screenshot Mode: READY (Release to Snap)");
         } else if (screenshot_state_ == "READY" && !index) {
+            ctx_.actions.fired_by("screenshot",
+                                  "both hands Open Palm with the thumb tips together, the index "
+                                  "tips touched and parted");
             take_screenshot();
         }
     } else if (screenshot_state_ != "IDLE") {
+        ctx_.actions.fired_by("screenshot", "the hands no longer frame the screen: cancelled");
         screenshot_state_ = "IDLE";
         ctx_.message("Screenshot Mode: CANCELED");
     }
@@ -63,6 +70,7 @@ void ScreenshotGesture::take_screenshot() {
 
 void ScreenshotGesture::cancel_hand_lost() {
     if (screenshot_state_ == "IDLE") return;
+    ctx_.actions.fired_by("screenshot", "no hands in view: cancelled");
     screenshot_state_ = "IDLE";
     ctx_.message("Screenshot Mode: CANCELED (Hand Lost)");
 }

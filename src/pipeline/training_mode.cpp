@@ -164,28 +164,93 @@ void TrainingMode::complete(const std::string& name, double when) {
     completed_.emplace_back(name, when);
 }
 
+namespace {
+
+// The pose table of the training scan, in its order: each row names the pose
+// a hand shows, or nothing.
+using PoseRow = std::optional<std::string> (*)(const GestureRecognizer&, const LandmarkMap&);
+
+std::optional<std::string> when(bool shown, const char* name) {
+    return shown ? std::optional<std::string>(name) : std::nullopt;
+}
+
+constexpr PoseRow kPoseTable[] = {
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        if (!gr.is_spider_man(lm)) return std::optional<std::string>();
+        return std::optional<std::string>(gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab Menu)"
+                                                                   : "Horns (Quick Alt-Tab)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_v_sign(lm), "V-Sign (Paste)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_pinky_ring_v_sign(lm), "Pinky-Ring V (Copy)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_pinky_only_extended(lm), "Pinky Only (Esc)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_three_finger_open(lm), "3FP Ready");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_three_finger_pinch(lm), "3FP Pinch");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_enter_ready_pose(lm), "Enter (Ready)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        const auto d = gr.get_dpad_direction(lm);
+        return d ? std::optional<std::string>("DPad (" + std::string(*d) + ")") : std::nullopt;
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_enter_curled_pose(lm), "Enter (Curled)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_vulcan_salute(lm), "Vulcan (Salute)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_play_pause_gesture(lm), "Play/Pause");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_app_focus_toggle_gesture(lm), "Focus Toggle");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_double_click_gesture(lm, false), "Double Click");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_right_click_gesture(lm, false), "Right Click");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_thumb_clicking(lm, false), "Left Click (Hold)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_shift_modifier(lm), "Shift (Scroll Mode)");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) { return when(gr.is_fist(lm), "Fist"); },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_open_palm(lm), "Open Palm");
+    },
+    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
+        return when(gr.is_strict_pointer(lm), "Pointer");
+    },
+};
+
+}  // namespace
+
 std::string TrainingMode::pose_name(const GestureRecognizer& gr, const LandmarkMap& lm) {
-    if (gr.is_spider_man(lm))
-        return gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab Menu)" : "Horns (Quick Alt-Tab)";
-    if (gr.is_v_sign(lm)) return "V-Sign (Paste)";
-    if (gr.is_pinky_ring_v_sign(lm)) return "Pinky-Ring V (Copy)";
-    if (gr.is_pinky_only_extended(lm)) return "Pinky Only (Esc)";
-    if (gr.is_three_finger_open(lm)) return "3FP Ready";
-    if (gr.is_three_finger_pinch(lm)) return "3FP Pinch";
-    if (gr.is_enter_ready_pose(lm)) return "Enter (Ready)";
-    if (const auto d = gr.get_dpad_direction(lm)) return "DPad (" + std::string(*d) + ")";
-    if (gr.is_enter_curled_pose(lm)) return "Enter (Curled)";
-    if (gr.is_vulcan_salute(lm)) return "Vulcan (Salute)";
-    if (gr.is_play_pause_gesture(lm)) return "Play/Pause";
-    if (gr.is_app_focus_toggle_gesture(lm)) return "Focus Toggle";
-    if (gr.is_double_click_gesture(lm, false)) return "Double Click";
-    if (gr.is_right_click_gesture(lm, false)) return "Right Click";
-    if (gr.is_thumb_clicking(lm, false)) return "Left Click (Hold)";
-    if (gr.is_shift_modifier(lm)) return "Shift (Scroll Mode)";
-    if (gr.is_fist(lm)) return "Fist";
-    if (gr.is_open_palm(lm)) return "Open Palm";
-    if (gr.is_strict_pointer(lm)) return "Pointer";
+    for (const PoseRow shows : kPoseTable) {
+        if (auto name = shows(gr, lm)) return *name;
+    }
     return "None";
+}
+
+std::vector<std::string> TrainingMode::poses_seen(const GestureRecognizer& gr,
+                                                  const LandmarkMap& lm) {
+    std::vector<std::string> names;
+    for (const PoseRow shows : kPoseTable) {
+        if (auto name = shows(gr, lm)) names.push_back(std::move(*name));
+    }
+    return names;
 }
 
 std::string TrainingMode::modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm) {

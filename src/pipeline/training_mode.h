@@ -42,8 +42,11 @@ class TrainingMode {
     const std::vector<std::string>& lines() const { return training_gesture_name_; }
 
     static const std::vector<std::string>& builtin_checklist();
-    // The name of a hand's pose, before its role changes it.
+    // The name of a hand's pose, before its role changes it: the first row of
+    // the pose table the hand shows, or "None".
     static std::string pose_name(const GestureRecognizer& gr, const LandmarkMap& lm);
+    // Every row of the pose table the hand shows, in the table's order.
+    static std::vector<std::string> poses_seen(const GestureRecognizer& gr, const LandmarkMap& lm);
     // The modifier combination a mode hand shows, or empty.
     static std::string modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm);
 

@@ -114,8 +114,7 @@ void VisionWorker::run_pass() {
 void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start, double captured) {
     const auto s = c_.settings.get();
     // Crop to the screen's aspect; the display size (the crop's without one).
-    const cv::Rect crop = cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h) &
-                          cv::Rect(0, 0, camera_frame.cols, camera_frame.rows);
+    const cv::Rect crop = crop_of(*s, camera_frame.size());
     const cv::Size display =
         s->disp_w > 0 && s->disp_h > 0 ? cv::Size(s->disp_w, s->disp_h) : crop.size();
 
@@ -206,6 +205,29 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     } catch (...) {
     }
     pace(pass_start);
+}
+
+cv::Rect VisionWorker::crop_of(const VisionSettings& s, cv::Size frame) {
+    return cv::Rect(s.crop_x, s.crop_y, s.crop_w, s.crop_h) & cv::Rect(cv::Point(), frame);
+}
+
+HandResults VisionWorker::camera_to_display(HandResults hands, cv::Size frame, cv::Rect crop) {
+    if (crop.empty()) return hands;
+    const auto w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+    for (auto& hand : hands.multi_hand_landmarks) {
+        for (auto& p : hand) {
+            p.x = 1.0f - (p.x * w - static_cast<float>(crop.x)) / static_cast<float>(crop.width);
+            p.y = (p.y * h - static_cast<float>(crop.y)) / static_cast<float>(crop.height);
+        }
+    }
+    for (auto& hand : hands.multi_hand_world_landmarks) {
+        for (auto& p : hand) p.x = -p.x;
+    }
+    for (auto& classes : hands.multi_handedness) {
+        for (auto& c : classes)
+            c.label = c.label == "Left" ? "Right" : c.label == "Right" ? "Left" : c.label;
+    }
+    return hands;
 }
 
 void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) {

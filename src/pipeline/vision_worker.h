@@ -82,6 +82,14 @@ class VisionWorker {
     long frames_read() const { return frames_read_.load(std::memory_order_relaxed); }
     MotionDetector& motion_detector() { return motion_detector_; }
 
+    // The part of a camera frame of this size that a pass cuts out: the
+    // settings' crop, inside the frame.
+    static cv::Rect crop_of(const VisionSettings& s, cv::Size frame);
+    // Hands found in a whole camera frame, as a pass's tracker would give them:
+    // normalised to the display frame cut out by `crop` and mirrored, so that
+    // each hand's side turns over with the picture.
+    static HandResults camera_to_display(HandResults hands, cv::Size frame, cv::Rect crop);
+
   private:
     void process_frame(const cv::Mat& frame, double pass_start, double captured);
     // The cut camera picture as the display frame: scaled to `display`, luma

@@ -56,7 +56,10 @@ void CursorController::reset_filters() {
 void CursorController::press_dpad_key(const GestureBindings& bindings) {
     if (!dpad_current_key) return;
     const GestureId id = dpad_gesture(*dpad_current_key);
-    if (!bindings.on(id)) return;
+    std::string rule = std::string(gesture_info(id).name) + " held " +
+                       std::to_string(dpad_held_frames) + " frames";
+    if (dpad_repeat_count > 0) rule += ": repeat " + std::to_string(dpad_repeat_count);
+    if (!gesture_fires(bindings, id, rule, action_controller)) return;
     action_controller.press_chord(bindings.chord(id));
     std::string line = std::string("D-PAD TRIGGER: ") + dpad_name(*dpad_current_key);
     if (bindings.rebound(id)) line += " (" + key_chord_label(bindings.chord(id)) + ")";
@@ -77,6 +80,17 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     // Whether a left click may reach the desktop: one of its gestures is on.
     bool left_sends = (pointer_left && bindings.on(GestureId::left_click)) ||
                       (clicker_left && bindings.on(GestureId::clicker_pinch));
+    // The gesture a left click comes from (the pointer hand's touch unless
+    // only the clicker hand's pinch may send it); when it fires, why, and
+    // whether it may reach the desktop.
+    const GestureId left_id = pointer_left && (bindings.on(GestureId::left_click) || !clicker_left)
+                                  ? GestureId::left_click
+                                  : GestureId::clicker_pinch;
+    const auto left_fires = [&](const std::string& rule) {
+        action_controller.fired_by(gesture_info(left_id).key,
+                                   left_sends ? rule : rule + " (switched off)");
+        return left_sends;
+    };
     bool dbl = gr.is_double_click_gesture(lm, has_fired_double_click);
     bool right = gr.is_right_click_gesture(lm, has_fired_right_click);
 
@@ -94,7 +108,8 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
 
     // 4. Double click, once per gesture, on a worker.
     if (dbl && !blocked) {
-        if (!has_fired_double_click && bindings.on(GestureId::double_click)) {
+        if (!has_fired_double_click && gesture_fires(bindings, GestureId::double_click,
+                                                     "Double Click shown", action_controller)) {
             ActionController& ac = action_controller;
             Clock& clock = clock_;
             ac.run_worker([&ac, &clock] {
@@ -119,7 +134,9 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     if (right && !blocked) {
         ++right_click_held_frames;
         if (right_click_held_frames == kRightClickHold && !has_fired_right_click) {
-            if (bindings.on(GestureId::right_click)) action_controller.right_click();
+            if (gesture_fires(bindings, GestureId::right_click, "Right Click held 5 frames",
+                              action_controller))
+                action_controller.right_click();
             has_fired_right_click = true;
             right_click_cooldown = kRightClickCooldown;
         }
@@ -134,7 +151,12 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     // 6. Left click: suppressed, contact, or released.
     if (click_suppress_frames > 0) {
         --click_suppress_frames;
-        if (is_drag_mode) action_controller.left_click_up();
+        if (is_drag_mode) {
+            action_controller.fired_by(
+                gesture_info(GestureId::left_click).key,
+                "left clicks suppressed after the Spider-Man pose: drag ended");
+            action_controller.left_click_up();
+        }
         click_hold_frames = 0;
         has_fired_tap = false;
         is_drag_mode = false;
@@ -143,7 +165,9 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
         if (!waiting_for_click_release) {
             ++click_hold_frames;
             if (!has_fired_tap) {
-                if (left_sends) {
+                if (left_fires(left_id == GestureId::left_click
+                                   ? "Left Click (Hold) touched"
+                                   : "the clicker hand's thumb on its index")) {
                     action_controller.left_click_down();
                     clock_.sleep_for(kTapPause);
                     action_controller.left_click_up();
@@ -151,13 +175,20 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
                 has_fired_tap = true;
             }
             if (click_hold_frames > kDragFrames && !is_drag_mode) {
-                if (left_sends) action_controller.left_click_down();
+                if (left_fires("contact held " + std::to_string(click_hold_frames) +
+                               " frames: drag"))
+                    action_controller.left_click_down();
                 is_drag_mode = true;
             }
         }
     } else {
         waiting_for_click_release = false;
-        if (is_drag_mode) action_controller.left_click_up();
+        if (is_drag_mode) {
+            action_controller.fired_by(
+                gesture_info(GestureId::left_click).key,
+                left ? "the hand froze the cursor: drag ended" : "contact ended: drag ended");
+            action_controller.left_click_up();
+        }
         click_hold_frames = 0;
         has_fired_tap = false;
         is_drag_mode = false;
@@ -218,7 +249,10 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
         // the monitor beyond it.
         x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
         y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
-        if (!(has_fired_tap && !is_drag_mode)) action_controller.move_cursor(x, y);
+        if (!(has_fired_tap && !is_drag_mode)) {
+            action_controller.move_cursor(x, y);
+            ++placements_;
+        }
     }
 
     // 10. The frame's label, from the signals after arbitration.

@@ -58,6 +58,9 @@ class CursorController {
     // One frame; returns its label: "Dragging", "Double Click", "Right Click",
     // "Clicking", or nothing.
     std::optional<std::string> update_cursor(const Frame& frame);
+    // How many frames so far placed the cursor (a place equal to the last one
+    // included; frames that hold it still or frozen are not).
+    long placements() const { return placements_; }
 
     ActionController& action_controller;
     const GestureRecognizer& gesture_recognizer;
@@ -84,6 +87,7 @@ class CursorController {
     void press_dpad_key(const GestureBindings& bindings);
 
     Clock& clock_;
+    long placements_ = 0;
 };
 
 }  // namespace kelmtor

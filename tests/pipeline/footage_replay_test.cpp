@@ -186,6 +186,56 @@ TEST(FootageReplay, ASwitchedOffGestureLeavesEveryOtherActionAsItWas) {
     EXPECT_GT(expected.size(), 4u) << "clicks and arrow keys still come";
 }
 
+// The explanation of the finger-spelling clip: every action comes under the
+// rule that fired it; where Escape fires, the pointer hand shows the little
+// finger alone and the rule is its 15-pass hold; where a click goes down, the
+// pointer hand shows the thumb on the middle finger and the rule is that touch.
+TEST(FootageReplay, EveryActionIsExplainedByThePoseAndTheRule) {
+    RecordingDesktop desktop;
+    ReplayOptions options;
+    options.files = {(testdata_dir() / "hands" / "video" / "tfjs_asl_hand.25fps.mp4").string()};
+    options.explain = true;
+    std::vector<FrameExplanation> frames;
+    FootageReplay().run(options, desktop, {},
+                        [&](const FrameExplanation& e) { frames.push_back(e); });
+    ASSERT_GE(frames.size(), 325u);
+    const auto pointer_poses = [](const FrameExplanation& e) {
+        for (const auto& h : e.hands) {
+            if (std::find(h.roles.begin(), h.roles.end(), "pointer") != h.roles.end())
+                return h.poses;
+        }
+        return std::vector<std::string>{};
+    };
+    const auto shows = [](const std::vector<std::string>& poses, const char* pose) {
+        return std::find(poses.begin(), poses.end(), pose) != poses.end();
+    };
+    int escapes = 0, clicks = 0;
+    for (const auto& frame : frames) {
+        for (const auto& fired : frame.fired) {
+            for (const auto& line : fired.lines) {
+                if (line.rfind("ACTION: ", 0) == 0) {
+                    EXPECT_FALSE(fired.rule.empty()) << "frame " << frame.frame << ": " << line;
+                }
+                if (line == "APP: Escape (Esc)") {
+                    ++escapes;
+                    EXPECT_EQ(fired.gesture, "escape");
+                    EXPECT_EQ(fired.rule, "Pinky Only (Esc) held 15 passes");
+                    EXPECT_TRUE(shows(pointer_poses(frame), "Pinky Only (Esc)")) << frame.frame;
+                }
+                if (line == "ACTION: Mouse LEFT DOWN" &&
+                    fired.rule.find("touched") != std::string::npos) {
+                    ++clicks;
+                    EXPECT_EQ(fired.gesture, "left_click");
+                    EXPECT_EQ(fired.rule, "Left Click (Hold) touched");
+                    EXPECT_TRUE(shows(pointer_poses(frame), "Left Click (Hold)")) << frame.frame;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(escapes, 1);
+    EXPECT_GE(clicks, 1);
+}
+
 // Finger-spelling in training mode: the same poses tick their checklist entries
 // (the fist, the letter I, the sideways thumb) and nothing reaches the desktop.
 TEST(FootageReplay, TrainingModeTicksTheChecklistAndActsOnNothing) {

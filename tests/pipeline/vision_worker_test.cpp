@@ -180,6 +180,41 @@ TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
     EXPECT_LT(right_edge[0], 60);
 }
 
+// Hands found in the whole camera frame land where a pass shows them: a spot
+// of the camera picture and its place told in camera terms meet in the display
+// frame; the mirror turns the hand's side over.
+TEST(VisionWorker, CameraHandsLandWhereAPassShowsThem) {
+    Rig r;
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(0, 0, 0));
+    cv::circle(picture, cv::Point(500, 100), 4, cv::Scalar(255, 255, 255), cv::FILLED);
+    r.camera_source.picture = picture;
+    r.settings.update([](VisionSettings& s) {
+        s.disp_w = 320;
+        s.disp_h = 180;
+    });
+    const VisionPacket p = r.pass();
+    cv::Mat grey;
+    cv::cvtColor(p.image, grey, cv::COLOR_RGB2GRAY);
+    const cv::Moments m = cv::moments(grey > 128, true);
+    ASSERT_GT(m.m00, 0);
+    const double shown_x = (m.m10 / m.m00 + 0.5) / 320, shown_y = (m.m01 / m.m00 + 0.5) / 180;
+
+    HandResults camera_hands;
+    HandLandmarks spot{};
+    for (auto& point : spot) point = {500.5f / 640, 100.5f / 480, 0.1f};
+    camera_hands.multi_hand_landmarks.push_back(spot);
+    camera_hands.multi_hand_world_landmarks.push_back(spot);
+    camera_hands.multi_handedness.push_back({Classification{0, 0.9f, "Left"}});
+    const cv::Rect crop = VisionWorker::crop_of(*r.settings.get(), picture.size());
+    EXPECT_EQ(crop, cv::Rect(0, 60, 640, 360));
+    const HandResults shown = VisionWorker::camera_to_display(camera_hands, picture.size(), crop);
+    EXPECT_NEAR(shown.multi_hand_landmarks[0][8].x, shown_x, 1.0 / 320);
+    EXPECT_NEAR(shown.multi_hand_landmarks[0][8].y, shown_y, 1.0 / 180);
+    EXPECT_FLOAT_EQ(shown.multi_hand_landmarks[0][8].z, 0.1f);
+    EXPECT_EQ(shown.multi_handedness[0][0].label, "Right");
+    EXPECT_FLOAT_EQ(shown.multi_hand_world_landmarks[0][8].x, -500.5f / 640);
+}
+
 TEST(VisionWorker, StampsEachFrameAtTheCameraReadAndAfterEachStage) {
     Rig r;
     r.camera_source.read_takes = 0.040;  // the camera's own pace

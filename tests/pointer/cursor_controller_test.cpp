@@ -296,6 +296,8 @@ TEST(CursorMotion, IndexAndMiddleOutNeitherMoveNorAdvanceTheFilters) {
     r.frame(open_palm().fingers({R, P}, kCurled).build());
     EXPECT_FALSE(r.cursor.filter_x.has_value());
     EXPECT_FALSE(r.rig.actions.last_cursor_pos().has_value());
+    r.frame(no_touch(), /*freeze=*/true);
+    EXPECT_EQ(r.cursor.placements(), 0) << "neither placed the cursor";
 }
 
 TEST(CursorMotion, TheCursorHoldsStillFromATapUntilADragBegins) {
@@ -306,6 +308,18 @@ TEST(CursorMotion, TheCursorHoldsStillFromATapUntilADragBegins) {
     for (auto& p : touch) p.x += 40;
     for (int i = 0; i < 18; ++i) r.frame(touch);
     EXPECT_EQ(r.rig.actions.last_cursor_pos(), before);
+
+    // Frames that place the cursor are counted: not those of the tap's hold,
+    // again each frame once the drag begins.
+    Rig p;
+    p.frame(no_touch());
+    const LandmarkMap tucked = pointer().build();  // the thumb on the middle finger: a touch
+    for (int i = 0; i < 18; ++i) p.frame(tucked);
+    EXPECT_EQ(p.cursor.placements(), 1);
+    p.frame(tucked);
+    p.frame(tucked);
+    EXPECT_EQ(p.cursor.placements(), 3);
+    EXPECT_EQ(p.buttons(), (Lines{"button left down", "button left up", "button left down"}));
 }
 
 }  // namespace

@@ -28,6 +28,15 @@ struct SeenHand {
     const char* label = "Right";  // nullptr: the result has no handedness list
 };
 
+// A right and a left hand of a pass where the tracker reports them (wrists
+// 200 pixels apart by default).
+inline SeenHand seen_right(HandBuilder pose, double x = 420, double y = 300) {
+    return {pose.at(x, y).build(), "Right"};
+}
+inline SeenHand seen_left(HandBuilder pose, double x = 220, double y = 300) {
+    return {pose.left_hand().at(x, y).build(), "Left"};
+}
+
 inline DisplayGeometry test_geometry() {
     DisplayGeometry g;
     g.screen_width = 1920;

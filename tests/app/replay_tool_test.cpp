@@ -1,0 +1,169 @@
+// kelmtor-replay as a user runs it: hands recorded by kelmtor-track in place
+// of tracking, and the explanation of each frame.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+
+#include "support/poses.h"
+#include "support/reference_hands.h"
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    std::string out;
+    int status = -1;
+};
+
+ToolRun run(const std::string& program, const std::string& args) {
+    ToolRun r;
+    const std::string command = program + " " + args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 65536> buffer{};
+    std::size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+std::string clip() {
+    return (test::testdata_dir() / "hands" / "video" / "mps_open_palm_640x360.mp4").string();
+}
+
+// A hand built in the display frame of a 640x360 camera on a 1920x1080 screen
+// (the whole frame, scaled to 1409x793, mirrored), told as kelmtor-track tells
+// it: normalised to the camera frame, unmirrored, and so of the other side.
+nlohmann::json as_tracked(const LandmarkMap& display, const char* side_shown) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const auto& p : display) {
+        points.push_back({1.0 - (p.x + 0.5) / 1409.0, (p.y + 0.5) / 793.0, 0.0});
+    }
+    return {{"label", std::string(side_shown) == "Right" ? "Left" : "Right"},
+            {"score", 0.95},
+            {"landmarks", points},
+            {"world", points}};
+}
+
+// Recorded hands for the 202 frames of the open-palm clip: none, then the
+// little finger alone for 30 frames (10-39), none again, then the index
+// pointing for 20 frames (45-64), then none.
+std::string write_recorded_hands(const test::TempDir& dir) {
+    using namespace test::poses;
+    nlohmann::json results = nlohmann::json::array();
+    for (int frame = 0; frame < 202; ++frame) {
+        nlohmann::json hands = nlohmann::json::array();
+        if (frame >= 10 && frame < 40)
+            hands.push_back(as_tracked(pinky_only().at(700, 500).build(), "Right"));
+        if (frame >= 45 && frame < 65)
+            hands.push_back(as_tracked(pointing().at(600, 500).build(), "Right"));
+        results.push_back({{"file", "clip#" + std::to_string(frame)},
+                           {"width", 640},
+                           {"height", 360},
+                           {"hands", hands}});
+    }
+    std::ofstream(dir / "hands.json") << nlohmann::json{{"results", results}}.dump();
+    return (dir / "hands.json").string();
+}
+
+// The events of a JSON replay, each with its frame.
+std::vector<std::string> events(const nlohmann::json& replay) {
+    std::vector<std::string> out;
+    for (const auto& e : replay.at("events")) {
+        out.push_back(std::to_string(e.at("frame").get<long>()) + " " +
+                      e.at("line").get<std::string>());
+    }
+    return out;
+}
+
+// Recorded hands reach the dispatcher as tracked hands would: entry n is
+// frame n of the footage, cut and mirrored as the vision worker cuts and
+// mirrors the frames. The little finger held from frame 10 fires Escape on
+// its 15th frame; the first fingertip the cursor follows lands exactly where
+// the trackpad maps it. Blank frames of the footage's size and rate give the
+// same run as the footage.
+TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
+    const test::TempDir dir;
+    const std::string hands = write_recorded_hands(dir);
+    const ToolRun with_footage =
+        run(KELMTOR_REPLAY_TOOL, "--json --moves --landmarks " + hands + " " + clip());
+    ASSERT_EQ(with_footage.status, 0);
+    const auto replay = nlohmann::json::parse(with_footage.out);
+    EXPECT_EQ(replay.at("summary").at("frames"), 202);
+    EXPECT_EQ(replay.at("summary").at("frames_with_hands"), 50);
+    const auto seen = events(replay);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "24 APP: Escape (Esc)"), seen.end());
+    // The index tip of the pointing hand: display x 600 + 0 (upright), its
+    // place in the trackpad 352..1057 x 118..516 scaled to the screen.
+    const LandmarkMap tip = test::poses::pointing().at(600, 500).build();
+    const int x = static_cast<int>((tip[8].x - 352) / 705.0 * 1920);
+    const int y = static_cast<int>((tip[8].y - 118) / 398.0 * 1080);
+    ASSERT_GT(tip[8].y, 118) << "inside the trackpad";
+    std::string first_move;
+    for (const auto& e : seen) {
+        if (e.find("POINTER: ") != std::string::npos) {
+            first_move = e;
+            break;
+        }
+    }
+    EXPECT_EQ(first_move, "45 POINTER: " + std::to_string(x) + " " + std::to_string(y));
+
+    const ToolRun bare = run(KELMTOR_REPLAY_TOOL,
+                             "--json --moves --landmarks " + hands + " --size 640x360 --fps 25");
+    ASSERT_EQ(bare.status, 0);
+    EXPECT_EQ(events(nlohmann::json::parse(bare.out)), seen);
+}
+
+// The explanation, printed and as JSON: the frame where Escape fires names the
+// hand's side, role and pose and the rule that fired it.
+TEST(ReplayTool, TheExplanationNamesThePoseAndTheRuleOfEachAction) {
+    const test::TempDir dir;
+    const std::string hands = write_recorded_hands(dir);
+    const std::string args = "--landmarks " + hands + " --size 640x360 --fps 25";
+
+    const ToolRun text = run(KELMTOR_REPLAY_TOOL, "--explain " + args);
+    ASSERT_EQ(text.status, 0);
+    const auto at = text.out.find("frame 24 at 0.960 s: normal\n");
+    ASSERT_NE(at, std::string::npos) << text.out.substr(0, 3000);
+    const std::string block = text.out.substr(at, text.out.find("frame 25 ", at) - at);
+    EXPECT_NE(block.find("  Right hand, pointer: Pinky Only (Esc)\n"), std::string::npos) << block;
+    EXPECT_NE(block.find("  fired: Pinky Only (Esc) held 15 passes [escape]\n"), std::string::npos)
+        << block;
+    EXPECT_NE(block.find("    APP: Escape (Esc)\n"), std::string::npos) << block;
+    EXPECT_NE(text.out.find("frame 40 at 1.600 s: no hands\n"), std::string::npos);
+
+    const ToolRun json = run(KELMTOR_REPLAY_TOOL, "--explain --json " + args);
+    ASSERT_EQ(json.status, 0);
+    const auto frames = nlohmann::json::parse(json.out).at("frames");
+    ASSERT_GT(frames.size(), 24u);
+    const auto& frame = frames[24];
+    EXPECT_EQ(frame.at("frame"), 24);
+    EXPECT_EQ(frame.at("hands")[0].at("side"), "Right");
+    EXPECT_EQ(frame.at("hands")[0].at("roles"), nlohmann::json::array({"pointer"}));
+    EXPECT_EQ(frame.at("hands")[0].at("poses"), nlohmann::json::array({"Pinky Only (Esc)"}));
+    EXPECT_EQ(frame.at("fired")[0].at("gesture"), "escape");
+    EXPECT_EQ(frame.at("fired")[0].at("rule"), "Pinky Only (Esc) held 15 passes");
+}
+
+TEST(ReplayTool, RecordedLandmarksNeedTheFramesSomewhere) {
+    const test::TempDir dir;
+    std::ofstream(dir / "hands.json") << "{\"results\": []}";
+    const std::string hands = (dir / "hands.json").string();
+    EXPECT_EQ(run(KELMTOR_REPLAY_TOOL, "--landmarks " + hands).status, 2) << "no footage, no size";
+    EXPECT_EQ(run(KELMTOR_REPLAY_TOOL, "--size 640x480 " + clip()).status, 2);
+    EXPECT_EQ(run(KELMTOR_REPLAY_TOOL, "--landmarks " + clip() + " " + clip()).status, 1)
+        << "a video is no landmarks file";
+}
+
+}  // namespace
+}  // namespace kelmtor
