@@ -88,6 +88,21 @@ TEST(FrameExplainer, NamesTheHandsAndTheRuleBehindEachAction) {
     EXPECT_TRUE(r.pass().fired.empty()) << "a tidy-up that lets nothing go is no rule";
 }
 
+// A gesture switched off still fires by its rule, and the explanation says
+// so; nothing follows it.
+TEST(FrameExplainer, ASwitchedOffGestureFiresAndSendsNothing) {
+    ExplainRig r;
+    GestureBindings bindings;
+    bindings.set_on(GestureId::escape, false);
+    r.rig.dispatcher.set_bindings(bindings);
+    for (int i = 1; i < 15; ++i) r.pass({seen_right(pinky_only())});
+    const FrameExplanation fifteenth = r.pass({seen_right(pinky_only())});
+    ASSERT_EQ(fifteenth.fired.size(), 1u);
+    EXPECT_EQ(fifteenth.fired[0].gesture, "escape");
+    EXPECT_EQ(fifteenth.fired[0].rule, "Pinky Only (Esc) held 15 passes (switched off)");
+    EXPECT_TRUE(fifteenth.fired[0].lines.empty());
+}
+
 // The state machine and the cursor: the fields a frame changed, and only those.
 TEST(FrameExplainer, ListsTheStatesAFrameChanged) {
     ExplainRig r;
