@@ -350,8 +350,9 @@ ConfigManager::WriteOutcome ConfigManager::write_file(const IniDocument& doc) {
         return WriteOutcome{Write::failed,
                             "could not write " + utf8_from_path(target) + ": " + error.message()};
     };
-    // The folder of a first run (the user's config folder) is made here, on first use.
-    fs::create_directories(target.parent_path(), ec);
+    // The folder of a first run (the user's config folder) is made here, on
+    // first use; a link's target folder is the user's to make.
+    fs::create_directories(config_path_.parent_path(), ec);
     const fs::path temp = target.parent_path() / (target.filename().string() + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);

@@ -163,7 +163,7 @@ TEST(ConfigManager, InstalledPlacesAreMadeOnFirstUse) {
         EXPECT_FALSE(fs::exists(dir / "Pictures"));
         SavedSettings s;
         s.folder = "Shots";
-        ASSERT_TRUE(config.save_config(s));
+        ASSERT_TRUE(config.save_config(s).saved());
         EXPECT_EQ(config.values()->path, utf8_from_path(dir / "Pictures/Shots") + sep());
     }
     umask(old_mask);

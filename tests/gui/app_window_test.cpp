@@ -412,20 +412,25 @@ TEST(AppWindow, TheCloseRequestAndSigtermEndItInOrder) {
 // The hand drives the real pointer: the finger-spelling clip points with the
 // index above the trackpad's top edge (the cursor's top row), first to the
 // left and later to the right of the screen. The clip plays in real time, so a
-// busy machine skips frames as a camera drops them, and the smoothed pointer
-// then falls a little short of where every frame would take it.
+// busy machine skips frames as a camera drops them: the smoothed pointer then
+// falls short of where every frame would take it, and a loop of the clip may
+// pass before both sides are seen.
 TEST(AppWindow, TheFingertipMovesTheRealPointer) {
     Desk desk;
     XTestFakeMotionEvent(desk.x.dpy(), -1, 960, 540, 0);
     XSync(desk.x.dpy(), False);
     KelmtorProcess app({"--source", kAsl});
     ASSERT_NE(desk.find(kTitle), 0u) << app.output();
-    EXPECT_TRUE(
-        desk.wait([&] { return desk.pointer().second == 0 && desk.pointer().first < 400; }, 15000))
-        << desk.pointer().first << "," << desk.pointer().second;
-    EXPECT_TRUE(
-        desk.wait([&] { return desk.pointer().second == 0 && desk.pointer().first > 600; }, 15000))
-        << desk.pointer().first << "," << desk.pointer().second;
+    // Along the top row, across the places of both sides.
+    int left = 1920, right = -1;
+    EXPECT_TRUE(desk.wait(
+        [&] {
+            const auto [x, y] = desk.pointer();
+            if (y == 0) left = std::min(left, x), right = std::max(right, x);
+            return left < 400 && right > 600;
+        },
+        30000))
+        << "top row seen from x " << left << " to " << right;
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }

@@ -87,23 +87,6 @@ class X11Observer {
         }
     }
 
-    // The window manager's active window (0: none).
-    Window active_window() {
-        const auto a = atoms(root(), "_NET_ACTIVE_WINDOW");
-        return a.empty() ? 0 : a[0];
-    }
-    // Asks the window manager to make the window active, as a pager would.
-    void activate(Window w) {
-        XEvent e{};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = w;
-        e.xclient.message_type = XInternAtom(dpy_, "_NET_ACTIVE_WINDOW", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = 2;
-        XSendEvent(dpy_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-        XSync(dpy_, False);
-    }
-
     // A window's title (_NET_WM_NAME, UTF-8).
     std::string title(Window w) {
         Atom type;
