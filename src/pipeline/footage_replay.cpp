@@ -144,7 +144,7 @@ class RecordedHandModel final : public HandModel {
           camera_frame_(camera_frame),
           max_hands_(static_cast<std::size_t>(max_hands)) {}
 
-    HandResults process(const cv::Mat&) override {
+    HandResults process(const cv::Mat&, const SearchArea&) override {
         HandResults hands = recorded_->frame(static_cast<std::size_t>(frames_->index()));
         if (hands.size() > max_hands_) {
             hands.multi_hand_landmarks.resize(max_hands_);

@@ -34,7 +34,7 @@ struct Scene {
 class ScriptedHands : public HandModel {
   public:
     explicit ScriptedHands(std::shared_ptr<Scene> scene) : scene_(std::move(scene)) {}
-    HandResults process(const cv::Mat&) override {
+    HandResults process(const cv::Mat&, const SearchArea&) override {
         ++scene_->frames;
         return scene_->showing ? scene_->hands : HandResults{};
     }
