@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <functional>
 
 #include "core/config_manager.h"
+#include "gestures/gesture_bindings.h"
+#include "gui/gestures_page.h"
 
 namespace kelmtor {
 
@@ -29,6 +32,9 @@ struct SettingsStart {
     bool show_buttons = true;  // carried through unchanged
     bool show_console = false;
     std::string pointer_screen = "window";  // "window" or "all"
+    bool practice_mode = false;             // for this run only
+    GestureBindings gestures;               // in force
+    GestureEntries gesture_entries;         // the `[gestures]` entries the file has
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -53,6 +59,8 @@ class SettingsWindow : public QDialog {
     QPushButton* ok_button() const { return ok_; }
     QPushButton* cancel_button() const { return cancel_; }
     QLabel* error_label() const { return error_; }
+    QTabWidget* tabs() const { return tabs_; }
+    GesturesPage* gestures_page() const { return gestures_page_; }
 
   private:
     void always_on_top_rule();
@@ -71,6 +79,9 @@ class SettingsWindow : public QDialog {
     QCheckBox* tracking_ = nullptr;
     QCheckBox* training_ = nullptr;
     QCheckBox* two_hands_ = nullptr;
+    QCheckBox* practice_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    GesturesPage* gestures_page_ = nullptr;
     QCheckBox* all_monitors_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
