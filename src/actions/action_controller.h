@@ -121,6 +121,8 @@ class ActionController {
     void join_workers();
 
     Desktop& desktop() { return desktop_; }
+    // Whether the desktop only stands in (practice mode): nothing reaches it.
+    bool practising() const { return desktop_.practising(); }
     Clock& clock() { return clock_; }
 
   private:

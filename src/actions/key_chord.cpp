@@ -22,50 +22,10 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kOtherSpe
     {"print", "printscreen"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 26> kLabels{{
-    {"ctrl", "Ctrl"},
-    {"alt", "Alt"},
-    {"shift", "Shift"},
-    {"win", "Win"},
-    {"esc", "Esc"},
-    {"enter", "Enter"},
-    {"space", "Space"},
-    {"tab", "Tab"},
-    {"backspace", "Backspace"},
-    {"insert", "Insert"},
-    {"delete", "Delete"},
-    {"home", "Home"},
-    {"end", "End"},
-    {"pageup", "PageUp"},
-    {"pagedown", "PageDown"},
-    {"left", "Left"},
-    {"right", "Right"},
-    {"up", "Up"},
-    {"down", "Down"},
-    {"printscreen", "PrintScreen"},
-    {"playpause", "Play/Pause"},
-    {"nexttrack", "Next Track"},
-    {"prevtrack", "Previous Track"},
-    {"volumemute", "Mute"},
-    {"volumedown", "Volume Down"},
-    {"volumeup", "Volume Up"},
-}};
-
 std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-std::string label_of(int code) {
-    const std::string name = key_name(code);
-    for (const auto& [n, label] : kLabels) {
-        if (n == name) return std::string(label);
-    }
-    std::string upper = name;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    return upper;
 }
 
 }  // namespace
@@ -106,7 +66,7 @@ std::string key_chord_label(const KeyChord& chord) {
     std::string text;
     for (int code : chord.keys) {
         if (!text.empty()) text += '+';
-        text += label_of(code);
+        text += key_label(code);
     }
     return text;
 }

@@ -1,7 +1,7 @@
 // Entry point of kelmtor: builds the program in its start-up order, refuses to
 // start without a working camera, and runs the main window until it closes.
 //
-//   kelmtor [--source VIDEO] [--frames N] [--stats]
+//   kelmtor [--source VIDEO] [--frames N] [--stats] [--practice]
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -38,6 +38,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_session.h"
 #include "platform/start_at_login.h"
+#include "platform/practice_desktop.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
 #include "vision/runtime_files.h"
@@ -48,18 +49,22 @@ namespace {
 using namespace kelmtor;
 
 const char* kUsage =
-    "usage: kelmtor [--source VIDEO] [--frames N] [--stats]\n"
+    "usage: kelmtor [--source VIDEO] [--frames N] [--stats] [--practice]\n"
     "  --source VIDEO  a video file, a picture or a numbered picture sequence\n"
     "                  (frames/f_%03d.png) in place of the webcam\n"
     "  --frames N      end after N frames\n"
     "  --stats         print the camera rate, the vision worker's pass time, the\n"
     "                  wait in the queue, the frame-to-pointer latency, processor\n"
-    "                  and memory once a second, and a table over the run at the end\n";
+    "                  and memory once a second, and a table over the run at the end\n"
+    "  --practice      practice mode: tracking and the gestures run as usual, but\n"
+    "                  nothing reaches the desktop; each action they would send is\n"
+    "                  shown in the console and the status line instead\n";
 
 struct Options {
     std::string source;
     long frames = 0;  // passes before the program ends by itself; 0: until closed
     bool stats = false;
+    bool practice = false;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -86,6 +91,8 @@ Options parse(int argc, char** argv) {
             o.frames = n;
         } else if (a == "--stats") {
             o.stats = true;
+        } else if (a == "--practice") {
+            o.practice = true;
         } else if (a == "--help" || a == "-h") {
             std::printf("%s", kUsage);
             std::exit(0);
@@ -256,7 +263,11 @@ int main(int argc, char** argv) {
         auto tracker =
             std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
         GestureRecognizer recognizer;
-        ActionController actions(*desktop);
+        // The gestures act through the practice switch: on the desktop, or in
+        // practice mode on a recording that stands in for it.
+        PracticeDesktop practice(*desktop);
+        practice.set_practice(options.practice);
+        ActionController actions(practice);
         PipelineStats stats;
         const auto program = executable_path();
         const auto start_at_login = program.empty() ? nullptr : create_start_at_login(program);
@@ -277,7 +288,8 @@ int main(int argc, char** argv) {
                           .error_log = places.log_dir / "error.log",
                           .start_at_login = start_at_login.get(),
                           .frame_limit = options.frames,
-                          .stats = options.stats ? &stats : nullptr});
+                          .stats = options.stats ? &stats : nullptr,
+                          .practice = &practice});
         const bool serving =
             instance_state == InstanceLock::State::acquired &&
             instance.serve_front_requests(

@@ -38,6 +38,10 @@ std::string console_stamp() {
     return stamp;
 }
 
+const char* kPracticeOn =
+    "PRACTICE MODE: the gestures act on nothing; every action they would send is shown "
+    "here and in the status line.";
+
 const char* kButtonStyle =
     "QPushButton { background: #1F1812; color: #E6C8A6; border: none; }"
     "QPushButton:pressed { background: #2D241C; color: #FFFFFF; }";
@@ -120,6 +124,17 @@ AppWindow::AppWindow(Collaborators c)
         geometry_);
     dispatcher_->set_bindings(GestureBindings::from_entries(
         v->gestures, [](const std::string& line) { kelmtor::log_error(line); }));
+    if (c_.practice) {
+        // Sentences may come from the click workers: they reach the console here.
+        c_.practice->set_reporter([this](const std::string& sentence) {
+            QMetaObject::invokeMethod(
+                this, [this, sentence] { practice_said(sentence); }, Qt::QueuedConnection);
+        });
+        if (c_.practice->practice()) {
+            dispatcher_->set_practice(true);
+            log_message(kPracticeOn);
+        }
+    }
 
     profile_timer_.setInterval(500);
     connect(&profile_timer_, &QTimer::timeout, this, [this] { profile_manager_.update_profile(); });
@@ -130,6 +145,7 @@ AppWindow::AppWindow(Collaborators c)
 }
 
 AppWindow::~AppWindow() {
+    if (c_.practice) c_.practice->set_reporter({});
     tick_timer_.stop();
     profile_timer_.stop();
     if (vision_worker_) vision_worker_->stop();
@@ -296,6 +312,22 @@ void AppWindow::log_message(const std::string& text) {
     }
 }
 
+void AppWindow::set_practice(bool on) {
+    if (!c_.practice || on == c_.practice->practice()) return;
+    // Whatever the gestures hold is let go on the side that holds it.
+    dispatcher_->release_held_input();
+    c_.action_controller.join_workers();
+    c_.practice->set_practice(on);
+    dispatcher_->set_practice(on);
+    log_message(on ? kPracticeOn : "Practice mode off: the gestures act on the desktop again.");
+}
+
+void AppWindow::practice_said(const std::string& sentence) {
+    if (exited_ || !practice()) return;
+    log_message(sentence);
+    dispatcher_->note_practice_action(sentence);
+}
+
 void AppWindow::toggle_camera_feed() {
     show_raw_camera_ = !show_raw_camera_;
     publish_vision_settings();
@@ -444,6 +476,21 @@ RenderedFrame AppWindow::render(const FrameView& view) {
         request.training_checklist = training.checklist();
         for (const auto& [name, when] : training.completed())
             request.training_completed[name] = when;
+        for (const auto& name : request.training_checklist) {
+            const std::string note = dispatcher_->bindings().checklist_note(name);
+            if (!note.empty()) request.training_notes[name] = note;
+        }
+    }
+    if (practice()) {
+        // Where the pointer would be, in display-frame pixels.
+        if (const auto pos = c_.action_controller.last_cursor_pos()) {
+            const ScreenRect area = pointer_area_.area(
+                main_window(), {0, 0, geometry_.screen_width, geometry_.screen_height});
+            const auto& b = geometry_.bbox;
+            request.practice_pointer = cv::Point(
+                b.x1 + (pos->first - area.x) * geometry_.box_w() / std::max(1, area.width),
+                b.y1 + (pos->second - area.y) * geometry_.box_h() / std::max(1, area.height));
+        }
     }
     auto [image, colour] = frame_renderer_.render_frame(request);
     const cv::Rect full(0, 0, view.image.cols, view.image.rows);
@@ -476,6 +523,7 @@ void AppWindow::show_preview(const cv::Mat& picture) {
 void AppWindow::process_frame() {
     if (exited_) return;
     const int delay = dispatcher_->tick();
+    if (c_.practice) c_.practice->flush();
     if (frame_limit_reached()) return;
     tick_timer_.start(delay);
 }
@@ -487,6 +535,7 @@ void AppWindow::take_packet_now() {
         dispatcher_->error_delay() != FrameDispatcher::kTickMs)
         return;
     dispatcher_->tick(false);
+    if (c_.practice) c_.practice->flush();
     frame_limit_reached();
 }
 
@@ -543,7 +592,26 @@ SettingsStart AppWindow::settings_start() const {
     s.show_console = show_console_;
     s.pointer_screen = v->default_pointer_screen;
     s.error_log = c_.error_log;
+    s.practice_mode = practice();
+    s.gestures = dispatcher_->bindings();
+    s.gesture_entries = v->gestures;
     return s;
+}
+
+std::vector<std::string> AppWindow::gestures_in_force() const {
+    const GestureBindings& b = dispatcher_->bindings();
+    std::vector<std::string> lines;
+    for (const auto& g : gesture_table()) {
+        std::string line = std::string(g.name) + ": ";
+        if (!b.on(g.id)) {
+            line += "off";
+        } else {
+            line += g.action;
+            if (!b.chord(g.id).empty()) line += " (" + key_chord_label(b.chord(g.id)) + ")";
+        }
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 void AppWindow::show_settings() {
@@ -558,7 +626,7 @@ void AppWindow::show_settings() {
 
 void AppWindow::show_training() {
     if (help_window_) return;
-    HelpWindow help(this, find_asset(c_.resource_dir, "README.md"));
+    HelpWindow help(this, find_asset(c_.resource_dir, "README.md"), gestures_in_force());
     help_window_ = &help;
     help.exec();
     help_window_ = nullptr;
@@ -582,6 +650,7 @@ SaveResult AppWindow::apply_settings(const SavedSettings& s) {
     // writes readable ones.
     dispatcher_->set_bindings(
         GestureBindings::from_entries(c_.config_manager.values()->gestures, {}));
+    if (s.practice_mode) set_practice(*s.practice_mode);
     states_.opacity_val = s.opacity;
     show_window_flag_ = s.bg_video;
     track_flag_ = s.tracking;

@@ -27,6 +27,7 @@
 #include "pipeline/display_geometry.h"
 #include "pipeline/frame_dispatcher.h"
 #include "pipeline/vision_worker.h"
+#include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
 #include "pointer/cursor_controller.h"
 #include "pointer/pointer_area.h"
@@ -65,6 +66,9 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
         PersonValidator::ModelFactory person_model = PersonValidator::pose_model_factory();
         // Collects the timing of every frame shown (may be null).
         PipelineStats* stats = nullptr;
+        // The desktop the action controller acts on, which practice mode
+        // switches (null: no practice mode).
+        PracticeDesktop* practice = nullptr;
     };
 
     explicit AppWindow(Collaborators c);
@@ -105,6 +109,11 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     void take_packet_now();
     // Releases every held modifier (the exit-time cleanup calls it too).
     void release_all_modifiers() { dispatcher_->release_all_modifiers(); }
+    // Practice mode: tracking and the gestures run as ever, but nothing reaches
+    // the desktop; each action they would send is shown in the console and
+    // the status line. Switching lets go of whatever the gestures hold first.
+    void set_practice(bool on);
+    bool practice() const { return c_.practice && c_.practice->practice(); }
 
     // ---- what tests and the start-up read ----
     const DisplayGeometry& geometry() const { return geometry_; }
@@ -163,6 +172,10 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool frame_limit_reached();
     void setup_ui();
     void publish_vision_settings();
+    // A sentence of practice mode ("would press Ctrl+V"), on this thread.
+    void practice_said(const std::string& sentence);
+    // The gestures in force, one line each, for the help window.
+    std::vector<std::string> gestures_in_force() const;
     QFont mono(int points, bool bold) const;
     // The primary monitor, or the screen when the desktop lists no monitor.
     ScreenRect primary_monitor();

@@ -98,6 +98,19 @@ int centred_x(const QFont& font, const QString& text, int left, int right) {
     return left + (right - left - w) / 2;
 }
 
+// An arrow pointer with its tip at `tip`: where the pointer would be.
+void draw_pointer(QPainter& p, cv::Point tip) {
+    static const QPointF arrow[] = {{0, 0},     {0, 17},   {4.5, 13},   {7.5, 19.5},
+                                    {10, 18.5}, {7, 12.2}, {12.5, 12.2}};
+    QPolygonF shape;
+    for (const auto& point : arrow) shape << point + QPointF(tip.x, tip.y);
+    p.save();
+    p.setPen(QPen(Qt::black, 1.2));
+    p.setBrush(Qt::white);
+    p.drawPolygon(shape);
+    p.restore();
+}
+
 // The skeleton of one hand: white bones and joints, as the tracker draws it.
 void draw_hand(QPainter& p, const HandLandmarks& hand, int width, int height) {
     const auto at = [&](int i) {
@@ -453,7 +466,13 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
 
             const auto n = static_cast<int>(r.training_checklist.size());
             if (r.training_mode && n > 0) {
-                const ChecklistLayout& list = checklist(r.training_checklist, b, keep_clear);
+                // A gesture switched off or bound to other keys says so beside its name.
+                std::vector<std::string> labels = r.training_checklist;
+                for (auto& label : labels) {
+                    const auto note = r.training_notes.find(label);
+                    if (note != r.training_notes.end()) label += " [" + note->second + "]";
+                }
+                const ChecklistLayout& list = checklist(labels, b, keep_clear);
                 for (const QRect& column : list.panels) panel(p, column);
                 for (const auto& cell : list.cells) {
                     Rgb c = kOpenEntryColour;
@@ -492,6 +511,10 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
             // unless the window is hidden.
             if (!r.hidden) p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
             for (const auto& hand : r.results->multi_hand_landmarks) draw_hand(p, hand, w, h);
+        }
+        if (r.practice_pointer && !r.hidden) {
+            p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
+            draw_pointer(p, *r.practice_pointer);
         }
     }
     return {frame, colour};

@@ -51,6 +51,11 @@ struct RenderRequest {
     bool is_focused = true;  // the window is solid
     std::vector<std::string> training_checklist;
     std::map<std::string, double> training_completed;  // name -> wall-clock time
+    // What a checklist entry's gesture does now when not as by default
+    // ("off", or the chord it was bound to), by entry name.
+    std::map<std::string, std::string> training_notes;
+    // Practice mode: where the pointer would be, in display-frame pixels.
+    std::optional<cv::Point> practice_pointer;
     // The part of the display frame to draw (empty: all of it).
     cv::Rect region;
 };

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace kelmtor {
@@ -40,10 +42,12 @@ const std::vector<std::string>& HelpWindow::keyboard_shortcuts() {
     return list;
 }
 
-HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QDialog(parent) {
+HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide,
+                       const std::vector<std::string>& gestures)
+    : QDialog(parent) {
     setWindowTitle("Training - Gestures & Shortcuts");
     setModal(true);
-    setFixedSize(850, 450);
+    setFixedSize(gestures.empty() ? 850 : 1200, 450);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 10);
     auto* columns = new QGridLayout;
@@ -74,6 +78,27 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide) : QD
     group("Keyboard Shortcuts", keyboard_shortcuts(), 1);
     columns->setColumnStretch(0, 1);
     columns->setColumnStretch(1, 1);
+    if (!gestures.empty()) {
+        // The bindings of the settings' "Gestures" page, as they are now.
+        auto* g = new QGroupBox("Gestures in Force", this);
+        g->setFont(title_font);
+        auto* v = new QVBoxLayout(g);
+        v->setContentsMargins(15, 10, 5, 10);
+        auto* scroll = new QScrollArea(g);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        auto* list = new QLabel(scroll);
+        list->setFont(entry_font);
+        list->setObjectName("gestures_in_force");
+        list->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        QStringList lines;
+        for (const auto& line : gestures) lines << QString::fromStdString(line);
+        list->setText(lines.join("\n"));
+        scroll->setWidget(list);
+        v->addWidget(scroll);
+        columns->addWidget(g, 0, 2);
+        columns->setColumnStretch(2, 1);
+    }
 
     std::error_code ec;
     if (std::filesystem::exists(guide, ec)) {

@@ -11,13 +11,16 @@
 
 namespace kelmtor {
 
-// The help window of the "r" key: the common gestures and the keyboard
-// shortcuts, a link to the user's guide and a Close button. Modal.
+// The help window of the "r" key: the common gestures, the keyboard
+// shortcuts and the gestures in force with their keys, a link to the user's
+// guide and a Close button. Modal.
 class HelpWindow : public QDialog {
   public:
     // `guide`: the user's guide in Markdown, which the link shows in a
-    // window of its own (no link when the file does not exist).
-    HelpWindow(QWidget* parent, const std::filesystem::path& guide);
+    // window of its own (no link when the file does not exist); `gestures`:
+    // the gestures in force, one line each.
+    HelpWindow(QWidget* parent, const std::filesystem::path& guide,
+               const std::vector<std::string>& gestures = {});
 
     static const std::vector<std::string>& common_gestures();
     static const std::vector<std::string>& keyboard_shortcuts();

@@ -31,8 +31,15 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     setModal(true);
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
 
-    auto* body = new QGridLayout(this);
-    body->setContentsMargins(30, 25, 30, 15);
+    // Two pages: the settings, and the gestures with their switches and keys;
+    // OK and Cancel below both.
+    auto* dialog = new QVBoxLayout(this);
+    dialog->setContentsMargins(10, 10, 10, 10);
+    tabs_ = new QTabWidget(this);
+    dialog->addWidget(tabs_, 1);
+    auto* settings_page = new QWidget(tabs_);
+    auto* body = new QGridLayout(settings_page);
+    body->setContentsMargins(20, 15, 20, 5);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     left->setContentsMargins(0, 0, 10, 0);
@@ -40,7 +47,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     body->addLayout(left, 0, 0);
     body->addLayout(right, 0, 1);
 
-    auto* general = new QGroupBox("General Settings", this);
+    auto* general = new QGroupBox("General Settings", settings_page);
     auto* g = new QGridLayout(general);
     g->setContentsMargins(10, 10, 10, 10);
     g->addWidget(new QLabel("Screenshots Folder:", general), 0, 0, 1, 3);
@@ -58,7 +65,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     g->setColumnStretch(1, 1);
     left->addWidget(general);
 
-    auto* display = new QGroupBox("Display && Layout", this);
+    auto* display = new QGroupBox("Display && Layout", settings_page);
     auto* d = new QGridLayout(display);
     d->setContentsMargins(10, 10, 10, 10);
     d->addWidget(new QLabel("Opacity (%)", display), 0, 0, 1, 3);
@@ -84,7 +91,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     left->addWidget(display);
     left->addStretch(1);
 
-    auto* about = new QGroupBox("About", this);
+    auto* about = new QGroupBox("About", settings_page);
     auto* a = new QVBoxLayout(about);
     a->setContentsMargins(10, 5, 10, 5);
     const QPixmap pixmap(QString::fromStdString(utf8_from_path(logo)));
@@ -95,7 +102,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     }
     right->addWidget(about);
 
-    auto* tracking = new QGroupBox("Tracking && Behavior", this);
+    auto* tracking = new QGroupBox("Tracking && Behavior", settings_page);
     auto* t = new QVBoxLayout(tracking);
     t->setContentsMargins(10, 10, 10, 10);
     tracking_ = box("Tracking Enabled", start.tracking, tracking);
@@ -109,14 +116,22 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     all_monitors_ = box("Pointer Spans All Monitors", start.pointer_screen == "all", tracking);
     t->addWidget(all_monitors_);
     t->addWidget(start_at_login_);
+    practice_ = box("Practice Mode", start.practice_mode, tracking);
+    practice_->setToolTip(
+        "Tracking and the gestures run as usual, but nothing reaches the desktop: each action "
+        "is shown in the console and the status line instead. Lasts until the program ends.");
+    t->addWidget(practice_);
     right->addWidget(tracking);
+    right->addStretch(1);
+    tabs_->addTab(settings_page, "Settings");
+    gestures_page_ = new GesturesPage(start.gestures, tabs_);
+    tabs_->addTab(gestures_page_, "Gestures");
 
     error_ = new QLabel(this);
     error_->setStyleSheet("color: #cc2222;");
     error_->setWordWrap(true);
     error_->hide();
-    right->addWidget(error_);
-    right->addStretch(1);
+    dialog->addWidget(error_);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     cancel_ = new QPushButton("Cancel", this);
@@ -126,7 +141,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     buttons->addWidget(cancel_);
     buttons->addSpacing(10);
     buttons->addWidget(ok_);
-    right->addLayout(buttons);
+    dialog->addLayout(buttons);
     connect(cancel_, &QPushButton::clicked, this, [this] { cancel(); });
     connect(ok_, &QPushButton::clicked, this, [this] { save_and_close(); });
     ok_->setDefault(true);
@@ -191,6 +206,8 @@ void SettingsWindow::save_and_close() {
     s.show_shortcuts_on_focus = splash_text_->isChecked();
     s.pointer_screen = all_monitors_->isChecked() ? "all" : "window";
     s.start_at_login = start_at_login_->isChecked();
+    s.practice_mode = practice_->isChecked();
+    s.gestures = gestures_page_->bindings().entries_to_save(start_.gesture_entries);
     const SaveResult result = apply_(s);
     if (result.saved()) {
         accept();

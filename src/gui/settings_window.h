@@ -6,9 +6,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabWidget>
 #include <functional>
 
 #include "core/config_manager.h"
+#include "gestures/gesture_bindings.h"
+#include "gui/gestures_page.h"
 
 namespace kelmtor {
 
@@ -33,6 +36,9 @@ struct SettingsStart {
     std::string pointer_screen = "window";  // "window" or "all"
     // Named when the settings could not be saved.
     std::filesystem::path error_log = "error.log";
+    bool practice_mode = false;             // for this run only
+    GestureBindings gestures;               // in force
+    GestureEntries gesture_entries;         // the `[gestures]` entries the file has
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -59,6 +65,8 @@ class SettingsWindow : public QDialog {
     QPushButton* ok_button() const { return ok_; }
     QPushButton* cancel_button() const { return cancel_; }
     QLabel* error_label() const { return error_; }
+    QTabWidget* tabs() const { return tabs_; }
+    GesturesPage* gestures_page() const { return gestures_page_; }
 
   private:
     SettingsStart start_;
@@ -75,6 +83,9 @@ class SettingsWindow : public QDialog {
     QCheckBox* tracking_ = nullptr;
     QCheckBox* training_ = nullptr;
     QCheckBox* two_hands_ = nullptr;
+    QCheckBox* practice_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
+    GesturesPage* gestures_page_ = nullptr;
     QCheckBox* all_monitors_ = nullptr;
     QCheckBox* start_at_login_ = nullptr;
     QPushButton* ok_ = nullptr;

@@ -32,7 +32,19 @@ FrameDispatcher::~FrameDispatcher() {
 std::string FrameDispatcher::status_line() const {
     const WindowFlags flags = c_.host.flags();
     return status_line_text(flags.track_flag, routing_.current_gesture_name(), flags.sleep_mode,
-                            modifiers_.active_modifiers());
+                            modifiers_.active_modifiers(), practice_);
+}
+
+void FrameDispatcher::set_practice(bool on) {
+    if (on == practice_.has_value()) return;
+    practice_ = on ? std::optional<std::string>("") : std::nullopt;
+    refresh_status_line();
+}
+
+void FrameDispatcher::note_practice_action(const std::string& sentence) {
+    if (!practice_) return;
+    practice_ = sentence;
+    refresh_status_line();
 }
 
 void FrameDispatcher::refresh_status_line() {

@@ -82,6 +82,13 @@ class FrameDispatcher : public ActionHost {
     std::string status_line() const;
     // Lets every held modifier key go (tracking off, exit).
     void release_all_modifiers() { modifiers_.release_all_modifiers(); }
+    // Lets go of everything the gestures hold: modifier keys, the left button,
+    // an open window switch.
+    void release_held_input();
+    // Practice mode as the status line shows it: on or off, and the last
+    // action that would have been sent.
+    void set_practice(bool on);
+    void note_practice_action(const std::string& sentence);
 
     // ---- ActionHost ----
     void log_message(const std::string& text) override { c_.host.log_message(text); }
@@ -124,7 +131,6 @@ class FrameDispatcher : public ActionHost {
     HandsData build_hands(const HandResults& results) const;
     void hand_pass(const HandsData& hands);
     void no_hands_pass();
-    void release_held_input();
     void analyse_light(const cv::Mat& raw_image);
     // The part of a display frame of this size that the preview shows (empty: none).
     cv::Rect preview_rect(cv::Size frame) const;
@@ -154,6 +160,8 @@ class FrameDispatcher : public ActionHost {
     std::array<int, 3> current_light_color_{255, 0, 0};
     std::vector<std::string> current_light_issues_;
     int pf_error_delay_ = kTickMs;
+    // Practice mode: the last action that would have been sent (empty: none yet).
+    std::optional<std::string> practice_;
     double last_process_error_time_ = 0.0;
 };
 

@@ -57,6 +57,14 @@ void ScreenshotGesture::take_screenshot() {
     std::string path = screenshot_folder_();
     std::string folder = path;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    if (ctx_.actions.practising()) {
+        // Practice: neither the clipboard nor the folder gets anything.
+        ctx_.message("Screenshot Mode: practice, would save a screenshot to " + folder);
+        ctx_.glow(0.5, "focus");
+        screenshot_state_ = "IDLE";
+        screenshot_cooldown_ = 60;
+        return;
+    }
     std::filesystem::create_directories(path_from_utf8(folder));
     const auto file = ctx_.actions.screenshot(
         folder + static_cast<char>(std::filesystem::path::preferred_separator));

@@ -3,8 +3,11 @@
 namespace kelmtor {
 
 std::string status_line_text(bool track_flag, const std::optional<std::string>& gesture_name,
-                             bool sleep_mode, const ModifierSet& active_modifiers) {
-    std::string text = std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | GESTURE: ";
+                             bool sleep_mode, const ModifierSet& active_modifiers,
+                             const std::optional<std::string>& practice) {
+    std::string text;
+    if (practice) text = practice->empty() ? "PRACTICE | " : "PRACTICE: " + *practice + " | ";
+    text += std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | GESTURE: ";
     text += !track_flag ? "N/A" : gesture_name.value_or("None");
     if (sleep_mode) text += " [SLEEP]";
     if (!active_modifiers.empty()) {

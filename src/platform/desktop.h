@@ -37,6 +37,8 @@ std::string key_name(int code);
 std::optional<int> key_code(const std::string& name);
 // Ctrl, Alt, Shift and Win.
 bool is_modifier_key(int code);
+// The key as a person reads it: "Ctrl", "Esc", "V", "F5", "PageUp", "Play/Pause".
+std::string key_label(int code);
 
 enum class MouseButton { left, right };
 
@@ -148,6 +150,11 @@ class Desktop : public HardwareInfo {
     virtual void unregister_hot_key() = 0;
     // Keeps the system and the display awake (true) or lets them sleep again.
     virtual bool keep_awake(bool on) = 0;
+
+    // ---- practice ----
+    // True while the calls that would change the desktop only stand in for
+    // it (practice mode): the program then writes no files for the user either.
+    virtual bool practising() const { return false; }
 };
 
 // The backend for the running desktop: Win32 on Windows, X11 where a display

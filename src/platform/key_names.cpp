@@ -1,4 +1,5 @@
 #include <array>
+#include <cstdio>
 #include <utility>
 
 #include "platform/desktop.h"
@@ -71,6 +72,50 @@ std::optional<int> key_code(const std::string& name) {
 
 bool is_modifier_key(int code) {
     return code == vk::ctrl || code == vk::alt || code == vk::shift || code == vk::win;
+}
+
+std::string key_label(int code) {
+    static constexpr std::array<std::pair<int, const char*>, 26> kLabels{{
+        {vk::ctrl, "Ctrl"},
+        {vk::alt, "Alt"},
+        {vk::shift, "Shift"},
+        {vk::win, "Win"},
+        {vk::escape, "Esc"},
+        {vk::enter, "Enter"},
+        {vk::space, "Space"},
+        {vk::tab, "Tab"},
+        {vk::backspace, "Backspace"},
+        {vk::insert, "Insert"},
+        {vk::del, "Delete"},
+        {vk::home, "Home"},
+        {vk::end, "End"},
+        {vk::page_up, "PageUp"},
+        {vk::page_down, "PageDown"},
+        {vk::left, "Left"},
+        {vk::right, "Right"},
+        {vk::up, "Up"},
+        {vk::down, "Down"},
+        {vk::printscreen, "PrintScreen"},
+        {vk::media_play_pause, "Play/Pause"},
+        {vk::media_next, "Next Track"},
+        {vk::media_previous, "Previous Track"},
+        {vk::volume_mute, "Mute"},
+        {vk::volume_down, "Volume Down"},
+        {vk::volume_up, "Volume Up"},
+    }};
+    for (const auto& [c, label] : kLabels) {
+        if (c == code) return label;
+    }
+    std::string name = key_name(code);
+    if (name.empty()) {
+        char hex[16];
+        std::snprintf(hex, sizeof(hex), "0x%02x", static_cast<unsigned>(code));
+        return hex;
+    }
+    for (auto& c : name) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return name;  // "V", "7", "F5"
 }
 
 }  // namespace kelmtor

@@ -2,7 +2,11 @@
 // placement, what it shows, its keys, its looks and hot key, its ways out.
 #include <gtest/gtest.h>
 
+// Before X11's headers, whose macros (COUNT) clash with OpenCV's names.
+#include <opencv2/videoio.hpp>
+
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -112,6 +116,58 @@ struct Desk {
         return found;
     }
 };
+
+// Every key and button press the X server sees from any client, the
+// program's synthetic ones included (XInput 2 raw events).
+class InputWatch {
+  public:
+    InputWatch() : dpy_(XOpenDisplay(nullptr)) {
+        int event = 0, error = 0, major = 2, minor = 0;
+        if (!XQueryExtension(dpy_, "XInputExtension", &opcode_, &event, &error) ||
+            XIQueryVersion(dpy_, &major, &minor) != Success)
+            return;
+        unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+        XISetMask(bits, XI_RawKeyPress);
+        XISetMask(bits, XI_RawButtonPress);
+        XIEventMask mask{XIAllDevices, static_cast<int>(sizeof(bits)), bits};
+        XISelectEvents(dpy_, DefaultRootWindow(dpy_), &mask, 1);
+        XSync(dpy_, False);
+    }
+    ~InputWatch() { XCloseDisplay(dpy_); }
+    InputWatch(const InputWatch&) = delete;
+    InputWatch& operator=(const InputWatch&) = delete;
+
+    int presses() {
+        XSync(dpy_, False);
+        while (XPending(dpy_) > 0) {
+            XEvent e;
+            XNextEvent(dpy_, &e);
+            if (e.xcookie.type == GenericEvent && e.xcookie.extension == opcode_) ++presses_;
+        }
+        return presses_;
+    }
+
+  private:
+    Display* dpy_;
+    int opcode_ = -1;
+    int presses_ = 0;
+};
+
+// The first `limit` frames of a clip as a Motion-JPEG AVI file playing at
+// `fps`; the frames written.
+int write_slow_copy(const std::string& clip, const std::string& avi, double fps, int limit) {
+    cv::VideoCapture in(clip);
+    cv::VideoWriter out;
+    int frames = 0;
+    for (cv::Mat frame; frames < limit && in.read(frame); ++frames) {
+        if (!out.isOpened() &&
+            !out.open(avi, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), fps,
+                      frame.size()))
+            return -1;
+        out.write(frame);
+    }
+    return frames;
+}
 
 using Pixels = ScreenImage;
 
@@ -539,6 +595,48 @@ TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
         EXPECT_NEAR((*dialog)[1] + (*dialog)[3] / 2, 512, 1);
         app.signal(SIGTERM);
         EXPECT_EQ(app.wait_exit(), 0);
+    }
+}
+
+// Practice mode on the finger-spelling clip, through the real window: the X
+// pointer stays where it was, no key or button goes down in the X server, and
+// each action the gestures took is told in the console as what it would have
+// done. The clip's first 240 frames (the letter I's Escape, thumb touches,
+// sideways thumbs) play at 10 frames a second, slowly enough that a busy
+// machine takes every frame.
+TEST(AppWindow, PracticeModeActsOnNothingAndTellsWhatItWouldDo) {
+    TempDir dir;
+    const std::string clip = (dir / "slow.avi").string();
+    ASSERT_EQ(write_slow_copy(kAsl, clip, 10.0, 240), 240);
+    Desk desk;
+    XTestFakeMotionEvent(desk.x.dpy(), -1, 960, 540, 0);
+    XSync(desk.x.dpy(), False);
+    InputWatch watch;
+    KelmtorProcess app({"--source", clip, "--practice", "--frames", "240"});
+    ASSERT_EQ(app.wait_exit(120), 0) << app.output();
+    EXPECT_EQ(desk.pointer(), std::make_pair(960, 540));
+    const int pressed = watch.presses();
+    EXPECT_EQ(pressed, 0) << "keys or buttons went down in the X server";
+    desk.key(XK_Shift_L);
+    EXPECT_GT(watch.presses(), pressed) << "the watch sees synthetic presses";
+
+    const std::string out = app.output();
+    const auto count = [&out](const std::string& text) {
+        int n = 0;
+        for (auto at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_NE(out.find("PRACTICE MODE"), std::string::npos);
+    struct Told {
+        const char* action;  // as the action log writes it
+        const char* would;   // as practice mode tells it
+    };
+    for (const Told& t : {Told{"ACTION: Escape Triggered (Esc)", "] would press Esc\n"},
+                          Told{"ACTION: Mouse LEFT DOWN", "] would press the left button\n"},
+                          Told{"ACTION: Mouse LEFT UP", "] would release the left button\n"},
+                          Told{"ACTION: D-PAD TRIGGER: RIGHT ARROW", "] would press Right\n"}}) {
+        EXPECT_GT(count(t.action), 0) << t.action << "\n" << out;
+        EXPECT_EQ(count(t.would), count(t.action)) << t.would;
     }
 }
 

@@ -302,6 +302,28 @@ cv::Mat differing(const cv::Mat& a, const cv::Mat& b) {
     return any;
 }
 
+// Practice mode draws an arrow with its tip where the pointer would be, kept
+// inside the trackpad region like the skeleton.
+TEST(FrameRenderer, PracticeArrowWhereThePointerWouldBe) {
+    Renderer r;
+    const cv::Mat image(360, 640, CV_8UC3, cv::Scalar::all(0));
+    const std::optional<HandResults> none;
+    auto request = request_for(image, none);
+    const cv::Mat without = r.renderer.render_frame(request).first.clone();
+    request.practice_pointer = cv::Point(kBox.x1 + 100, kBox.y1 + 50);
+    const cv::Mat with = r.renderer.render_frame(request).first;
+    EXPECT_EQ(at(with, kBox.x1 + 102, kBox.y1 + 60), (Rgb{255, 255, 255})) << "inside the arrow";
+    const cv::Rect around(kBox.x1 + 95, kBox.y1 + 45, 25, 30);
+    EXPECT_EQ(cv::countNonZero(differing(with, without)),
+              cv::countNonZero(differing(with, without)(around)))
+        << "only the arrow changed";
+    // At the box's right edge the arrow is cut off at the edge.
+    request.practice_pointer = cv::Point(kBox.x2 - 4, kBox.y1 + 50);
+    const cv::Mat edge = r.renderer.render_frame(request).first;
+    const cv::Rect right_of_box(kBox.x2, 0, 640 - kBox.x2, 360);
+    EXPECT_EQ(cv::countNonZero(differing(edge, without)(right_of_box)), 0);
+}
+
 // The texts on the preview as a 1920x1080 screen shows them.
 constexpr int kDispW = 1409, kDispH = 793;
 const TrackpadBox kScreenBox{352, 118, 1057, 516};

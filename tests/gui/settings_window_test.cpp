@@ -381,5 +381,78 @@ TEST(HelpWindow, TheLinkShowsTheUsersGuideInside) {
     EXPECT_EQ(p.window.help_window(), nullptr);
 }
 
+// The "Gestures" page: a switch and a chord typed into its field are saved to
+// `[gestures]` and in force at once; an untouched gesture writes nothing.
+// "Practice Mode" lets go of the keys held on the desktop and from then on
+// keeps every action from it, telling what it would have done.
+TEST(SettingsWindow, GesturesPageAndPracticeMode) {
+    Program p;
+    p.actions.ctrl_down();  // held on the desktop when practice begins
+    p.with_dialog([&](SettingsWindow& d) {
+        d.tabs()->setCurrentWidget(d.gestures_page());
+        GesturesPage& page = *d.gestures_page();
+        QTest::mouseClick(page.switch_of(GestureId::escape), Qt::LeftButton, {}, QPoint(5, 5));
+        QKeySequenceEdit* paste = page.chord_field(GestureId::paste);
+        paste->setFocus();
+        QTest::keyClick(paste, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(eventually([&] {
+            return page.bindings().chord(GestureId::paste) == *parse_key_chord("ctrl+shift+v");
+        })) << "the field finishes a second after the last key";
+        d.tabs()->setCurrentIndex(0);
+        QTest::mouseClick(d.check("Practice Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    const IniDocument doc = IniDocument::parse(p.file());
+    EXPECT_EQ(doc.get("gestures", "escape"), "off");
+    EXPECT_EQ(doc.get("gestures", "paste"), "ctrl+shift+v");
+    EXPECT_FALSE(doc.has_key("gestures", "copy"));
+    EXPECT_FALSE(doc.has_key("settings", "practice_mode")) << "practice lasts for the run";
+    EXPECT_FALSE(p.window.dispatcher().bindings().on(GestureId::escape));
+
+    // Opened again, the page shows what was saved; the help window lists it.
+    p.with_dialog([&](SettingsWindow& d) {
+        GesturesPage& page = *d.gestures_page();
+        EXPECT_FALSE(page.switch_of(GestureId::escape)->isChecked());
+        EXPECT_EQ(page.chord_field(GestureId::paste)->keySequence(),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+        QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
+    });
+    QString in_force;
+    QTimer::singleShot(300, &p.window, [&] {
+        if (HelpWindow* help = p.window.help_window()) {
+            if (auto* list = help->findChild<QLabel*>("gestures_in_force")) in_force = list->text();
+            help->close();
+        }
+    });
+    p.window.key_pressed("r");
+    EXPECT_NE(in_force.indexOf("Pinky Only (Esc): off"), -1) << in_force.toStdString();
+    EXPECT_NE(in_force.indexOf("V-Sign (Paste): "), -1);
+    EXPECT_NE(in_force.indexOf("(Ctrl+Shift+V)"), -1);
+
+    ASSERT_TRUE(p.window.practice());
+    char keys[32];
+    Display* d = XOpenDisplay(nullptr);
+    XQueryKeymap(d, keys);
+    XCloseDisplay(d);
+    EXPECT_TRUE(std::all_of(std::begin(keys), std::end(keys), [](char k) { return k == 0; }))
+        << "Ctrl was let go";
+    EXPECT_TRUE(p.window.status_text().startsWith("PRACTICE | "));
+    p.actions.paste(p.window.dispatcher().bindings().chord(GestureId::paste));
+    EXPECT_TRUE(eventually([&] {
+        return p.window.status_text().startsWith("PRACTICE: would press Ctrl+Shift+V | ");
+    })) << p.window.status_text().toStdString();
+    EXPECT_NE(p.window.console_text().indexOf("would press Ctrl+Shift+V"), -1);
+    EXPECT_EQ(p.practice.recorded().back(), "combo ctrl shift v");
+
+    // Out of practice mode the next action reaches the desktop again.
+    p.with_dialog([&](SettingsWindow& d) {
+        EXPECT_TRUE(d.check("Practice Mode")->isChecked());
+        QTest::mouseClick(d.check("Practice Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_FALSE(p.window.practice());
+    EXPECT_TRUE(p.window.status_text().startsWith("TRACKING: "));
+}
+
 }  // namespace
 }  // namespace kelmtor

@@ -14,6 +14,7 @@
 #include "core/config_manager.h"
 #include "gestures/gesture_recognizer.h"
 #include "gui/app_window.h"
+#include "platform/practice_desktop.h"
 #include "platform/xdg_autostart.h"
 #include "support/temp_dir.h"
 #include "vision/camera_manager.h"
@@ -57,7 +58,8 @@ struct WindowProgram {
           camera(CameraSource{0, kPalmClip}, 640, 480, dir.path().string()),
           tracker(o.hands ? std::make_shared<HandTracker>(0, 0.6f, 0.6f, o.hands)
                           : std::make_shared<HandTracker>(0)),
-          actions(*desktop),
+          practice(*desktop),
+          actions(practice),
           window({.config_manager = config,
                   .camera_manager = camera,
                   .hand_tracker = tracker,
@@ -68,7 +70,8 @@ struct WindowProgram {
                   .data_dir = dir.path(),
                   .pictures_dir = dir.path(),
                   .error_log = dir / "error.log",
-                  .start_at_login = &autostart}) {
+                  .start_at_login = &autostart,
+                  .practice = &practice}) {
         window.bring_to_front();
         settle(800);
     }
@@ -91,6 +94,8 @@ struct WindowProgram {
     CameraManager camera;
     std::shared_ptr<HandTracker> tracker;
     GestureRecognizer gr;
+    // The desktop the gestures act on: the real one unless practice is on.
+    PracticeDesktop practice;
     ActionController actions;
     AppWindow window;
 };
