@@ -78,6 +78,7 @@ class PracticeDesktop : public Desktop {
     bool set_click_through(WindowId window, bool on) override {
         return real_.set_click_through(window, on);
     }
+    bool shows_opacity() override { return real_.shows_opacity(); }
     HotKeyStatus register_hot_key(std::function<void()> on_press) override {
         return real_.register_hot_key(std::move(on_press));
     }
