@@ -15,7 +15,7 @@ APT_PACKAGES=(
   # camera and image processing (only the OpenCV modules the program uses)
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
-  libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev
+  libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev libxi-dev
   # the windows: Qt 6 Widgets, the monospaced font they draw text with (its family
   # covers Latin, Greek, Cyrillic, Arabic and Hebrew) and one for Chinese and Japanese
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
