@@ -137,7 +137,10 @@ AppWindow::AppWindow(Collaborators c)
     }
 
     profile_timer_.setInterval(500);
-    connect(&profile_timer_, &QTimer::timeout, this, [this] { profile_manager_.update_profile(); });
+    connect(&profile_timer_, &QTimer::timeout, this, [this] {
+        profile_manager_.update_profile();
+        if (!exited_) states_.follow_focus();
+    });
     profile_timer_.start();
     tick_timer_.setSingleShot(true);
     connect(&tick_timer_, &QTimer::timeout, this, [this] { process_frame(); });

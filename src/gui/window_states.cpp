@@ -52,6 +52,7 @@ void WindowStates::apply_transparency(double opacity) {
 }
 
 void WindowStates::on_focus_in() {
+    focused_ = true;
     host_.show_corner_buttons(true);
     is_solid_override = true;
     if (!logical_minimized) apply_transparency(100);
@@ -59,9 +60,24 @@ void WindowStates::on_focus_in() {
 }
 
 void WindowStates::on_focus_out() {
+    focused_ = false;
     host_.show_corner_buttons(false);
     is_solid_override = false;
     if (!logical_minimized) apply_transparency(opacity_val);
+}
+
+void WindowStates::follow_focus() {
+    if (logical_minimized || window_.isHidden()) return;
+    try {
+        const bool foreground = desktop_.foreground_window() == top_level();
+        if (foreground == focused_) return;
+        if (foreground) {
+            on_focus_in();
+        } else {
+            on_focus_out();
+        }
+    } catch (...) {
+    }
 }
 
 void WindowStates::toggle_transparency() {

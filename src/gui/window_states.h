@@ -34,6 +34,10 @@ class WindowStates {
     void apply_transparency(double opacity);
     void on_focus_in();
     void on_focus_out();
+    // Catches up with a focus change the toolkit did not report (a window
+    // shown again while a global key grab is active is never told it got the
+    // focus, nor later that it lost it): the desktop's foreground decides.
+    void follow_focus();
     void toggle_transparency();
     void minimize_window();
     void bring_to_front();
@@ -65,6 +69,7 @@ class WindowStates {
     Desktop& desktop_;
     WindowStatesHost& host_;
     bool hot_key_registered_ = false;
+    bool focused_ = false;  // as last told, by the toolkit or by `follow_focus`
 };
 
 }  // namespace kelmtor

@@ -364,7 +364,8 @@ TEST(AppWindow, WithoutACompositorMWithdrawsTheWindow) {
     desk.activate(below.id());
     ASSERT_TRUE(desk.wait([&] { return desk.active() == below.id(); }));
     ASSERT_TRUE(desk.wait([&] { return desk.input_rectangles(w) == 0; }))
-        << "click-through without a compositor";
+        << "click-through without a compositor\n"
+        << app.output();
     EXPECT_TRUE(desk.viewable(w));
     desk.x.events.clear();
     desk.click(home[0] + 300, home[1] + 200);
