@@ -196,9 +196,9 @@ TEST(VisionWorker, StampsEachFrameAtTheCameraReadAndAfterEachStage) {
     EXPECT_EQ(r.worker().frames_read(), 2);
 }
 
-// A camera picture smaller than the display frame is equalised before it is
-// scaled up (a fraction of the work): the picture is the one that scaling
-// first gives, to a grey level or two.
+// A camera picture smaller than the display frame is equalised and handed
+// over at its own size (a fraction of the work): the display frame drawn from
+// it is the one that scaling first gives, to a grey level or two.
 TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     Rig r;
     cv::Mat camera;
@@ -220,9 +220,13 @@ TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     cv::cvtColor(yuv, expected, cv::COLOR_YUV2RGB);
     cv::flip(expected, expected, 1);
 
-    ASSERT_EQ(p.raw_image.size(), expected.size());
+    // The packet's picture stands for the display frame; drawn whole, it is.
+    const DisplayFrame frame(p.raw_image.size(), p.display);
+    ASSERT_EQ(frame.display(), expected.size());
+    const cv::Mat drawn = frame.region(p.raw_image, cv::Rect(cv::Point(), frame.display()));
+    ASSERT_EQ(drawn.size(), expected.size());
     cv::Mat difference;
-    cv::absdiff(p.raw_image, expected, difference);
+    cv::absdiff(drawn, expected, difference);
     EXPECT_LT(cv::mean(difference)[0], 1.5);
     EXPECT_LT(cv::countNonZero(difference.reshape(1) > 6), difference.total() * 3 / 100);  // 1 %
 }
