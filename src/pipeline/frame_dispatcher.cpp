@@ -136,6 +136,11 @@ void FrameDispatcher::process(VisionPacket& packet) {
     // What will be shown: the trackpad part for the preview, or all of it
     // when the overlay cuts the hands' close-ups from it.
     const bool overlay = hidden && flags.show_overlay;
+    if (minimized && !overlay) {
+        // Nobody sees a picture: none is drawn.
+        if (c_.host.overlay_shown()) c_.host.withdraw_overlay();
+        return;
+    }
     const cv::Rect preview = preview_rect(frame.display());
     const FrameView view{.image = packet.image,
                          .display = frame.display(),
