@@ -140,6 +140,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     packet.times.prepared = stamps_.monotonic_seconds();
 
     // Motion masking and tracking, guarded as a whole.
+    bool moved = true;  // something moved in the picture (or nobody looked)
     try {
         const auto tracker = tracker_.load();
         // The motion is only looked at while no hand is tracked (and for the
@@ -157,6 +158,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         // start), everywhere. The hands themselves are always read from the
         // whole picture, so that a hand found at the edge of the moving
         // region is not read cut off.
+        if (motion.mask) moved = motion.box.has_value();
         SearchArea search;
         if (!tracker->has_prev_landmarks() && motion.mask) {
             search = cv::Rect();
@@ -192,9 +194,13 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     packet.times.tracked = stamps_.monotonic_seconds();
 
     // Ask whether a person is there while tracking is on and no hand is found.
+    // Asleep, only about a scene that moved since the last question: a still
+    // scene gives the same answer again.
     const bool has_hands = packet.results && !packet.results->empty();
+    moved_since_validation_ = moved_since_validation_ || moved;
     if (s->track_flag && !has_hands && c_.person_validator &&
-        c_.person_validator->takes_requests()) {
+        (!sleep_mode_ || moved_since_validation_) && c_.person_validator->takes_requests()) {
+        moved_since_validation_ = moved;
         // The camera-order frame (sharpened when blurry).
         cv::Mat bgr;
         cv::flip(picture, bgr, 1);

@@ -119,6 +119,7 @@ class VisionWorker {
     cv::Mat small_luma_;
     cv::Mat motion_grey_;
     cv::Mat sharpen_kernel_;
+    bool moved_since_validation_ = true;  // the person validator's answer may be old
     std::vector<double> performance_history_;
     int slow_frames_count_ = 0;
     double last_activity_time_;

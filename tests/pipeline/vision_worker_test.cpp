@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "platform/recording_desktop.h"
 #include "support/fake_clock.h"
@@ -107,8 +110,8 @@ struct Rig {
             camera = std::make_unique<CameraManager>(CameraSource{}, 640, 480, ".",
                                                      camera_source.factory(), clock,
                                                      [](const std::string&) {});
-            VisionWorker::Collaborators c{*camera, settings, queue, config,
-                                          nullptr, &desktop, clock};
+            VisionWorker::Collaborators c{*camera,   settings, queue, config,
+                                          validator, &desktop, clock};
             c.log_message = [this](const std::string& m) { console.push_back(m); };
             c.update_console_header = [this] { ++header_refreshes; };
             c.log_error = [this](const std::string& m) { errors.push_back(m); };
@@ -147,6 +150,7 @@ struct Rig {
     VisionSettingsStore settings;
     PacketSlot queue;
     RecordingDesktop desktop;
+    PersonValidator* validator = nullptr;
     ModelScript script;
     std::vector<std::string> console, errors;
     int header_refreshes = 0;
@@ -349,6 +353,55 @@ TEST(VisionWorker, SleepModeAfterTwentySecondsWithoutAHandAndAwakeOnTheFirstHand
     r.pass();
     EXPECT_FALSE(r.worker().sleep_mode());
     EXPECT_EQ(r.header_refreshes, 2);
+}
+
+// Counts the pictures the person check looks at.
+class CountingPerson final : public PersonModel {
+  public:
+    explicit CountingPerson(std::atomic<int>& looks) : looks_(looks) {}
+    bool person_in(const cv::Mat&) override {
+        ++looks_;
+        return true;
+    }
+
+  private:
+    std::atomic<int>& looks_;
+};
+
+// Awake without a hand, the person check looks at a frame twice a second;
+// asleep, only at a scene that moved since it last looked.
+TEST(VisionWorker, AsleepThePersonCheckLooksOnlyAtAMovedScene) {
+    Rig r;
+    std::atomic<int> looks{0};
+    PersonValidator validator([&] { return std::make_unique<CountingPerson>(looks); }, r.clock);
+    while (!validator.is_available()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    r.validator = &validator;
+    cv::Mat still(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    r.camera_source.picture = still;
+    // One pass, then the clock past the check's half second; the answer waited for.
+    const auto pass = [&] {
+        r.pass();
+        r.clock.advance(0.6);
+        while (validator.processing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_EQ(looks, 8) << "awake: every half second";
+    r.clock.advance(20.0);
+    pass();
+    ASSERT_TRUE(r.worker().sleep_mode());
+    looks = 0;
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_LE(looks, 1) << "asleep in a still scene: the answer stands";
+    cv::Mat moved = still.clone();
+    moved(cv::Rect(200, 150, 120, 160)).setTo(cv::Scalar(250, 250, 250));
+    r.camera_source.picture = moved;
+    looks = 0;
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_GE(looks, 1) << "something moved";
+    // While the detector sees the change (it compares with a frame four
+    // before), and once more when the scene stands still again; no more.
+    EXPECT_LE(looks, static_cast<int>(MotionDetector::frame_delay)) << "then still again";
+    r.worker().stop();
 }
 
 TEST(VisionWorker, TrackingOffSleepsAtOnceAndAHandWakesIt) {
