@@ -456,6 +456,7 @@ void AppWindow::set_light_swatch(const std::string& colour) {
 
 RenderedFrame AppWindow::render(const FrameView& view) {
     RenderRequest request(view.image, view.results);
+    request.display = view.display;
     request.now = system_clock().wall_seconds();
     request.app_start_time = app_start_time_;
     request.show_window_flag = show_window_flag_;
@@ -496,7 +497,7 @@ RenderedFrame AppWindow::render(const FrameView& view) {
         }
     }
     auto [image, colour] = frame_renderer_.render_frame(request);
-    const cv::Rect full(0, 0, view.image.cols, view.image.rows);
+    const cv::Rect full(cv::Point(), DisplayFrame(view.image.size(), view.display).display());
     return {image, colour, view.region.empty() ? cv::Point() : (view.region & full).tl()};
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/paths.h"
+#include "pipeline/display_frame.h"
 
 namespace kelmtor {
 namespace {
@@ -383,13 +384,16 @@ const cv::Mat& FrameRenderer::background(int width, int height, const TrackpadBo
 }
 
 std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
-    const int w = r.image.cols;
-    const int h = r.image.rows;
+    const DisplayFrame display(r.image.size(), r.display);
+    const int w = display.display().width;
+    const int h = display.display().height;
     const cv::Rect full(0, 0, w, h);
     const cv::Rect area = r.region.empty() ? full : r.region & full;
     cv::Mat frame;
     if (r.show_window_flag && r.image.type() == CV_8UC3) {
-        r.image(area).copyTo(frame);
+        // Scaled once, just the part drawn; a fresh picture to draw on.
+        frame = display.region(r.image, area);
+        if (frame.datastart == r.image.datastart) frame = frame.clone();
     } else if (r.show_window_flag || !r.is_focused) {
         frame = cv::Mat(area.size(), CV_8UC3, cv::Scalar::all(0));
     } else {

@@ -30,8 +30,9 @@ struct RenderRequest {
     RenderRequest(const cv::Mat& image, const std::optional<HandResults>& results)
         : image(image), results(results) {}
 
-    const cv::Mat& image;  // the display frame, RGB
+    const cv::Mat& image;  // the frame, RGB: the display frame scaled to its own size
     const std::optional<HandResults>& results;
+    cv::Size display;  // the display frame's size (empty: the image's own)
     double now = 0.0;  // wall clock
     double app_start_time = 0.0;
     bool show_window_flag = false;  // the camera picture; otherwise the logo background
@@ -56,7 +57,7 @@ struct RenderRequest {
     std::map<std::string, std::string> training_notes;
     // Practice mode: where the pointer would be, in display-frame pixels.
     std::optional<cv::Point> practice_pointer;
-    // The part of the display frame to draw (empty: all of it).
+    // The part of the display frame to draw, in its pixels (empty: all of it).
     cv::Rect region;
 };
 

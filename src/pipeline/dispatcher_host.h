@@ -26,7 +26,8 @@ struct WindowFlags {
 
 // What the dispatcher hands to the window for drawing one display frame.
 struct FrameView {
-    const cv::Mat& image;  // the display frame, RGB
+    const cv::Mat& image;  // the frame, RGB: the display frame scaled to its own size
+    cv::Size display;      // the display frame's size
     const std::optional<HandResults>& results;
     bool hidden = false;  // the window is minimised or behind other programs
     const GlowRequest& glow;
@@ -34,8 +35,8 @@ struct FrameView {
     const std::vector<std::string>& light_issues;
     const ModifierSet& active_modifiers;
     bool is_3fp_ready = false;
-    // The part of the display frame that will be shown: only that part needs
-    // drawing. Empty: all of it.
+    // The part of the display frame (display-frame pixels) that will be
+    // shown: only that part needs drawing. Empty: all of it.
     cv::Rect region = {};
 };
 

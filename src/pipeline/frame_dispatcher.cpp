@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <opencv2/imgproc.hpp>
 
 #include "core/app_logger.h"
+#include "pipeline/display_frame.h"
 #include "pipeline/status_line.h"
 #include "vision/hand_tracker.h"
 
@@ -133,17 +135,24 @@ void FrameDispatcher::process(VisionPacket& packet) {
     const bool minimized = is_minimized();
     const bool hidden = is_hidden(minimized, flags);
 
+    const DisplayFrame frame(packet.image.size(), packet.display);
     const double now = c_.clock.wall_seconds();
     if (now - last_light_check_ >= 0.5) {
         last_light_check_ = now;
-        analyse_light(packet.raw_image.empty() ? packet.image : packet.raw_image);
+        analyse_light(packet.raw_image.empty() ? packet.image : packet.raw_image, packet.display);
     }
 
     // What will be shown: the trackpad part for the preview, or all of it
     // when the overlay cuts the hands' close-ups from it.
     const bool overlay = hidden && flags.show_overlay;
-    const cv::Rect preview = preview_rect(packet.image.size());
+    if (minimized && !overlay) {
+        // Nobody sees a picture: none is drawn.
+        if (c_.host.overlay_shown()) c_.host.withdraw_overlay();
+        return;
+    }
+    const cv::Rect preview = preview_rect(frame.display());
     const FrameView view{.image = packet.image,
+                         .display = frame.display(),
                          .results = packet.results,
                          .hidden = hidden,
                          .glow = ctx_.current_glow(),
@@ -235,8 +244,14 @@ bool FrameDispatcher::is_hidden(bool minimized, const WindowFlags& flags) {
     return foreground != c_.host.main_window() && foreground != overlay;
 }
 
-void FrameDispatcher::analyse_light(const cv::Mat& raw_image) {
-    const LightReport report = light_analyzer_.analyze(raw_image);
+void FrameDispatcher::analyse_light(const cv::Mat& raw_image, cv::Size display) {
+    // Rated as the display frame: the sharpness the rating reads depends on
+    // the picture's scale. The grey picture is scaled, not the colour one.
+    cv::Mat grey = raw_image;
+    if (raw_image.channels() == 3) cv::cvtColor(raw_image, grey, cv::COLOR_RGB2GRAY);
+    const DisplayFrame frame(grey.size(), display);
+    const LightReport report =
+        light_analyzer_.analyze(frame.region(grey, cv::Rect(cv::Point(), frame.display())));
     current_light_score_ = report.score;
     light_measured_ = true;
     current_light_color_ = report.colour;

@@ -131,7 +131,7 @@ class FrameDispatcher : public ActionHost {
     HandsData build_hands(const HandResults& results) const;
     void hand_pass(const HandsData& hands);
     void no_hands_pass();
-    void analyse_light(const cv::Mat& raw_image);
+    void analyse_light(const cv::Mat& raw_image, cv::Size display);
     // The part of a display frame of this size that the preview shows (empty: none).
     cv::Rect preview_rect(cv::Size frame) const;
     bool is_minimized();

@@ -1,5 +1,7 @@
 #include "pipeline/headless_host.h"
 
+#include "pipeline/display_frame.h"
+
 namespace kelmtor {
 
 std::vector<std::string> HeadlessHost::messages() const {
@@ -52,10 +54,10 @@ void HeadlessHost::set_app_start_time(double wall_seconds) {
 
 RenderedFrame HeadlessHost::render(const FrameView& view) {
     ++renders;
-    const cv::Rect area = view.region.empty()
-                              ? cv::Rect(0, 0, view.image.cols, view.image.rows)
-                              : view.region & cv::Rect(0, 0, view.image.cols, view.image.rows);
-    return {view.image(area), {0, 0, 0}, area.tl()};
+    const DisplayFrame frame(view.image.size(), view.display);
+    const cv::Rect full(cv::Point(), frame.display());
+    const cv::Rect area = view.region.empty() ? full : view.region & full;
+    return {frame.region(view.image, area), {0, 0, 0}, area.tl()};
 }
 
 void HeadlessHost::show_overlay(const RenderedFrame&, const std::optional<HandResults>&) {

@@ -16,11 +16,15 @@ struct FrameTimes {
     double queued = 0.0;    // handed over to the user-interface thread
 };
 
-// One processed frame for the user-interface thread.
+// One processed frame for the user-interface thread. The pictures stand for
+// the display frame: scaled to `display` they are it (see DisplayFrame); the
+// worker keeps them at the camera's resolution (or the display frame's, when
+// that is smaller) and nothing scales them until they are drawn.
 struct VisionPacket {
-    cv::Mat image;                       // display frame, RGB, mirrored (or the motion mask)
+    cv::Mat image;                       // the frame, RGB, mirrored (or the motion mask)
     std::optional<HandResults> results;  // absent when the tracker failed on this frame
     cv::Mat raw_image;                   // the same frame before sharpening, never the mask
+    cv::Size display;                    // the display frame's size
     FrameTimes times;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/app_logger.h"
 #include "core/thread_name.h"
+#include "pipeline/display_frame.h"
 
 namespace kelmtor {
 namespace {
@@ -120,7 +121,9 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
 
     VisionPacket packet;
     packet.times.captured = captured;
+    packet.display = display;
     prepare(camera_frame(crop), display, packet.raw_image);
+    const DisplayFrame frame(packet.raw_image.size(), display);
     const auto& issues = s->current_light_issues;
     if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
         // The kernel is the same mirrored and works on each colour alone, so
@@ -136,15 +139,17 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     packet.times.prepared = stamps_.monotonic_seconds();
 
     // Motion masking and tracking, guarded as a whole.
+    bool moved = true;  // something moved in the picture (or nobody looked)
     try {
         const auto tracker = tracker_.load();
         // The motion is only looked at while no hand is tracked (and for the
         // mask view); otherwise the detector just keeps its history.
+        const DisplayFrame motion_frame = motion_picture(display);
         MotionDetector::Result motion;
         if (!tracker->has_prev_landmarks() || s->show_raw_camera) {
-            motion = motion_detector_.get_largest_motion_box(packet.image);
+            motion = motion_detector_->get_largest_motion_box(motion_grey_);
         } else {
-            motion_detector_.remember(packet.image);
+            motion_detector_->remember(motion_grey_);
         }
         // While no hand is tracked, new hands are looked for only in the
         // padded largest moving region, and nowhere when nothing moves; until
@@ -152,17 +157,16 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         // start), everywhere. The hands themselves are always read from the
         // whole picture, so that a hand found at the edge of the moving
         // region is not read cut off.
+        if (motion.mask) moved = motion.box.has_value();
         SearchArea search;
         if (!tracker->has_prev_landmarks() && motion.mask) {
             search = cv::Rect();
             if (motion.box) {
-                constexpr int kPad = 100;
-                const cv::Rect& b = *motion.box;
-                const int x0 = std::max(0, b.x - kPad),
-                          x1 = std::min(packet.image.cols, b.x + b.width + kPad);
-                const int y0 = std::max(0, b.y - kPad),
-                          y1 = std::min(packet.image.rows, b.y + b.height + kPad);
-                search = cv::Rect(x0, y0, x1 - x0, y1 - y0);
+                constexpr int kPad = 100;  // display-frame pixels
+                const cv::Rect b = motion_frame.to_display(*motion.box);
+                const cv::Rect padded(b.x - kPad, b.y - kPad, b.width + 2 * kPad,
+                                      b.height + 2 * kPad);
+                search = frame.to_picture(padded & cv::Rect(cv::Point(), display));
             }
         }
         packet.results = tracker->process(packet.image, search);
@@ -170,12 +174,15 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         if (s->show_raw_camera) {
             // A buffer of its own: the raw picture (which the light analysis
             // rates) may share the camera picture's.
+            // The mask is the small picture's; shown at the picture's size, in
+            // whole blocks.
             packet.image = cv::Mat();
             if (motion.mask) {
-                cv::cvtColor(*motion.mask, packet.image, cv::COLOR_GRAY2RGB);
+                cv::Mat mask;
+                cv::resize(*motion.mask, mask, picture.size(), 0, 0, cv::INTER_NEAREST);
+                cv::cvtColor(mask, packet.image, cv::COLOR_GRAY2RGB);
             } else {
-                packet.image =
-                    cv::Mat(packet.raw_image.size(), packet.raw_image.type(), cv::Scalar::all(0));
+                packet.image = cv::Mat(picture.size(), CV_8UC3, cv::Scalar::all(0));
             }
         }
     } catch (...) {
@@ -186,9 +193,13 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     packet.times.tracked = stamps_.monotonic_seconds();
 
     // Ask whether a person is there while tracking is on and no hand is found.
+    // Asleep, only about a scene that moved since the last question: a still
+    // scene gives the same answer again.
     const bool has_hands = packet.results && !packet.results->empty();
+    moved_since_validation_ = moved_since_validation_ || moved;
     if (s->track_flag && !has_hands && c_.person_validator &&
-        c_.person_validator->takes_requests()) {
+        (!sleep_mode_ || moved_since_validation_) && c_.person_validator->takes_requests()) {
+        moved_since_validation_ = moved;
         // The camera-order frame (sharpened when blurry).
         cv::Mat bgr;
         cv::flip(picture, bgr, 1);
@@ -232,25 +243,43 @@ HandResults VisionWorker::camera_to_display(HandResults hands, cv::Size frame, c
 
 void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) {
     if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
-    // Scaled, luma equalised, mirrored. The equaliser and the colour
-    // conversions run at the smaller of the two sizes: a camera picture that is
-    // scaled up is equalised before it is scaled, which gives the same picture
-    // to within a grey level for a fraction of the work.
-    const bool scale = display != crop.size();
-    const bool scale_first = scale && display.area() <= crop.size().area();
+    // Equalised, mirrored, RGB, at the camera's resolution: the display frame
+    // is this picture scaled up, and only what is drawn of it is ever scaled.
+    // A display frame smaller than the camera picture is made first, which
+    // leaves less to do after.
+    const bool scale_first = display.area() < crop.size().area();
     if (scale_first) cv::resize(crop, scaled_, display, 0, 0, cv::INTER_LINEAR);
     cv::cvtColor(scale_first ? scaled_ : crop, yuv_, cv::COLOR_BGR2YUV);
     cv::extractChannel(yuv_, luma_, 0);
     clahe_->apply(luma_, luma_);
     cv::insertChannel(luma_, yuv_, 0);
-    if (scale && !scale_first) {
-        cv::cvtColor(yuv_, scaled_, cv::COLOR_YUV2RGB);
-        cv::flip(scaled_, scaled_, 1);
-        cv::resize(scaled_, rgb, display, 0, 0, cv::INTER_LINEAR);
+    cv::cvtColor(yuv_, rgb, cv::COLOR_YUV2RGB);
+    cv::flip(rgb, rgb, 1);
+}
+
+DisplayFrame VisionWorker::motion_picture(cv::Size display) {
+    // The equalised luma is the picture's grey; motion is looked for in it at
+    // about 320 pixels across, mirrored like the picture.
+    const int step = std::max(1, static_cast<int>(std::lround(luma_.cols / 320.0)));
+    const cv::Size size(std::max(1, luma_.cols / step), std::max(1, luma_.rows / step));
+    if (size == luma_.size()) {
+        cv::flip(luma_, motion_grey_, 1);
     } else {
-        cv::cvtColor(yuv_, rgb, cv::COLOR_YUV2RGB);
-        cv::flip(rgb, rgb, 1);
+        cv::resize(luma_, small_luma_, size, 0, 0, cv::INTER_AREA);
+        cv::flip(small_luma_, motion_grey_, 1);
     }
+    const DisplayFrame frame(size, display);
+    // The detector's figures are display-frame pixels: blur 15, threshold 15,
+    // regions above 1000 square pixels; at this scale they shrink with it.
+    const double scale = std::sqrt(frame.scale_x() * frame.scale_y());
+    const int blur = std::max(1, static_cast<int>(std::lround(15.0 / scale)) | 1);
+    const int min_area =
+        static_cast<int>(std::lround(1000.0 / (frame.scale_x() * frame.scale_y())));
+    if (!motion_detector_ || motion_detector_->blur_size != blur ||
+        motion_detector_->min_area != min_area) {
+        motion_detector_.emplace(blur, 15, min_area);
+    }
+    return frame;
 }
 
 void VisionWorker::handle_tracker_failure() {

@@ -11,6 +11,7 @@
 
 #include "core/clock.h"
 #include "core/config_manager.h"
+#include "pipeline/display_frame.h"
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "platform/desktop.h"
@@ -22,13 +23,15 @@
 namespace kelmtor {
 
 // The background thread that turns camera frames into hand landmarks: crop to
-// the screen's aspect, scale, equalise the luma, mirror, sharpen when the light
-// analysis says blurry, look for new hands only where something moves while
-// no hand is tracked, track, and hand over one packet per frame. Around that it keeps the frame
-// rate (lowering the saved target when the machine cannot keep up), sleeps at
-// 5 frames per second when no hand has been seen for 20 s, restarts the
-// tracker after a failure and alternates the model complexity to spare the
-// machine's heat.
+// the screen's aspect, equalise the luma, mirror, sharpen when the light
+// analysis says blurry, look for new hands only where something moves while no
+// hand is tracked, track, and hand over one packet per frame. It works at the
+// camera's resolution (or the display frame's, when that is smaller): the
+// display frame is that picture scaled, and only the part of it that is drawn
+// is ever scaled (DisplayFrame). Around that it keeps the frame rate (lowering
+// the saved target when the machine cannot keep up), sleeps at 5 frames per
+// second when no hand has been seen for 20 s, restarts the tracker after a
+// failure and alternates the model complexity to spare the machine's heat.
 class VisionWorker {
   public:
     using TrackerFactory = std::function<std::shared_ptr<HandTracker>(int model_complexity)>;
@@ -80,7 +83,6 @@ class VisionWorker {
     int slow_frames_count() const { return slow_frames_count_; }
     // Frames read from the camera so far (any thread may ask).
     long frames_read() const { return frames_read_.load(std::memory_order_relaxed); }
-    MotionDetector& motion_detector() { return motion_detector_; }
 
     // The part of a camera frame of this size that a pass cuts out: the
     // settings' crop, inside the frame.
@@ -92,9 +94,13 @@ class VisionWorker {
 
   private:
     void process_frame(const cv::Mat& frame, double pass_start, double captured);
-    // The cut camera picture as the display frame: scaled to `display`, luma
-    // equalised, mirrored, RGB, into `rgb` (a new picture).
+    // The cut camera picture that stands for the display frame: luma
+    // equalised, mirrored, RGB, into `rgb` (a new picture); scaled down to
+    // `display` when that is smaller, never up.
     void prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb);
+    // The prepared picture's grey, small, for the motion detector (into
+    // `motion_grey_`), with the detector built for its scale.
+    DisplayFrame motion_picture(cv::Size display);
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);
@@ -113,12 +119,15 @@ class VisionWorker {
     std::atomic<bool> vision_running_{false};
     std::thread thread_;
 
-    MotionDetector motion_detector_{15, 15, 1000};
+    std::optional<MotionDetector> motion_detector_;  // for the scale of `motion_grey_`
     cv::Ptr<cv::CLAHE> clahe_;
     cv::Mat scaled_;  // reused between passes
     cv::Mat yuv_;
     cv::Mat luma_;
+    cv::Mat small_luma_;
+    cv::Mat motion_grey_;
     cv::Mat sharpen_kernel_;
+    bool moved_since_validation_ = true;  // the person validator's answer may be old
     std::vector<double> performance_history_;
     int slow_frames_count_ = 0;
     double last_activity_time_;

@@ -60,11 +60,10 @@ void PersonValidator::run() {
     while (running_) {
         cv::Mat frame;
         {
+            // Asleep until there is a frame or the end: no timer.
             std::unique_lock lock(lock_);
-            if (frame_to_process_.empty()) {
-                wake_.wait_for(lock, std::chrono::milliseconds(20));
-                continue;
-            }
+            wake_.wait(lock, [this] { return !running_ || !frame_to_process_.empty(); });
+            if (frame_to_process_.empty()) continue;
             frame = frame_to_process_.clone();
             frame_to_process_.release();
         }
@@ -123,7 +122,10 @@ bool PersonValidator::processing() const {
 }
 
 void PersonValidator::shutdown() {
-    running_ = false;
+    {
+        std::lock_guard lock(lock_);  // not between the worker's test and its wait
+        running_ = false;
+    }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
 }

@@ -105,8 +105,9 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
 //
 // What the program makes of finger-spelling besides pointing: the letter I (the
 // little finger alone, frames 47-71) is the Escape pose and fires once, and
-// two thumb touches on the middle finger click (frames 144 and 162-166); a
-// thumb-only sideways hand presses the right arrow. No key stays held.
+// two thumb touches on the middle finger click (frames 144-149 on its tip,
+// 164-167 on its middle joint); a thumb-only sideways hand presses the right
+// arrow. No key stays held.
 TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts) {
     const Replayed r = replay("tfjs_asl_hand.25fps.mp4");
     EXPECT_EQ(r.summary.frames, 325);
@@ -147,8 +148,8 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
                                               {"ACTION: Keyboard VK 0x27 (right) DOWN", 7},
                                               {"ACTION: Keyboard VK 0x27 (right) UP", 7},
                                               {"ACTION: Keyboard VK 0x27 PRESS", 7},
-                                              {"ACTION: Mouse LEFT DOWN", 1},
-                                              {"ACTION: Mouse LEFT UP", 1},
+                                              {"ACTION: Mouse LEFT DOWN", 2},
+                                              {"ACTION: Mouse LEFT UP", 2},
                                               {"APP: Escape (Esc)", 1}};
     EXPECT_EQ(r.summary.actions_by_kind, actions);
     std::map<std::string, int> held;

@@ -260,6 +260,24 @@ TEST(WindowState, TheOverlayIsWithdrawnWhenTheWindowIsBackAndNeverShownWhenOff) 
     EXPECT_FALSE(off.host.overlay_visible);
 }
 
+// A picture is drawn only for someone to see: a minimised window without the
+// overlay draws none, and the hands still act.
+TEST(WindowState, AMinimisedWindowWithoutTheOverlayDrawsNothing) {
+    for (const bool logical : {false, true}) {
+        DispatchRig rig;
+        rig.host.window_flags.show_overlay = false;
+        rig.host.iconic = !logical;
+        rig.host.logical_minimized_flag = logical;
+        rig.passes(3, {right(pointing())});
+        EXPECT_EQ(rig.host.renders, 0) << logical;
+        EXPECT_EQ(rig.host.previews, 0) << logical;
+        EXPECT_FALSE(rig.desktop.events().empty()) << "the pointer still moves";
+        rig.host.window_flags.show_overlay = true;
+        rig.pass({right(pointing())});
+        EXPECT_EQ(rig.host.renders, 1) << "the overlay's picture";
+    }
+}
+
 TEST(Preview, IsTheTrackpadRegionWidenedByTheMarginsAndClamped) {
     DispatchRig rig;
     rig.pass();

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <deque>
+#include <thread>
 
 #include "platform/recording_desktop.h"
 #include "support/fake_clock.h"
@@ -107,8 +110,8 @@ struct Rig {
             camera = std::make_unique<CameraManager>(CameraSource{}, 640, 480, ".",
                                                      camera_source.factory(), clock,
                                                      [](const std::string&) {});
-            VisionWorker::Collaborators c{*camera, settings, queue, config,
-                                          nullptr, &desktop, clock};
+            VisionWorker::Collaborators c{*camera,   settings, queue, config,
+                                          validator, &desktop, clock};
             c.log_message = [this](const std::string& m) { console.push_back(m); };
             c.update_console_header = [this] { ++header_refreshes; };
             c.log_error = [this](const std::string& m) { errors.push_back(m); };
@@ -147,6 +150,7 @@ struct Rig {
     VisionSettingsStore settings;
     PacketSlot queue;
     RecordingDesktop desktop;
+    PersonValidator* validator = nullptr;
     ModelScript script;
     std::vector<std::string> console, errors;
     int header_refreshes = 0;
@@ -231,9 +235,9 @@ TEST(VisionWorker, StampsEachFrameAtTheCameraReadAndAfterEachStage) {
     EXPECT_EQ(r.worker().frames_read(), 2);
 }
 
-// A camera picture smaller than the display frame is equalised before it is
-// scaled up (a fraction of the work): the picture is the one that scaling
-// first gives, to a grey level or two.
+// A camera picture smaller than the display frame is equalised and handed
+// over at its own size (a fraction of the work): the display frame drawn from
+// it is the one that scaling first gives, to a grey level or two.
 TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     Rig r;
     cv::Mat camera;
@@ -255,9 +259,13 @@ TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     cv::cvtColor(yuv, expected, cv::COLOR_YUV2RGB);
     cv::flip(expected, expected, 1);
 
-    ASSERT_EQ(p.raw_image.size(), expected.size());
+    // The packet's picture stands for the display frame; drawn whole, it is.
+    const DisplayFrame frame(p.raw_image.size(), p.display);
+    ASSERT_EQ(frame.display(), expected.size());
+    const cv::Mat drawn = frame.region(p.raw_image, cv::Rect(cv::Point(), frame.display()));
+    ASSERT_EQ(drawn.size(), expected.size());
     cv::Mat difference;
-    cv::absdiff(p.raw_image, expected, difference);
+    cv::absdiff(drawn, expected, difference);
     EXPECT_LT(cv::mean(difference)[0], 1.5);
     EXPECT_LT(cv::countNonZero(difference.reshape(1) > 6), difference.total() * 3 / 100);  // 1 %
 }
@@ -380,6 +388,55 @@ TEST(VisionWorker, SleepModeAfterTwentySecondsWithoutAHandAndAwakeOnTheFirstHand
     r.pass();
     EXPECT_FALSE(r.worker().sleep_mode());
     EXPECT_EQ(r.header_refreshes, 2);
+}
+
+// Counts the pictures the person check looks at.
+class CountingPerson final : public PersonModel {
+  public:
+    explicit CountingPerson(std::atomic<int>& looks) : looks_(looks) {}
+    bool person_in(const cv::Mat&) override {
+        ++looks_;
+        return true;
+    }
+
+  private:
+    std::atomic<int>& looks_;
+};
+
+// Awake without a hand, the person check looks at a frame twice a second;
+// asleep, only at a scene that moved since it last looked.
+TEST(VisionWorker, AsleepThePersonCheckLooksOnlyAtAMovedScene) {
+    Rig r;
+    std::atomic<int> looks{0};
+    PersonValidator validator([&] { return std::make_unique<CountingPerson>(looks); }, r.clock);
+    while (!validator.is_available()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    r.validator = &validator;
+    cv::Mat still(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
+    r.camera_source.picture = still;
+    // One pass, then the clock past the check's half second; the answer waited for.
+    const auto pass = [&] {
+        r.pass();
+        r.clock.advance(0.6);
+        while (validator.processing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_EQ(looks, 8) << "awake: every half second";
+    r.clock.advance(20.0);
+    pass();
+    ASSERT_TRUE(r.worker().sleep_mode());
+    looks = 0;
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_LE(looks, 1) << "asleep in a still scene: the answer stands";
+    cv::Mat moved = still.clone();
+    moved(cv::Rect(200, 150, 120, 160)).setTo(cv::Scalar(250, 250, 250));
+    r.camera_source.picture = moved;
+    looks = 0;
+    for (int i = 0; i < 8; ++i) pass();
+    EXPECT_GE(looks, 1) << "something moved";
+    // While the detector sees the change (it compares with a frame four
+    // before), and once more when the scene stands still again; no more.
+    EXPECT_LE(looks, static_cast<int>(MotionDetector::frame_delay)) << "then still again";
+    r.worker().stop();
 }
 
 TEST(VisionWorker, TrackingOffSleepsAtOnceAndAHandWakesIt) {
