@@ -52,7 +52,6 @@ void WindowStates::apply_transparency(double opacity) {
 }
 
 void WindowStates::on_focus_in() {
-    focused_ = true;
     host_.show_corner_buttons(true);
     is_solid_override = true;
     if (!logical_minimized) apply_transparency(100);
@@ -60,24 +59,24 @@ void WindowStates::on_focus_in() {
 }
 
 void WindowStates::on_focus_out() {
-    focused_ = false;
     host_.show_corner_buttons(false);
     is_solid_override = false;
     if (!logical_minimized) apply_transparency(opacity_val);
 }
 
 void WindowStates::follow_focus() {
-    if (logical_minimized || window_.isHidden()) return;
-    try {
-        const bool foreground = desktop_.foreground_window() == top_level();
-        if (foreground == focused_) return;
-        if (foreground) {
-            on_focus_in();
-        } else {
-            on_focus_out();
+    bool behind = false;
+    if (!logical_minimized && is_solid_override && !window_.isHidden() &&
+        !window_.isActiveWindow()) {
+        try {
+            behind = desktop_.foreground_window() != top_level();
+        } catch (...) {
         }
-    } catch (...) {
     }
+    unfocused_looks_ = behind ? unfocused_looks_ + 1 : 0;
+    if (unfocused_looks_ < 2) return;
+    unfocused_looks_ = 0;
+    on_focus_out();
 }
 
 void WindowStates::toggle_transparency() {
@@ -126,7 +125,13 @@ void WindowStates::bring_to_front() {
 void WindowStates::set_appwindow() {
     window_.hide();
     QTimer::singleShot(200, &window_, [this] {
-        if (window_.isHidden()) window_.show();
+        if (!window_.isHidden()) return;
+        window_.show();
+        // Withdrawn, the window lost its place above the others; it takes it
+        // again once the window manager has it back, focused or not.
+        QTimer::singleShot(150, &window_, [this] {
+            if (!window_.isHidden()) raise_once();
+        });
     });
     QWidget* target = &window_;
     const HotKeyStatus status = desktop_.register_hot_key([this, target] {

@@ -34,9 +34,11 @@ class WindowStates {
     void apply_transparency(double opacity);
     void on_focus_in();
     void on_focus_out();
-    // Catches up with a focus change the toolkit did not report (a window
-    // shown again while a global key grab is active is never told it got the
-    // focus, nor later that it lost it): the desktop's foreground decides.
+    // Catches up with a lost focus the toolkit did not report (a window shown
+    // again while a global key grab is active is never told it got the focus,
+    // nor later that it lost it): a solid window that the toolkit does not
+    // take for active and that is not in front at two looks in a row (called
+    // twice a second) goes the way of a focus out.
     void follow_focus();
     void toggle_transparency();
     void minimize_window();
@@ -69,7 +71,7 @@ class WindowStates {
     Desktop& desktop_;
     WindowStatesHost& host_;
     bool hot_key_registered_ = false;
-    bool focused_ = false;  // as last told, by the toolkit or by `follow_focus`
+    int unfocused_looks_ = 0;
 };
 
 }  // namespace kelmtor

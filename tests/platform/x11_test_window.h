@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -19,7 +20,15 @@ namespace kelmtor::test {
 
 class X11Observer {
   public:
-    X11Observer() : dpy_(XOpenDisplay(nullptr)) {}
+    X11Observer() : dpy_(XOpenDisplay(nullptr)) {
+        // Windows of other clients come and go while they are looked at; a
+        // window gone between the listing and the look is no error of the test.
+        XSetErrorHandler([](Display*, XErrorEvent* e) {
+            if (e->error_code != BadWindow && e->error_code != BadDrawable)
+                std::fprintf(stderr, "X error %d (request %d)\n", e->error_code, e->request_code);
+            return 0;
+        });
+    }
     ~X11Observer() {
         if (dpy_) XCloseDisplay(dpy_);
     }
