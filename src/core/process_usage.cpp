@@ -126,4 +126,10 @@ void keep_freed_picture_memory() {
 #endif
 }
 
+void return_free_memory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace kelmtor

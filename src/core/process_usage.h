@@ -26,4 +26,8 @@ double process_age_seconds();
 // such knobs.
 void keep_freed_picture_memory();
 
+// Gives the free memory the C library keeps back to the system, after a large
+// part of it (a model) was let go. Does nothing where the library cannot.
+void return_free_memory();
+
 }  // namespace kelmtor

@@ -205,6 +205,8 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         cv::flip(picture, bgr, 1);
         cv::cvtColor(bgr, bgr, cv::COLOR_RGB2BGR);
         c_.person_validator->request_validation(bgr);
+    } else if (c_.person_validator) {
+        c_.person_validator->rest();  // unused for a while: its model goes
     }
 
     cooling_timetable();

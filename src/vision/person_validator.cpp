@@ -3,6 +3,7 @@
 #include <chrono>
 #include <opencv2/imgproc.hpp>
 
+#include "core/process_usage.h"
 #include "core/thread_name.h"
 #include "vision/pose_model.h"
 
@@ -38,11 +39,19 @@ PersonValidator::~PersonValidator() {
     shutdown();
 }
 
+std::unique_ptr<PersonModel> PersonValidator::build_model() {
+    auto model = factory_();
+    if (!model) throw std::runtime_error("no pose model");
+    ++models_built_;
+    std::lock_guard lock(lock_);
+    model_loaded_ = true;
+    return model;
+}
+
 void PersonValidator::run() {
     std::unique_ptr<PersonModel> model;
     try {
-        model = factory_();
-        if (!model) throw std::runtime_error("no pose model");
+        model = build_model();
     } catch (const std::exception& e) {
         std::lock_guard lock(lock_);
         latest_result_ = std::string(kErrorPrefix) + e.what();
@@ -62,12 +71,23 @@ void PersonValidator::run() {
         {
             // Asleep until there is a frame or the end: no timer.
             std::unique_lock lock(lock_);
-            wake_.wait(lock, [this] { return !running_ || !frame_to_process_.empty(); });
+            wake_.wait(lock, [this] {
+                return !running_ || !frame_to_process_.empty() || rest_requested_;
+            });
+            if (rest_requested_ && frame_to_process_.empty()) {
+                rest_requested_ = false;
+                model_loaded_ = false;
+                lock.unlock();
+                model.reset();
+                return_free_memory();
+                continue;
+            }
             if (frame_to_process_.empty()) continue;
             frame = frame_to_process_.clone();
             frame_to_process_.release();
         }
         try {
+            if (!model) model = build_model();
             cv::Mat rgb;
             cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
             const bool person = model->person_in(rgb);
@@ -96,6 +116,17 @@ void PersonValidator::request_validation(const cv::Mat& frame) {
     frame_to_process_ = frame.clone();
     processing_ = true;
     last_validation_time_ = now;
+    wake_.notify_one();
+}
+
+void PersonValidator::rest() {
+    if (!is_available_) return;
+    const double now = clock_.wall_seconds();
+    std::lock_guard lock(lock_);
+    if (!model_loaded_ || processing_ || rest_requested_ ||
+        now - last_validation_time_ < kRestAfter)
+        return;
+    rest_requested_ = true;
     wake_.notify_one();
 }
 

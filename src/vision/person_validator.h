@@ -52,11 +52,19 @@ class PersonValidator {
     bool person_detected() const;
     bool is_available() const { return is_available_.load(); }
     bool processing() const;
+    // Lets the model go when no frame came for `kRestAfter` seconds (a hand
+    // is being tracked, or a still scene is asleep): its memory goes back,
+    // and the next frame builds it again first.
+    void rest();
+    static constexpr double kRestAfter = 10.0;
+    // How many times the model was built (once at the start, again after each rest).
+    int models_built() const { return models_built_.load(); }
     // Stops the worker; the model is closed only after it has left its loop.
     void shutdown();
 
   private:
     void run();
+    std::unique_ptr<PersonModel> build_model();
 
     ModelFactory factory_;
     Clock& clock_;
@@ -69,6 +77,9 @@ class PersonValidator {
     cv::Mat frame_to_process_;
     bool processing_ = false;
     double last_validation_time_ = 0.0;
+    bool model_loaded_ = false;
+    bool rest_requested_ = false;
+    std::atomic<int> models_built_{0};
     std::thread thread_;
 };
 

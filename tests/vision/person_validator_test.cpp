@@ -66,6 +66,42 @@ TEST(PersonValidator, ThrottlesAndDropsRequestsWhileAFrameIsInWork) {
     ASSERT_TRUE(eventually([&] { return s.frames == 3; }));
 }
 
+// Unused for 10 s, the model goes (its memory with it); the next frame builds
+// it again, once, and is answered as before.
+TEST(PersonValidator, AnIdleModelGoesAndTheNextFrameBuildsItAgainOnce) {
+    Script s;
+    std::atomic<int> alive{0};
+    struct Counted : ScriptedPerson {
+        Counted(Script& s, std::atomic<int>& alive) : ScriptedPerson(s), alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        std::atomic<int>& alive_;
+    };
+    test::FakeClock clock;
+    PersonValidator v([&] { return std::make_unique<Counted>(s, alive); }, clock);
+    ASSERT_TRUE(eventually([&] { return v.is_available(); }));
+    v.request_validation(kFrame);
+    ASSERT_TRUE(eventually([&] { return s.frames == 1 && !v.processing(); }));
+    clock.advance(9.0);
+    v.rest();  // not yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(alive, 1);
+    clock.advance(1.5);
+    v.rest();
+    ASSERT_TRUE(eventually([&] { return alive == 0; })) << "10 s unused: gone";
+    v.rest();  // nothing left to let go
+    EXPECT_EQ(v.models_built(), 1);
+    s.person = false;
+    v.request_validation(kFrame);
+    ASSERT_TRUE(eventually([&] { return s.frames == 2 && !v.processing(); }));
+    EXPECT_EQ(v.models_built(), 2);
+    EXPECT_EQ(alive, 1);
+    EXPECT_EQ(v.get_result(), "") << "answered by the model built again";
+    clock.advance(0.6);
+    v.request_validation(kFrame);
+    ASSERT_TRUE(eventually([&] { return s.frames == 3 && !v.processing(); }));
+    EXPECT_EQ(v.models_built(), 2) << "built once";
+}
+
 TEST(PersonValidator, TextFollowsThePersonAndFailures) {
     Script s;
     test::FakeClock clock;
