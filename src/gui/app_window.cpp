@@ -674,7 +674,10 @@ SaveResult AppWindow::apply_settings(const SavedSettings& s) {
     show_corner_buttons(states_.is_solid_override && isActiveWindow());
     if (s.two_hand_mode != two_hand_mode_) {
         two_hand_mode_ = s.two_hand_mode;
-        c_.hand_tracker->set_mode(two_hand_mode_);
+        // The tracker in use: the worker builds a new one when it changes the
+        // model's complexity or restarts it after a crash.
+        const auto tracker = vision_worker_ ? vision_worker_->hand_tracker() : c_.hand_tracker;
+        if (tracker) tracker->set_mode(two_hand_mode_);
     }
     publish_vision_settings();
     update_console_header();
