@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -38,45 +39,71 @@ std::ostream& operator<<(std::ostream& out, const Case& c) {
 
 const char* kOwnFile = "kelmtor-deb-src.sources";
 
+// The archives of the cases are written "@name@": at run time each becomes a
+// folder named after it on the first archive of this machine's own apt
+// sources, so every address the test hands to apt is one the machine uses.
+std::string machine_archive() {
+    std::vector<fs::path> files = {"/etc/apt/sources.list"};
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/etc/apt/sources.list.d", ec))
+        files.push_back(entry.path());
+    const std::regex uri(R"((?:^URIs:\s*|^deb\s+(?:\[[^\]]*\]\s+)?)([a-z+]+://[^/\s]+))");
+    for (const auto& file : files) {
+        std::istringstream lines(read_text(file));
+        std::smatch m;
+        for (std::string line; std::getline(lines, line);)
+            if (std::regex_search(line, m, uri)) return m[1];
+    }
+    return {};
+}
+
+std::string localized(std::string text, const std::string& archive) {
+    static const std::regex token("@([a-z]+)@");
+    return std::regex_replace(text, token, archive + "/$1");
+}
+
+std::vector<std::string> localized(std::vector<std::string> texts, const std::string& archive) {
+    for (auto& text : texts) text = localized(text, archive);
+    return texts;
+}
+
 const std::vector<Case> kCases = {
     {"Deb822AsOnAFreshMachine",
      "",
      {{"debian.sources",
        "Types: deb\n"
-       "# http://snapshot.example/archive/debian/20250520T000000Z\n"
-       "URIs: http://mirror.example/debian\n"
+       "# @snapshot@/archive/debian/20250520T000000Z\n"
+       "URIs: @mirror@/debian\n"
        "Suites: bookworm bookworm-updates\n"
        "Components: main\n"
        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"
        "\n"
        "Types: deb\n"
-       "URIs: http://mirror.example/debian-security\n"
+       "URIs: @mirror@/debian-security\n"
        "Suites: bookworm-security\n"
        "Components: main\n"
        "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg\n"}},
-     {"http://mirror.example/debian bookworm main",
-      "http://mirror.example/debian bookworm-updates main",
-      "http://mirror.example/debian-security bookworm-security main"},
+     {"@mirror@/debian bookworm main", "@mirror@/debian bookworm-updates main",
+      "@mirror@/debian-security bookworm-security main"},
      {"Types: deb-src", "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg"},
-     {"snapshot.example"}},
+     {"@snapshot@"}},
     {"OneLineListWithOptionsAndComments",
      "# the main archive\n"
      "deb [arch=amd64,i386 signed-by=/usr/share/keyrings/mirror.gpg] "
-     "http://mirror.example/debian bookworm main contrib # and contrib\n"
-     "# deb-src http://mirror.example/debian bookworm main\n"
+     "@mirror@/debian bookworm main contrib # and contrib\n"
+     "# deb-src @mirror@/debian bookworm main\n"
      "\n"
-     "deb [ trusted=yes ] http://flat.example/repo ./\n",
+     "deb [ trusted=yes ] @flat@/repo ./\n",
      {},
-     {"http://flat.example/repo ./ ", "http://mirror.example/debian bookworm contrib",
-      "http://mirror.example/debian bookworm main"},
+     {"@flat@/repo ./ ", "@mirror@/debian bookworm contrib", "@mirror@/debian bookworm main"},
      {"Signed-By: /usr/share/keyrings/mirror.gpg", "Trusted: yes"},
      {"amd64", "Architectures", "# and contrib"}},
     {"ListsAndSourcesInThePartsFolderTogether",
      "",
-     {{"mirror.list", "deb http://mirror.example/debian bookworm main\n"},
+     {{"mirror.list", "deb @mirror@/debian bookworm main\n"},
       {"extra.sources",
        "Types: deb\n"
-       "URIs: http://snapshot.example/archive/debian/20250520T000000Z\n"
+       "URIs: @snapshot@/archive/debian/20250520T000000Z\n"
        "Suites: bookworm\n"
        "  bookworm-updates\n"
        "Components: main non-free-firmware\n"
@@ -86,30 +113,28 @@ const std::vector<Case> kCases = {
        " .\n"
        " mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw\n"
        " -----END PGP PUBLIC KEY BLOCK-----\n"}},
-     {"http://mirror.example/debian bookworm main",
-      "http://snapshot.example/archive/debian/20250520T000000Z bookworm main",
-      "http://snapshot.example/archive/debian/20250520T000000Z bookworm non-free-firmware",
-      "http://snapshot.example/archive/debian/20250520T000000Z bookworm-updates main",
-      "http://snapshot.example/archive/debian/20250520T000000Z bookworm-updates "
+     {"@mirror@/debian bookworm main", "@snapshot@/archive/debian/20250520T000000Z bookworm main",
+      "@snapshot@/archive/debian/20250520T000000Z bookworm non-free-firmware",
+      "@snapshot@/archive/debian/20250520T000000Z bookworm-updates main",
+      "@snapshot@/archive/debian/20250520T000000Z bookworm-updates "
       "non-free-firmware"},
      {"Check-Valid-Until: no", " mQINBGPL0BUBEADmW5NdOOHwPIJlgPu6JDcKw"},
      {}},
     // Entries with their source twin already, disabled entries, files apt
     // does not read, and an earlier file of this build: nothing to add.
     {"NothingMissing",
-     "deb http://both.example/debian bookworm main\n"
-     "deb-src http://both.example/debian bookworm main\n",
+     "deb @both@/debian bookworm main\n"
+     "deb-src @both@/debian bookworm main\n",
      {{"both.sources",
-       "Types: deb deb-src\nURIs: http://twin.example/debian\nSuites: bookworm\nComponents: "
+       "Types: deb deb-src\nURIs: @twin@/debian\nSuites: bookworm\nComponents: "
        "main\n"},
       {"off.sources",
-       "Enabled: no\nTypes: deb\nURIs: http://off.example/debian\nSuites: bookworm\n"
+       "Enabled: no\nTypes: deb\nURIs: @off@/debian\nSuites: bookworm\n"
        "Components: main\n"},
-      {"saved.list.save", "deb http://saved.example/debian bookworm main\n"},
+      {"saved.list.save", "deb @saved@/debian bookworm main\n"},
       {"farm.sources.disabled",
-       "Types: deb\nURIs: http://farm.example/debian\nSuites: bookworm\nComponents: main\n"},
-      {kOwnFile,
-       "Types: deb\nURIs: http://own.example/debian\nSuites: bookworm\nComponents: main\n"}},
+       "Types: deb\nURIs: @farm@/debian\nSuites: bookworm\nComponents: main\n"},
+      {kOwnFile, "Types: deb\nURIs: @own@/debian\nSuites: bookworm\nComponents: main\n"}},
      {},
      {},
      {"Types"}},
@@ -131,7 +156,15 @@ int run(std::initializer_list<std::variant<const char*, fs::path>> pieces) {
 }
 
 TEST_P(AptSourceEntries, AreTheDebEntriesAsSourcesAndAptReadsThem) {
-    const Case& c = GetParam();
+    const std::string archive = machine_archive();
+    if (archive.empty()) GTEST_SKIP() << "this machine lists no apt archive";
+    Case c = GetParam();
+    c.sources_list = localized(c.sources_list, archive);
+    for (auto& part : c.parts) part.second = localized(part.second, archive);
+    c.source_indexes = localized(c.source_indexes, archive);
+    std::sort(c.source_indexes.begin(), c.source_indexes.end());
+    c.written = localized(c.written, archive);
+    c.absent = localized(c.absent, archive);
     TempDir dir;
     fs::create_directories(dir / "parts");
     fs::create_directories(dir / "out");
