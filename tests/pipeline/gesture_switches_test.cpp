@@ -18,29 +18,22 @@ using namespace test;
 using namespace test::poses;
 using Lines = std::vector<std::string>;
 
-SeenHand right(HandBuilder pose) {
-    return {pose.at(420, 300).build(), "Right"};
-}
-SeenHand left(HandBuilder pose) {
-    return {pose.left_hand().at(220, 300).build(), "Left"};
-}
-
 // One of each kind of handler: the pointer hand's held shortcuts, a global
 // gesture, the state machine, the cursor's clicks and the other hand's modifiers.
 void script(DispatchRig& rig) {
-    const auto rest = [&] { rig.passes(20, {right(pointing())}); };
-    rig.passes(15, {right(v_sign())});  // paste
+    const auto rest = [&] { rig.passes(20, {seen_right(pointing())}); };
+    rig.passes(15, {seen_right(v_sign())});  // paste
     rest();
-    rig.passes(15, {right(pinky_only())});  // escape
+    rig.passes(15, {seen_right(pinky_only())});  // escape
     rest();
-    rig.passes(5, {right(play_pause())});  // media play/pause
+    rig.passes(5, {seen_right(play_pause())});  // media play/pause
     rest();
-    rig.pass({right(spider_man().rotate(180))});  // space
+    rig.pass({seen_right(spider_man().rotate(180))});  // space
     rest();
-    rig.passes(2, {right(pointer())});  // a left click
+    rig.passes(2, {seen_right(pointer())});  // a left click
     rest();
-    rig.pass({left(alt_l()), right(pointing())});  // Alt held by the other hand
-    rig.pass({right(pointing())});                 // and let go
+    rig.pass({seen_left(alt_l()), seen_right(pointing())});  // Alt held by the other hand
+    rig.pass({seen_right(pointing())});                      // and let go
 }
 
 const Lines kDefault{"combo ctrl v",   "combo esc",    "key playpause down", "key playpause up",
@@ -113,7 +106,7 @@ TEST(GestureSwitches, AnOffShortcutIsSeenButSilent) {
     GestureBindings b;
     b.set_on(GestureId::paste, false);
     rig.dispatcher.set_bindings(b);
-    rig.passes(20, {right(v_sign())});
+    rig.passes(20, {seen_right(v_sign())});
     EXPECT_TRUE(rig.input().empty());
     EXPECT_TRUE(rig.messages().empty());
     EXPECT_TRUE(rig.host.glows.empty());
@@ -127,7 +120,7 @@ TEST(GestureSwitches, TheMessageNamesTheReboundChord) {
     GestureBindings b;
     b.set_chord(GestureId::copy, *parse_key_chord("alt+c"));
     rig.dispatcher.set_bindings(b);
-    rig.passes(15, {right(pinky_ring_v())});
+    rig.passes(15, {seen_right(pinky_ring_v())});
     EXPECT_EQ(rig.messages(), (Lines{"Copy (Alt+C)"}));
     EXPECT_EQ(rig.input(), (Lines{"combo alt c"}));
 }
