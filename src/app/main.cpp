@@ -175,6 +175,7 @@ int main(int argc, char** argv) {
     keep_freed_picture_memory();
     const Options options = parse(argc, argv);
     quiet_video_libraries();
+    picture_work_on_calling_threads();
 
     // Until the window's event loop runs, a signal ends the program at once
     // (in order: the exit-time cleanup runs); from then on it asks the window.
@@ -260,8 +261,12 @@ int main(int argc, char** argv) {
                 1);
         }
 
+        // The hand model is built here, once, so that a missing or broken
+        // model file stops the start with its box; the worker then owns it.
         auto tracker =
             std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
+        tracker->set_mode(values->default_two_hand_mode == "1");
+        tracker->load();
         GestureRecognizer recognizer;
         // The gestures act through the practice switch: on the desktop, or in
         // practice mode on a recording that stands in for it.
@@ -278,7 +283,7 @@ int main(int argc, char** argv) {
 
         AppWindow window({.config_manager = config,
                           .camera_manager = camera,
-                          .hand_tracker = tracker,
+                          .hand_tracker = std::move(tracker),
                           .gesture_recognizer = recognizer,
                           .action_controller = actions,
                           .desktop = *desktop,

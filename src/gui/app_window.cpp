@@ -104,7 +104,9 @@ AppWindow::AppWindow(Collaborators c)
             this, [this] { take_packet_now(); }, Qt::QueuedConnection);
     };
     worker.app_start_time = app_start_time_;
-    vision_worker_ = std::make_unique<VisionWorker>(std::move(worker), c_.hand_tracker);
+    // The worker owns the tracker from here: a tracker it replaces (another
+    // complexity, a restart after a crash) is freed with its model.
+    vision_worker_ = std::make_unique<VisionWorker>(std::move(worker), std::move(c_.hand_tracker));
     vision_worker_->start();
 
     dispatcher_ = std::make_unique<FrameDispatcher>(
@@ -529,7 +531,11 @@ void AppWindow::process_frame() {
     const int delay = dispatcher_->tick();
     if (c_.practice) c_.practice->flush();
     if (frame_limit_reached()) return;
-    tick_timer_.start(delay);
+    // Asleep, the worker's few packets are each taken as they come, and the
+    // cooldowns the timer counts ran out long before: it can wait longer.
+    constexpr int kAsleepTickMs = 100;
+    const bool asleep = vision_worker_->sleep_mode() && delay == FrameDispatcher::kTickMs;
+    tick_timer_.start(asleep ? kAsleepTickMs : delay);
 }
 
 void AppWindow::take_packet_now() {
@@ -676,8 +682,7 @@ SaveResult AppWindow::apply_settings(const SavedSettings& s) {
         two_hand_mode_ = s.two_hand_mode;
         // The tracker in use: the worker builds a new one when it changes the
         // model's complexity or restarts it after a crash.
-        const auto tracker = vision_worker_ ? vision_worker_->hand_tracker() : c_.hand_tracker;
-        if (tracker) tracker->set_mode(two_hand_mode_);
+        if (const auto tracker = vision_worker_->hand_tracker()) tracker->set_mode(two_hand_mode_);
     }
     publish_vision_settings();
     update_console_header();

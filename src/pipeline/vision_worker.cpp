@@ -82,6 +82,7 @@ int VisionWorker::target_fps() const {
 std::shared_ptr<HandTracker> VisionWorker::build_tracker(int complexity) {
     auto tracker = c_.make_tracker(complexity);
     tracker->set_mode(c_.settings.get()->two_hand_mode);
+    tracker->load();  // a model that cannot be built keeps the tracker in use
     return tracker;
 }
 
@@ -122,6 +123,24 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     VisionPacket packet;
     packet.times.captured = captured;
     packet.display = display;
+
+    // Asleep, motion is looked for first, on a small grey of the camera
+    // picture; while nothing moves, the picture prepared last still shows
+    // the scene and no hand can have come, so neither is done again.
+    std::optional<std::pair<MotionDetector::Result, DisplayFrame>> asleep_motion;
+    if (sleep_mode_ && !s->show_raw_camera) {
+        asleep_motion.emplace(motion_of_camera(camera_frame(crop), display));
+        const auto& motion = asleep_motion->first;
+        if (motion.mask && !motion.box && !still_image_.empty() && still_display_ == display) {
+            packet.raw_image = still_raw_image_;
+            packet.image = still_image_;
+            packet.results = HandResults{};
+            packet.times.prepared = packet.times.tracked = stamps_.monotonic_seconds();
+            hand_over(std::move(packet), still_image_, false, pass_start);
+            return;
+        }
+    }
+
     prepare(camera_frame(crop), display, packet.raw_image);
     const DisplayFrame frame(packet.raw_image.size(), display);
     const auto& issues = s->current_light_issues;
@@ -143,10 +162,14 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     try {
         const auto tracker = tracker_.load();
         // The motion is only looked at while no hand is tracked (and for the
-        // mask view); otherwise the detector just keeps its history.
-        const DisplayFrame motion_frame = motion_picture(display);
+        // mask view); otherwise the detector just keeps its history. Asleep,
+        // it was looked at already.
+        const DisplayFrame motion_frame =
+            asleep_motion ? asleep_motion->second : motion_picture(display);
         MotionDetector::Result motion;
-        if (!tracker->has_prev_landmarks() || s->show_raw_camera) {
+        if (asleep_motion) {
+            motion = std::move(asleep_motion->first);
+        } else if (!tracker->has_prev_landmarks() || s->show_raw_camera) {
             motion = motion_detector_->get_largest_motion_box(motion_grey_);
         } else {
             motion_detector_->remember(motion_grey_);
@@ -191,7 +214,19 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     }
 
     packet.times.tracked = stamps_.monotonic_seconds();
+    if (s->show_raw_camera) {
+        still_image_ = cv::Mat();  // the mask view is no picture of the scene
+    } else {
+        still_raw_image_ = packet.raw_image;
+        still_image_ = picture;
+        still_display_ = display;
+    }
+    hand_over(std::move(packet), picture, moved, pass_start);
+}
 
+void VisionWorker::hand_over(VisionPacket packet, const cv::Mat& picture, bool moved,
+                             double pass_start) {
+    const auto s = c_.settings.get();
     // Ask whether a person is there while tracking is on and no hand is found.
     // Asleep, only about a scene that moved since the last question: a still
     // scene gives the same answer again.
@@ -259,17 +294,40 @@ void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) 
     cv::flip(rgb, rgb, 1);
 }
 
+namespace {
+
+// Motion is looked for at about 320 pixels across.
+cv::Size motion_size(cv::Size picture) {
+    const int step = std::max(1, static_cast<int>(std::lround(picture.width / 320.0)));
+    return {std::max(1, picture.width / step), std::max(1, picture.height / step)};
+}
+
+}  // namespace
+
 DisplayFrame VisionWorker::motion_picture(cv::Size display) {
-    // The equalised luma is the picture's grey; motion is looked for in it at
-    // about 320 pixels across, mirrored like the picture.
-    const int step = std::max(1, static_cast<int>(std::lround(luma_.cols / 320.0)));
-    const cv::Size size(std::max(1, luma_.cols / step), std::max(1, luma_.rows / step));
+    // The equalised luma is the picture's grey, mirrored like the picture.
+    const cv::Size size = motion_size(luma_.size());
     if (size == luma_.size()) {
         cv::flip(luma_, motion_grey_, 1);
     } else {
         cv::resize(luma_, small_luma_, size, 0, 0, cv::INTER_AREA);
         cv::flip(small_luma_, motion_grey_, 1);
     }
+    return motion_detector_for(size, display);
+}
+
+std::pair<MotionDetector::Result, DisplayFrame> VisionWorker::motion_of_camera(const cv::Mat& crop,
+                                                                               cv::Size display) {
+    // Made small before anything else is done to it.
+    const cv::Size size = motion_size(crop.size());
+    cv::resize(crop, small_colour_, size, 0, 0, cv::INTER_AREA);
+    cv::cvtColor(small_colour_, small_luma_, cv::COLOR_BGR2GRAY);
+    cv::flip(small_luma_, motion_grey_, 1);
+    const DisplayFrame frame = motion_detector_for(size, display);
+    return {motion_detector_->get_largest_motion_box(motion_grey_), frame};
+}
+
+DisplayFrame VisionWorker::motion_detector_for(cv::Size size, cv::Size display) {
     const DisplayFrame frame(size, display);
     // The detector's figures are display-frame pixels: blur 15, threshold 15,
     // regions above 1000 square pixels; at this scale they shrink with it.

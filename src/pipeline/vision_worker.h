@@ -101,6 +101,15 @@ class VisionWorker {
     // The prepared picture's grey, small, for the motion detector (into
     // `motion_grey_`), with the detector built for its scale.
     DisplayFrame motion_picture(cv::Size display);
+    // The motion in a small grey of the cut camera picture (asleep, before
+    // anything else is done to it), and the small picture's display frame.
+    std::pair<MotionDetector::Result, DisplayFrame> motion_of_camera(const cv::Mat& crop,
+                                                                     cv::Size display);
+    // The detector for motion pictures of `size`, built anew for another scale.
+    DisplayFrame motion_detector_for(cv::Size size, cv::Size display);
+    // The rest of a pass once the hands are known: the person check, the
+    // timetables, the hand-over and the pause.
+    void hand_over(VisionPacket packet, const cv::Mat& picture, bool moved, double pass_start);
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);
@@ -127,6 +136,12 @@ class VisionWorker {
     cv::Mat small_luma_;
     cv::Mat motion_grey_;
     cv::Mat sharpen_kernel_;
+    cv::Mat small_colour_;
+    // The last picture of the scene (not the mask view), for passes asleep
+    // in which nothing moved.
+    cv::Mat still_raw_image_;
+    cv::Mat still_image_;
+    cv::Size still_display_;
     bool moved_since_validation_ = true;  // the person validator's answer may be old
     std::vector<double> performance_history_;
     int slow_frames_count_ = 0;

@@ -26,18 +26,28 @@ HandModelFactory default_hand_model_factory() {
 HandTracker::HandTracker(int model_complexity, float min_detection_confidence,
                          float min_tracking_confidence, HandModelFactory factory)
     : factory_(std::move(factory)),
-      options_{1, model_complexity, min_detection_confidence, min_tracking_confidence} {
-    hands_ = factory_(options_);
-}
+      options_{1, model_complexity, min_detection_confidence, min_tracking_confidence} {}
 
 void HandTracker::set_mode(bool two_hands) {
-    HandsOptions options = options_;
-    options.max_num_hands = two_hands ? 2 : 1;
+    const int hands = two_hands ? 2 : 1;
     std::lock_guard lock(mutex_);
-    hands_.reset();  // the old model is closed before the new one is built
-    hands_ = factory_(options);
-    options_ = options;
+    if (hands != options_.max_num_hands) {
+        hands_.reset();  // the old model is closed before the new one is built
+        options_.max_num_hands = hands;
+    } else if (hands_) {
+        hands_->reset();
+    }
     smoother_.clear();
+}
+
+void HandTracker::load() {
+    std::lock_guard lock(mutex_);
+    model();
+}
+
+HandModel& HandTracker::model() {
+    if (!hands_) hands_ = factory_(options_);
+    return *hands_;
 }
 
 int HandTracker::max_num_hands() const {
@@ -47,8 +57,7 @@ int HandTracker::max_num_hands() const {
 
 HandResults HandTracker::process(const cv::Mat& rgb, const SearchArea& search) {
     std::lock_guard lock(mutex_);
-    if (!hands_) throw std::runtime_error("the hand model is not built");
-    HandResults results = hands_->process(rgb, search);
+    HandResults results = model().process(rgb, search);
     smoother_.apply(results);
     return results;
 }

@@ -29,15 +29,20 @@ HandModelFactory default_hand_model_factory();
 // The hand model with the first smoothing layer, the skeleton drawing for the
 // preview and the conversion of a hand to display-frame pixels. `process` runs
 // on the vision worker; `set_mode` may come from the user-interface thread: the
-// two never overlap.
+// two never overlap. The model is built when it is first needed (`load` or the
+// first `process`), once, and again only after the number of hands changed.
 class HandTracker {
   public:
     explicit HandTracker(int model_complexity = 1, float min_detection_confidence = 0.6f,
                          float min_tracking_confidence = 0.6f,
                          HandModelFactory factory = default_hand_model_factory());
 
-    // Rebuilds the model for at most 2 hands (or 1) and empties the history.
+    // At most 2 hands (or 1); empties the history. A model built for the other
+    // number is closed at once and its successor built when next needed.
     void set_mode(bool two_hands);
+    // Builds the model now unless it is built (to find a missing or broken
+    // model file at start); throws what the model's construction throws.
+    void load();
     // Runs the model on an RGB picture and smooths the hands it finds; new
     // hands are looked for only in the search area.
     HandResults process(const cv::Mat& rgb, const SearchArea& search = std::nullopt);
@@ -63,6 +68,8 @@ class HandTracker {
     mutable std::mutex mutex_;
     std::unique_ptr<HandModel> hands_;
     LandmarkSmoother smoother_;
+
+    HandModel& model();  // built on first use; the mutex is held
 };
 
 }  // namespace kelmtor

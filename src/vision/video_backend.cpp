@@ -1,6 +1,7 @@
 #include "vision/video_backend.h"
 
 #include <cstdlib>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
@@ -32,6 +33,10 @@ void quiet_video_libraries() {
     set_default("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0");
     set_default("GST_DEBUG", "0");
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+}
+
+void picture_work_on_calling_threads() {
+    cv::setNumThreads(1);
 }
 
 }  // namespace kelmtor

@@ -384,10 +384,48 @@ TEST(VisionWorker, SleepModeAfterTwentySecondsWithoutAHandAndAwakeOnTheFirstHand
     EXPECT_TRUE(r.desktop.awake());
     r.pass();
     EXPECT_NEAR(r.clock.sleeps().back(), 0.2, 1e-9) << "5 frames per second";
+    // A hand comes into view: the scene moves.
+    r.camera_source.picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar(200, 160, 120));
     r.script.steps = {"hand"};
     r.pass();
     EXPECT_FALSE(r.worker().sleep_mode());
     EXPECT_EQ(r.header_refreshes, 2);
+}
+
+// Asleep, a scene in which nothing moved is neither prepared nor searched
+// again: the packets carry the picture prepared last, without hands. The
+// first change of the scene is prepared and searched as before.
+TEST(VisionWorker, AsleepAStillSceneIsNotPreparedOrSearchedAgain) {
+    Rig r;
+    r.pass();
+    r.clock.advance(21.0);
+    r.pass();
+    ASSERT_TRUE(r.worker().sleep_mode());
+    // The motion detector compares with the fifth frame back: asleep, it
+    // looks at another grey picture, and the first few comparisons differ.
+    for (std::size_t i = 0; i < MotionDetector::frame_delay; ++i) r.pass();
+    const VisionPacket last = r.pass();
+    const std::size_t searched = r.script.inputs.size();
+    for (int i = 0; i < 5; ++i) {
+        const VisionPacket packet = r.pass();
+        EXPECT_EQ(packet.image.data, last.image.data) << "pass " << i;
+        EXPECT_EQ(packet.raw_image.data, last.raw_image.data);
+        ASSERT_TRUE(packet.results.has_value());
+        EXPECT_TRUE(packet.results->empty());
+        EXPECT_EQ(packet.display, last.display);
+    }
+    EXPECT_EQ(r.script.inputs.size(), searched) << "the hand model saw no still frame";
+
+    cv::Mat moved = r.camera_source.picture.clone();
+    cv::rectangle(moved, cv::Rect(200, 150, 160, 160), cv::Scalar(230, 230, 230), cv::FILLED);
+    r.camera_source.picture = moved;
+    r.script.steps = {"hand"};
+    const VisionPacket woken = r.pass();
+    EXPECT_EQ(r.script.inputs.size(), searched + 1);
+    ASSERT_TRUE(r.script.searches.back().has_value());
+    EXPECT_FALSE(r.script.searches.back()->empty()) << "searched where the scene moved";
+    EXPECT_NE(woken.image.data, last.image.data);
+    EXPECT_FALSE(r.worker().sleep_mode());
 }
 
 // Counts the pictures the person check looks at.

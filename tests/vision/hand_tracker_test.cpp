@@ -102,18 +102,46 @@ class ScriptedModel : public HandModel {
     Script& script_;
 };
 
-TEST(HandTracker, SetModeClosesTheOldModelBeforeBuildingAndForgetsHistory) {
+// The model is built on first use and once: not by the constructor, not again
+// for the same number of hands; a change of number closes the old model at
+// once and builds the new one when it is next needed.
+TEST(HandTracker, BuildsTheModelOnFirstUseAndOnlyAgainForAnotherNumberOfHands) {
     Script script;
     HandTracker tracker(1, 0.6f, 0.6f, [&](const HandsOptions& o) {
         return std::make_unique<ScriptedModel>(script, o.max_num_hands);
     });
+    tracker.set_mode(false);
+    EXPECT_TRUE(script.events.empty()) << "nothing built before it is needed";
+    script.frames.push_back(results_of({hand_at(0.3f, 0.3f)}));
+    tracker.process(cv::Mat());
+    tracker.load();
+    tracker.set_mode(false);
+    EXPECT_FALSE(tracker.has_prev_landmarks());
+    tracker.process(cv::Mat());
+    EXPECT_EQ(script.events, (std::vector<std::string>{"build 1"}));
+
     script.frames.push_back(results_of({hand_at(0.3f, 0.3f)}));
     tracker.process(cv::Mat());
     EXPECT_TRUE(tracker.has_prev_landmarks());
     tracker.set_mode(true);
     EXPECT_FALSE(tracker.has_prev_landmarks());
     EXPECT_EQ(tracker.max_num_hands(), 2);
+    EXPECT_EQ(script.events, (std::vector<std::string>{"build 1", "close"}));
+    tracker.load();
+    tracker.process(cv::Mat());
     EXPECT_EQ(script.events, (std::vector<std::string>{"build 1", "close", "build 2"}));
+}
+
+// A model that cannot be built is reported by `load` and by every later use.
+TEST(HandTracker, AFailedBuildIsThrownAndTriedAgain) {
+    int attempts = 0;
+    HandTracker tracker(1, 0.6f, 0.6f, [&](const HandsOptions&) -> std::unique_ptr<HandModel> {
+        ++attempts;
+        throw std::runtime_error("no model file");
+    });
+    EXPECT_THROW(tracker.load(), std::runtime_error);
+    EXPECT_THROW(tracker.process(cv::Mat()), std::runtime_error);
+    EXPECT_EQ(attempts, 2);
 }
 
 TEST(HandTracker, ExtractLandmarksTruncatesTowardsZero) {
