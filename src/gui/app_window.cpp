@@ -453,7 +453,9 @@ WindowId AppWindow::overlay_window() {
 }
 
 void AppWindow::set_light_swatch(const std::string& colour) {
-    light_quality_block_->setStyleSheet(QString("background: %1;").arg(colour.c_str()));
+    // A new style sheet polishes the swatch anew: only when the colour changes.
+    const QString sheet = QString("background: %1;").arg(colour.c_str());
+    if (light_quality_block_->styleSheet() != sheet) light_quality_block_->setStyleSheet(sheet);
 }
 
 RenderedFrame AppWindow::render(const FrameView& view) {

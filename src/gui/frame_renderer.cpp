@@ -383,6 +383,28 @@ const cv::Mat& FrameRenderer::background(int width, int height, const TrackpadBo
     return it->second;
 }
 
+cv::Mat FrameRenderer::scaled_region(const DisplayFrame& display, const cv::Mat& image,
+                                     cv::Rect area) {
+    // Scaled once, just the part drawn; a fresh picture to draw on. A picture
+    // that comes again (a still scene asleep) is scaled once more, the second
+    // time, and from then on copied.
+    const bool again = image.data == last_source_.data && image.size() == last_source_.size() &&
+                       image.type() == last_source_.type() && area == last_area_ &&
+                       display.display() == last_display_;
+    if (again && !still_scaled_.empty()) return still_scaled_.clone();
+    cv::Mat frame = display.region(image, area);
+    if (frame.datastart == image.datastart) frame = frame.clone();
+    if (again) {
+        still_scaled_ = frame.clone();
+    } else {
+        still_scaled_.release();
+    }
+    last_source_ = image;  // also keeps its buffer from being taken by another picture
+    last_area_ = area;
+    last_display_ = display.display();
+    return frame;
+}
+
 std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     const DisplayFrame display(r.image.size(), r.display);
     const int w = display.display().width;
@@ -391,9 +413,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     const cv::Rect area = r.region.empty() ? full : r.region & full;
     cv::Mat frame;
     if (r.show_window_flag && r.image.type() == CV_8UC3) {
-        // Scaled once, just the part drawn; a fresh picture to draw on.
-        frame = display.region(r.image, area);
-        if (frame.datastart == r.image.datastart) frame = frame.clone();
+        frame = scaled_region(display, r.image, area);
     } else if (r.show_window_flag || !r.is_focused) {
         frame = cv::Mat(area.size(), CV_8UC3, cv::Scalar::all(0));
     } else {

@@ -17,6 +17,7 @@
 
 #include "core/config_manager.h"
 #include "gestures/gesture_state_machine.h"
+#include "pipeline/display_frame.h"
 #include "pipeline/glow_signal.h"
 #include "pointer/cursor_controller.h"
 #include "vision/hand_results.h"
@@ -126,6 +127,8 @@ class FrameRenderer {
     const QFont& list_font() const { return list_font_; }
 
   private:
+    // The part `area` of the display frame, scaled from `image`, in a picture of its own.
+    cv::Mat scaled_region(const DisplayFrame& display, const cv::Mat& image, cv::Rect area);
     // The cached logo background of a frame size and trackpad.
     const cv::Mat& background(int width, int height, const TrackpadBox& bbox);
     cv::Mat build_background(int width, int height, const TrackpadBox& bbox) const;
@@ -152,6 +155,11 @@ class FrameRenderer {
     };
     std::optional<ChecklistKey> checklist_key_;
     ChecklistLayout checklist_layout_;
+    // The picture scaled last, and its scaled part once it came twice.
+    cv::Mat last_source_;
+    cv::Rect last_area_;
+    cv::Size last_display_;
+    cv::Mat still_scaled_;
 };
 
 }  // namespace kelmtor

@@ -156,6 +156,8 @@ class FrameDispatcher : public ActionHost {
     FrameTiming last_timing_;
     double last_light_check_ = 0.0;
     bool light_measured_ = false;
+    cv::Mat light_picture_;  // the picture rated last
+    cv::Size light_display_;
     int current_light_score_ = 4;
     std::array<int, 3> current_light_color_{255, 0, 0};
     std::vector<std::string> current_light_issues_;

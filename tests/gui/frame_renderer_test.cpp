@@ -227,6 +227,41 @@ TEST(FrameRenderer, ARegionIsThatPartOfTheWholeDrawing) {
     }
 }
 
+// A picture that comes again (a still scene asleep) is drawn as it was the
+// first time, whatever is drawn on it, and a new part or a new picture as a
+// fresh renderer draws it.
+TEST(FrameRenderer, APictureThatComesAgainIsDrawnAsTheFirstTime) {
+    Renderer r;
+    cv::Mat image(180, 320, CV_8UC3);
+    cv::randu(image, 0, 255);
+    cv::Mat other = image.clone();
+    cv::rectangle(other, cv::Rect(100, 50, 60, 60), cv::Scalar(255, 255, 255), cv::FILLED);
+    struct Step {
+        const cv::Mat* picture;
+        int hand_x;
+        cv::Rect region;
+    };
+    const cv::Rect trackpad(kBox.x1, kBox.y1, kBox.x2 - kBox.x1, kBox.y2 - kBox.y1);
+    for (const Step& step : {Step{&image, 250, trackpad}, Step{&image, 300, trackpad},
+                             Step{&image, 350, trackpad}, Step{&image, 400, trackpad},
+                             Step{&image, 300, cv::Rect(100, 40, 420, 250)},
+                             Step{&other, 300, cv::Rect(100, 40, 420, 250)}}) {
+        const std::optional<HandResults> hands =
+            results_of({{poses::pointing().at(step.hand_x, 150).size(60).build(), "Right"}},
+                       640, 360);
+        auto request = request_for(*step.picture, hands);
+        request.display = cv::Size(640, 360);
+        request.region = step.region;
+        const cv::Mat drawn = r.renderer.render_frame(request).first.clone();
+        Renderer fresh;
+        const cv::Mat expected = fresh.renderer.render_frame(request).first;
+        ASSERT_EQ(drawn.size(), expected.size());
+        const cv::Mat differs = drawn != expected;
+        EXPECT_EQ(cv::countNonZero(differs.reshape(1)), 0)
+            << "hand at " << step.hand_x << ", region " << step.region;
+    }
+}
+
 TEST(FrameRenderer, PersonHintLines) {
     std::string words;
     for (int i = 1; i <= 23; ++i) words += (i > 1 ? " w" : "w") + std::to_string(i);
