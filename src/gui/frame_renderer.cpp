@@ -112,18 +112,20 @@ void draw_pointer(QPainter& p, cv::Point tip) {
     p.restore();
 }
 
-// The skeleton of one hand: white bones and joints, as the tracker draws it.
-void draw_hand(QPainter& p, const HandLandmarks& hand, int width, int height) {
+// The skeleton of one hand: white bones and joints, as the tracker draws it,
+// into `image`, which is the display frame's part from `origin` on. Drawn by
+// OpenCV: the painter's stroker took milliseconds a frame for these lines.
+void draw_hand(cv::Mat& image, const HandLandmarks& hand, int width, int height, cv::Point origin) {
     const auto at = [&](int i) {
-        return QPointF(static_cast<int>(hand[i].x * static_cast<float>(width)),
-                       static_cast<int>(hand[i].y * static_cast<float>(height)));
+        return cv::Point(static_cast<int>(hand[i].x * static_cast<float>(width)),
+                         static_cast<int>(hand[i].y * static_cast<float>(height))) -
+               origin;
     };
-    p.setPen(QPen(Qt::white, 2.0, Qt::SolidLine, Qt::RoundCap));
-    for (const auto& [a, b] : HAND_CONNECTIONS) p.drawLine(at(a), at(b));
-    p.drawLine(at(1), at(5));
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::white);
-    for (int i = 0; i < 21; ++i) p.drawEllipse(at(i), 5.0, 5.0);
+    const cv::Scalar white(255, 255, 255);
+    for (const auto& [a, b] : HAND_CONNECTIONS)
+        cv::line(image, at(a), at(b), white, 2, cv::LINE_AA);
+    cv::line(image, at(1), at(5), white, 2, cv::LINE_AA);
+    for (int i = 0; i < 21; ++i) cv::circle(image, at(i), 5, white, cv::FILLED, cv::LINE_AA);
 }
 
 }  // namespace
@@ -529,17 +531,24 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
                              {30, 25, 20}, 2, 2);
             }
         }
-
-        if (r.track_flag && has_hands && r.show_skeleton_flag) {
-            // The skeleton lies above every text, and inside the trackpad region
-            // unless the window is hidden.
-            if (!r.hidden) p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
-            for (const auto& hand : r.results->multi_hand_landmarks) draw_hand(p, hand, w, h);
+    }
+    if (r.track_flag && has_hands && r.show_skeleton_flag) {
+        // The skeleton lies above every text, and inside the trackpad region
+        // unless the window is hidden.
+        const cv::Rect trackpad(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
+        const cv::Rect clip = (r.hidden ? full : trackpad) & area;
+        if (!clip.empty()) {
+            cv::Mat part = frame(clip - area.tl());
+            for (const auto& hand : r.results->multi_hand_landmarks)
+                draw_hand(part, hand, w, h, clip.tl());
         }
-        if (r.practice_pointer && !r.hidden) {
-            p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
-            draw_pointer(p, *r.practice_pointer);
-        }
+    }
+    if (r.practice_pointer && !r.hidden) {
+        QPainter p(&canvas);
+        p.translate(-area.x, -area.y);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
+        draw_pointer(p, *r.practice_pointer);
     }
     return {frame, colour};
 }
