@@ -437,12 +437,11 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         p.setLayoutDirection(Qt::LeftToRight);
         if (!r.hidden) {
             const int dx1 = b.x1 + 1, dy1 = b.y1 + 1, dx2 = b.x2 - 2, dy2 = b.y2 - 2;
-            // The trackpad frame: the outermost pixel ring of what the preview shows.
-            p.setRenderHint(QPainter::Antialiasing, false);
-            p.setPen(QPen(qcolor(colour), 1));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(QRect(QPoint(dx1, dy1), QPoint(dx2 - 1, dy2 - 1)));
-            p.setRenderHint(QPainter::Antialiasing, true);
+            // The trackpad frame: the outermost pixel ring of what the preview
+            // shows, set straight into the pixels (the painter spent more on it
+            // than on all the texts).
+            cv::rectangle(frame, cv::Point(dx1, dy1) - area.tl(), cv::Point(dx2, dy2) - area.tl(),
+                          cv::Scalar(colour[0], colour[1], colour[2]), 1, cv::LINE_8);
 
             // Inside the frame's ring: where panels may go.
             const QRect inside(QPoint(dx1 + 1, dy1 + 1), QPoint(dx2 - 1, dy2 - 1));
