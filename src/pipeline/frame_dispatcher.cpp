@@ -247,11 +247,10 @@ bool FrameDispatcher::is_hidden(bool minimized, const WindowFlags& flags) {
 void FrameDispatcher::analyse_light(const cv::Mat& raw_image, cv::Size display) {
     // The same picture again (a still scene asleep) rates the same: kept, the
     // last one also keeps its buffer from being taken by another picture.
-    if (raw_image.data == light_picture_.data && raw_image.size() == light_picture_.size() &&
-        raw_image.type() == light_picture_.type() && display == light_display_)
+    if (!raw_image.empty() && raw_image.data == light_picture_.data &&
+        raw_image.size() == light_picture_.size() && raw_image.type() == light_picture_.type() &&
+        display == light_display_)
         return;
-    light_picture_ = raw_image;
-    light_display_ = display;
     // Rated as the display frame: the sharpness the rating reads depends on
     // the picture's scale. The grey picture is scaled, not the colour one.
     cv::Mat grey = raw_image;
@@ -259,6 +258,8 @@ void FrameDispatcher::analyse_light(const cv::Mat& raw_image, cv::Size display) 
     const DisplayFrame frame(grey.size(), display);
     const LightReport report =
         light_analyzer_.analyze(frame.region(grey, cv::Rect(cv::Point(), frame.display())));
+    light_picture_ = raw_image;
+    light_display_ = display;
     current_light_score_ = report.score;
     light_measured_ = true;
     current_light_color_ = report.colour;
