@@ -12,6 +12,8 @@
 
 #include "core/paths.h"
 #include "pipeline/display_frame.h"
+#include "pipeline/vision_packet.h"
+#include "vision/hand_tracker.h"
 
 namespace kelmtor {
 namespace {
@@ -110,22 +112,6 @@ void draw_pointer(QPainter& p, cv::Point tip) {
     p.setBrush(Qt::white);
     p.drawPolygon(shape);
     p.restore();
-}
-
-// The skeleton of one hand: white bones and joints, as the tracker draws it,
-// into `image`, which is the display frame's part from `origin` on. Drawn by
-// OpenCV: the painter's stroker took milliseconds a frame for these lines.
-void draw_hand(cv::Mat& image, const HandLandmarks& hand, int width, int height, cv::Point origin) {
-    const auto at = [&](int i) {
-        return cv::Point(static_cast<int>(hand[i].x * static_cast<float>(width)),
-                         static_cast<int>(hand[i].y * static_cast<float>(height))) -
-               origin;
-    };
-    const cv::Scalar white(255, 255, 255);
-    for (const auto& [a, b] : HAND_CONNECTIONS)
-        cv::line(image, at(a), at(b), white, 2, cv::LINE_AA);
-    cv::line(image, at(1), at(5), white, 2, cv::LINE_AA);
-    for (int i = 0; i < 21; ++i) cv::circle(image, at(i), 5, white, cv::FILLED, cv::LINE_AA);
 }
 
 }  // namespace
@@ -390,8 +376,7 @@ cv::Mat FrameRenderer::scaled_region(const DisplayFrame& display, const cv::Mat&
     // Scaled once, just the part drawn; a fresh picture to draw on. A picture
     // that comes again (a still scene asleep) is scaled once more, the second
     // time, and from then on copied.
-    const bool again = image.data == last_source_.data && image.size() == last_source_.size() &&
-                       image.type() == last_source_.type() && area == last_area_ &&
+    const bool again = same_picture(image, last_source_) && area == last_area_ &&
                        display.display() == last_display_;
     if (again && !still_scaled_.empty()) return still_scaled_.clone();
     cv::Mat frame = display.region(image, area);
@@ -425,6 +410,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         get_bbox_color(r.glow, r.mediapipe_crashed, r.active_modifiers, r.is_3fp_ready,
                        r.is_focused, r.app_start_time, r.now);
     const auto& b = r.bbox;
+    const cv::Rect trackpad(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
     const bool has_hands = r.results && !r.results->empty();
 
     QImage canvas = wrap(frame);
@@ -534,19 +520,20 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     if (r.track_flag && has_hands && r.show_skeleton_flag) {
         // The skeleton lies above every text, and inside the trackpad region
         // unless the window is hidden.
-        const cv::Rect trackpad(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
+        // Drawn by OpenCV, anti-aliased: the painter's stroker took
+        // milliseconds a frame for these lines.
         const cv::Rect clip = (r.hidden ? full : trackpad) & area;
         if (!clip.empty()) {
             cv::Mat part = frame(clip - area.tl());
             for (const auto& hand : r.results->multi_hand_landmarks)
-                draw_hand(part, hand, w, h, clip.tl());
+                HandTracker::draw_landmarks(part, hand, {w, h}, clip.tl(), cv::LINE_AA);
         }
     }
     if (r.practice_pointer && !r.hidden) {
         QPainter p(&canvas);
         p.translate(-area.x, -area.y);
         p.setRenderHint(QPainter::Antialiasing, true);
-        p.setClipRect(QRect(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1));
+        p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
         draw_pointer(p, *r.practice_pointer);
     }
     return {frame, colour};

@@ -247,10 +247,7 @@ bool FrameDispatcher::is_hidden(bool minimized, const WindowFlags& flags) {
 void FrameDispatcher::analyse_light(const cv::Mat& raw_image, cv::Size display) {
     // The same picture again (a still scene asleep) rates the same: kept, the
     // last one also keeps its buffer from being taken by another picture.
-    if (!raw_image.empty() && raw_image.data == light_picture_.data &&
-        raw_image.size() == light_picture_.size() && raw_image.type() == light_picture_.type() &&
-        display == light_display_)
-        return;
+    if (same_picture(raw_image, light_picture_) && display == light_display_) return;
     // Rated as the display frame: the sharpness the rating reads depends on
     // the picture's scale. The grey picture is scaled, not the colour one.
     cv::Mat grey = raw_image;

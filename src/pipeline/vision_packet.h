@@ -28,6 +28,13 @@ struct VisionPacket {
     FrameTimes times;
 };
 
+// The same picture (one buffer, as a still scene asleep hands it over again),
+// not merely an equal one. Whoever compares with an earlier picture keeps it,
+// so that no other picture can take its buffer.
+inline bool same_picture(const cv::Mat& a, const cv::Mat& b) {
+    return !a.empty() && a.data == b.data && a.size() == b.size() && a.type() == b.type();
+}
+
 // The one-slot hand-over from the vision worker to the dispatcher: a newer
 // packet replaces one that was not taken, so the dispatcher always sees the
 // newest frame and slow drawing drops frames instead of adding latency.

@@ -136,7 +136,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
             packet.image = still_image_;
             packet.results = HandResults{};
             packet.times.prepared = packet.times.tracked = stamps_.monotonic_seconds();
-            hand_over(std::move(packet), still_image_, false, pass_start);
+            hand_over(std::move(packet), *s, still_image_, false, pass_start);
             return;
         }
     }
@@ -221,18 +221,17 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         still_image_ = picture;
         still_display_ = display;
     }
-    hand_over(std::move(packet), picture, moved, pass_start);
+    hand_over(std::move(packet), *s, picture, moved, pass_start);
 }
 
-void VisionWorker::hand_over(VisionPacket packet, const cv::Mat& picture, bool moved,
-                             double pass_start) {
-    const auto s = c_.settings.get();
+void VisionWorker::hand_over(VisionPacket packet, const VisionSettings& s, const cv::Mat& picture,
+                             bool moved, double pass_start) {
     // Ask whether a person is there while tracking is on and no hand is found.
     // Asleep, only about a scene that moved since the last question: a still
     // scene gives the same answer again.
     const bool has_hands = packet.results && !packet.results->empty();
     moved_since_validation_ = moved_since_validation_ || moved;
-    if (s->track_flag && !has_hands && c_.person_validator &&
+    if (s.track_flag && !has_hands && c_.person_validator &&
         (!sleep_mode_ || moved_since_validation_) && c_.person_validator->takes_requests()) {
         moved_since_validation_ = moved;
         // The camera-order frame (sharpened when blurry).

@@ -109,7 +109,8 @@ class VisionWorker {
     DisplayFrame motion_detector_for(cv::Size size, cv::Size display);
     // The rest of a pass once the hands are known: the person check, the
     // timetables, the hand-over and the pause.
-    void hand_over(VisionPacket packet, const cv::Mat& picture, bool moved, double pass_start);
+    void hand_over(VisionPacket packet, const VisionSettings& s, const cv::Mat& picture, bool moved,
+                   double pass_start);
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);

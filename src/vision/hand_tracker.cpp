@@ -78,16 +78,17 @@ bool HandTracker::has_prev_landmarks() const {
     return !smoother_.prev_landmarks().empty();
 }
 
-void HandTracker::draw_landmarks(cv::Mat& image, const HandLandmarks& hand) {
-    const int w = image.cols;
-    const int h = image.rows;
+void HandTracker::draw_landmarks(cv::Mat& image, const HandLandmarks& hand, cv::Size frame,
+                                 cv::Point origin, int line_type) {
     const auto at = [&](int i) {
-        return cv::Point(static_cast<int>(hand[i].x * w), static_cast<int>(hand[i].y * h));
+        return cv::Point(static_cast<int>(hand[i].x * static_cast<float>(frame.width)),
+                         static_cast<int>(hand[i].y * static_cast<float>(frame.height))) -
+               origin;
     };
     const cv::Scalar white(255, 255, 255);
-    for (const auto& [a, b] : HAND_CONNECTIONS) cv::line(image, at(a), at(b), white, 2, cv::LINE_8);
-    cv::line(image, at(1), at(5), white, 2, cv::LINE_8);
-    for (int i = 0; i < 21; ++i) cv::circle(image, at(i), 5, white, cv::FILLED, cv::LINE_8);
+    for (const auto& [a, b] : HAND_CONNECTIONS) cv::line(image, at(a), at(b), white, 2, line_type);
+    cv::line(image, at(1), at(5), white, 2, line_type);
+    for (int i = 0; i < 21; ++i) cv::circle(image, at(i), 5, white, cv::FILLED, line_type);
 }
 
 LandmarkMap HandTracker::extract_landmarks(const HandLandmarks& hand, int width, int height) {

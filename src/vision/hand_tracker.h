@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "vision/hand_results.h"
 #include "vision/hands_model.h"
@@ -54,7 +55,13 @@ class HandTracker {
     LandmarkSmoother::History prev_landmarks() const;
     float alpha() const { return LandmarkSmoother::kAlpha; }
 
-    static void draw_landmarks(cv::Mat& image, const HandLandmarks& hand);
+    static void draw_landmarks(cv::Mat& image, const HandLandmarks& hand) {
+        draw_landmarks(image, hand, image.size(), cv::Point(), cv::LINE_8);
+    }
+    // The same into `image` that holds the part of a `frame`-sized picture
+    // from `origin` on (drawing outside it is cut off), with OpenCV's `line_type`.
+    static void draw_landmarks(cv::Mat& image, const HandLandmarks& hand, cv::Size frame,
+                               cv::Point origin, int line_type);
     static LandmarkMap extract_landmarks(const HandLandmarks& hand, int width, int height);
 
     int model_complexity() const { return options_.model_complexity; }
