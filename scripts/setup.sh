@@ -14,6 +14,8 @@ APT_PACKAGES=(
   clang libclang-rt-14-dev
   # camera and image processing (only the OpenCV modules the program uses)
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
+  # video files: FFmpeg's libraries, read and converted by the program itself
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
   libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev libxi-dev
   # the windows: Qt 6 Widgets, the monospaced font they draw text with (its family

@@ -96,7 +96,10 @@ void VisionWorker::run_pass() {
             c_.clock.sleep_for(0.1);
             return;
         }
-        auto [ok, frame] = c_.camera.read_frame();
+        // Only the crop is ever looked at; a file source converts no more of its frames.
+        const auto s = c_.settings.get();
+        auto [ok, frame] =
+            c_.camera.read_frame(cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h));
         if (!ok || frame.empty()) {
             c_.clock.sleep_for(0.01);
             return;

@@ -59,12 +59,13 @@ bool CameraManager::read_direct(cv::Mat& frame) {
     return cap_ && cap_->read(frame) && !frame.empty();
 }
 
-std::pair<bool, cv::Mat> CameraManager::read_frame() {
+std::pair<bool, cv::Mat> CameraManager::read_frame(const cv::Rect& region) {
     cv::Mat frame;
     bool ok = false;
     {
         std::lock_guard lock(device_mutex_);
         try {
+            if (cap_) cap_->look_only_at(region);
             ok = cap_ && cap_->read(frame) && !frame.empty();
         } catch (...) {
             ok = false;

@@ -31,7 +31,9 @@ class CameraManager {
 
     bool is_opened() const;
     // (success, frame); counts failures and reconnects after 30 in a row.
-    std::pair<bool, cv::Mat> read_frame();
+    // Only `region` of the frame is looked at (empty: all of it); outside it
+    // the frame may be black.
+    std::pair<bool, cv::Mat> read_frame(const cv::Rect& region = {});
     // Reads straight from the device (the start-up's check of the fallback channel).
     bool read_direct(cv::Mat& frame);
     void change_channel(int new_channel);

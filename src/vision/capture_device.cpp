@@ -3,9 +3,47 @@
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <optional>
+
+#ifndef _WIN32
+#include "vision/video_decoder.h"
+#endif
 
 namespace kelmtor {
 namespace {
+
+#ifdef _WIN32
+// The frames of a video file or a numbered picture sequence through OpenCV,
+// converted whole.
+class FileFrames {
+  public:
+    explicit FileFrames(const std::string& file) {
+        if (file.find('%') != std::string::npos) {
+            capture_.open(file, cv::CAP_IMAGES);
+        } else {
+            capture_.open(file);
+        }
+    }
+    bool is_open() const { return capture_.isOpened(); }
+    double fps() const { return capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0; }
+    bool grab() { return capture_.grab(); }
+    bool retrieve(cv::Mat& frame, const cv::Rect&) {
+        cv::Mat fresh;  // never into a picture a reader may still hold
+        if (!capture_.retrieve(fresh) || fresh.empty()) return false;
+        frame = fresh;
+        return true;
+    }
+    bool rewind() {
+        capture_.set(cv::CAP_PROP_POS_FRAMES, 0);  // some readers say no and still go back
+        return true;
+    }
+
+  private:
+    cv::VideoCapture capture_;
+};
+#else
+using FileFrames = VideoDecoder;
+#endif
 
 class WebcamDevice final : public CaptureDevice {
   public:
@@ -57,17 +95,14 @@ class PictureDevice final : public CaptureDevice {
 class VideoFileDevice final : public CaptureDevice {
   public:
     VideoFileDevice(const std::string& file, Clock& clock) : clock_(clock) {
-        if (file.find('%') != std::string::npos) {
-            capture_.open(file, cv::CAP_IMAGES);
-        } else {
-            capture_.open(file);
-        }
-        const double fps = capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0;
+        frames_.emplace(file);
+        if (!frames_->is_open()) frames_.reset();
+        const double fps = frames_ ? frames_->fps() : 0.0;
         interval_ = fps > 1.0 && fps < 240.0 ? 1.0 / fps : 1.0 / 30.0;
     }
-    bool is_opened() const override { return capture_.isOpened(); }
+    bool is_opened() const override { return frames_.has_value(); }
     bool read(cv::Mat& frame) override {
-        if (!capture_.isOpened()) return false;
+        if (!frames_) return false;
         const double now = clock_.monotonic_seconds();
         if (!started_) {
             start_ = now;
@@ -88,9 +123,12 @@ class VideoFileDevice final : public CaptureDevice {
             if (!step(nullptr)) return false;
         }
         ++next_;
-        return step(&frame);
+        if (!step(&picture_)) return false;
+        frame = picture_;  // the next read writes into it again once the reader let it go
+        return true;
     }
-    void release() override { capture_.release(); }
+    void look_only_at(const cv::Rect& region) override { region_ = region; }
+    void release() override { frames_.reset(); }
 
   private:
     long max_skip() const { return std::lround(1.0 / interval_); }
@@ -98,14 +136,16 @@ class VideoFileDevice final : public CaptureDevice {
     // `frame` when given, otherwise passed over.
     bool step(cv::Mat* frame) {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            if (capture_.grab()) return !frame || (capture_.retrieve(*frame) && !frame->empty());
-            capture_.set(cv::CAP_PROP_POS_FRAMES, 0);
+            if (frames_->grab()) return !frame || frames_->retrieve(*frame, region_);
+            if (!frames_->rewind()) return false;
         }
         return false;
     }
 
     Clock& clock_;
-    cv::VideoCapture capture_;
+    std::optional<FileFrames> frames_;
+    cv::Rect region_;
+    cv::Mat picture_;
     double interval_ = 1.0 / 30.0;
     bool started_ = false;
     double start_ = 0.0;

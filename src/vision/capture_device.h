@@ -23,6 +23,10 @@ class CaptureDevice {
     virtual bool is_opened() const = 0;
     // Reads the next frame (BGR); false when none came.
     virtual bool read(cv::Mat& frame) = 0;
+    // Only this part of the frames read from now on is looked at (an empty
+    // region: all of them). A device may leave the rest of a frame black when
+    // that saves it work.
+    virtual void look_only_at(const cv::Rect& region) { (void)region; }
     virtual void release() = 0;
 };
 
@@ -30,7 +34,8 @@ class CaptureDevice {
 using CaptureFactory = std::function<std::unique_ptr<CaptureDevice>(const CameraSource& source,
                                                                     int width, int height)>;
 
-// Webcams through OpenCV's default backend; video files through OpenCV too.
+// Webcams through OpenCV's default backend; video files through FFmpeg's
+// libraries (OpenCV's reader on Windows).
 CaptureFactory opencv_capture_factory(Clock& clock = system_clock());
 
 }  // namespace kelmtor

@@ -5,6 +5,10 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
+#ifndef _WIN32
+#include "vision/video_decoder.h"
+#endif
+
 namespace kelmtor {
 namespace {
 
@@ -33,6 +37,9 @@ void quiet_video_libraries() {
     set_default("OPENCV_VIDEOIO_PRIORITY_GSTREAMER", "0");
     set_default("GST_DEBUG", "0");
     cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+#ifndef _WIN32
+    quiet_video_decoder();
+#endif
 }
 
 void picture_work_on_calling_threads() {

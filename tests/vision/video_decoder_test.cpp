@@ -1,0 +1,103 @@
+#include "vision/video_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <opencv2/videoio.hpp>
+
+#include "support/temp_dir.h"
+
+namespace kelmtor {
+namespace {
+
+std::string clip(const std::string& name) {
+    return std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/" + name;
+}
+
+int differing_pixels(const cv::Mat& a, const cv::Mat& b) {
+    if (a.size() != b.size() || a.type() != b.type()) return -1;
+    cv::Mat diff;
+    cv::absdiff(a, b, diff);
+    return cv::countNonZero(diff.reshape(1));
+}
+
+// Every frame equals the one OpenCV's FFmpeg reader gives, whole or in part;
+// around a part the rest of the picture stays black, whichever part the frame
+// before asked for.
+TEST(VideoDecoder, FramesEqualOpenCvsReaderWholeAndInPart) {
+    for (const std::string name : {"tfjs_asl_hand.25fps.mp4", "mps_open_palm_640x360.mp4"}) {
+        SCOPED_TRACE(name);
+        cv::VideoCapture reference(clip(name), cv::CAP_FFMPEG);
+        VideoDecoder decoder(clip(name));
+        ASSERT_TRUE(reference.isOpened());
+        ASSERT_TRUE(decoder.is_open());
+        EXPECT_DOUBLE_EQ(decoder.fps(), reference.get(cv::CAP_PROP_FPS));
+        const cv::Size size = decoder.frame_size();
+        EXPECT_EQ(size, cv::Size(static_cast<int>(reference.get(cv::CAP_PROP_FRAME_WIDTH)),
+                                 static_cast<int>(reference.get(cv::CAP_PROP_FRAME_HEIGHT))));
+        const cv::Rect parts[] = {{},
+                                  {0, size.height / 3, size.width, size.height / 3},
+                                  {5, 7, size.width / 2, size.height / 2 + 1},
+                                  {size.width - 40, size.height - 30, 100, 100}};
+        cv::Mat expected;
+        cv::Mat frame;
+        int frames = 0;
+        while (reference.read(expected)) {
+            ASSERT_TRUE(decoder.grab()) << "frame " << frames;
+            const cv::Rect part = parts[frames % 4];
+            ASSERT_TRUE(decoder.retrieve(frame, part));
+            // The part as asked equals the reference; a few pixels around it
+            // may be converted too, and all beyond them is black.
+            const cv::Rect whole(cv::Point(), size);
+            const cv::Rect inside = part.empty() ? whole : part & whole;
+            const cv::Rect around =
+                cv::Rect(inside.x - 4, inside.y - 4, inside.width + 8, inside.height + 8) & whole;
+            ASSERT_EQ(differing_pixels(frame(inside), expected(inside)), 0)
+                << "frame " << frames << ", part " << part;
+            cv::Mat beyond = frame.clone();
+            beyond(around).setTo(cv::Scalar::all(0));
+            ASSERT_EQ(cv::countNonZero(beyond.reshape(1)), 0) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_FALSE(decoder.grab()) << "as many frames as the file has: " << frames;
+
+        ASSERT_TRUE(decoder.rewind());
+        ASSERT_TRUE(decoder.grab());
+        ASSERT_TRUE(decoder.retrieve(frame));
+        reference.set(cv::CAP_PROP_POS_FRAMES, 0);
+        ASSERT_TRUE(reference.read(expected));
+        EXPECT_EQ(differing_pixels(frame, expected), 0) << "after the end, the first frame again";
+    }
+}
+
+// A picture someone still holds is never written over by the next frame.
+TEST(VideoDecoder, APictureStillHeldIsNotReused) {
+    VideoDecoder decoder(clip("mps_open_palm_640x360.mp4"));
+    cv::Mat frame;
+    ASSERT_TRUE(decoder.grab() && decoder.retrieve(frame));
+    const cv::Mat held = frame;
+    const cv::Mat copy = frame.clone();
+    for (int i = 0; i < 10; ++i) ASSERT_TRUE(decoder.grab());
+    ASSERT_TRUE(decoder.retrieve(frame));
+    EXPECT_NE(frame.data, held.data);
+    EXPECT_EQ(differing_pixels(held, copy), 0);
+    EXPECT_GT(differing_pixels(frame, copy), 0) << "the clip moves";
+}
+
+TEST(VideoDecoder, WhatIsNoVideoDoesNotOpen) {
+    test::TempDir dir;
+    const std::string text = (dir / "notes.txt").string();
+    std::ofstream(text) << "no footage in here\n";
+    const std::string empty = (dir / "empty.mp4").string();
+    std::ofstream(empty).flush();
+    for (const std::string& file : {text, empty, (dir / "missing.mp4").string()}) {
+        VideoDecoder decoder(file);
+        EXPECT_FALSE(decoder.is_open()) << file;
+        cv::Mat frame;
+        EXPECT_FALSE(decoder.grab());
+        EXPECT_FALSE(decoder.retrieve(frame));
+    }
+}
+
+}  // namespace
+}  // namespace kelmtor
