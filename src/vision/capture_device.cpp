@@ -5,45 +5,10 @@
 #include <opencv2/videoio.hpp>
 #include <optional>
 
-#ifndef _WIN32
-#include "vision/video_decoder.h"
-#endif
+#include "vision/video_frames.h"
 
 namespace kelmtor {
 namespace {
-
-#ifdef _WIN32
-// The frames of a video file or a numbered picture sequence through OpenCV,
-// converted whole.
-class FileFrames {
-  public:
-    explicit FileFrames(const std::string& file) {
-        if (file.find('%') != std::string::npos) {
-            capture_.open(file, cv::CAP_IMAGES);
-        } else {
-            capture_.open(file);
-        }
-    }
-    bool is_open() const { return capture_.isOpened(); }
-    double fps() const { return capture_.isOpened() ? capture_.get(cv::CAP_PROP_FPS) : 0.0; }
-    bool grab() { return capture_.grab(); }
-    bool retrieve(cv::Mat& frame, const cv::Rect&) {
-        cv::Mat fresh;  // never into a picture a reader may still hold
-        if (!capture_.retrieve(fresh) || fresh.empty()) return false;
-        frame = fresh;
-        return true;
-    }
-    bool rewind() {
-        capture_.set(cv::CAP_PROP_POS_FRAMES, 0);  // some readers say no and still go back
-        return true;
-    }
-
-  private:
-    cv::VideoCapture capture_;
-};
-#else
-using FileFrames = VideoDecoder;
-#endif
 
 class WebcamDevice final : public CaptureDevice {
   public:
@@ -143,7 +108,7 @@ class VideoFileDevice final : public CaptureDevice {
     }
 
     Clock& clock_;
-    std::optional<FileFrames> frames_;
+    std::optional<VideoFrames> frames_;
     cv::Rect region_;
     cv::Mat picture_;
     double interval_ = 1.0 / 30.0;

@@ -1,26 +1,13 @@
 #include "vision/footage_reader.h"
 
-#include <cstdint>
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
-#include <string_view>
-
-#include "vision/video_backend.h"
 
 namespace kelmtor {
 namespace {
 
 bool is_picture(const std::string& file) {
     return cv::haveImageReader(file);
-}
-
-// FFmpeg plays any text file as a video of its characters ("ansi"): no footage.
-bool is_text(const cv::VideoCapture& video) {
-    const auto code = static_cast<std::uint32_t>(video.get(cv::CAP_PROP_FOURCC));
-    const char fourcc[4] = {static_cast<char>(code & 0xff), static_cast<char>((code >> 8) & 0xff),
-                            static_cast<char>((code >> 16) & 0xff),
-                            static_cast<char>((code >> 24) & 0xff)};
-    return std::string_view(fourcc, 4) == "ansi";
 }
 
 }  // namespace
@@ -34,11 +21,11 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
             throw FootageError("no such file: " + file);
     }
     if (files_.size() == 1 && !is_picture(files_[0])) {
-        if (!video_.open(files_[0], video_file_backend()) || !video_.isOpened() || is_text(video_))
-            throw FootageError("not a video or a picture: " + files_[0]);
-        const double fps = video_.get(cv::CAP_PROP_FPS);
+        video_.emplace(files_[0]);
+        if (!video_->is_open()) throw FootageError("not a video or a picture: " + files_[0]);
+        const double fps = video_->fps();
         if (fps > 1.0 && fps < 240.0) fps_ = fps;
-        if (!video_.read(first_) || first_.empty()) throw FootageError("no frames in " + files_[0]);
+        if (!read_video(first_)) throw FootageError("no frames in " + files_[0]);
         current_ = files_[0];
         return;
     }
@@ -50,19 +37,20 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
 void FootageReader::restart() {
     ended_ = false;
     next_picture_ = 0;
-    if (video_.isOpened()) {
-        video_.release();
-        video_.open(files_[0], video_file_backend());
-    }
+    if (video_ && !video_->rewind()) video_.emplace(files_[0]);
+}
+
+bool FootageReader::read_video(cv::Mat& bgr) {
+    return video_->grab() && video_->retrieve(bgr) && !bgr.empty();
 }
 
 bool FootageReader::next(cv::Mat& bgr) {
     if (ended_) return false;
-    if (video_.isOpened()) {
+    if (video_) {
         if (!first_.empty()) {
             bgr = first_;
             first_.release();
-        } else if (!video_.read(bgr) || bgr.empty()) {
+        } else if (!read_video(bgr)) {
             ended_ = true;
             return false;
         }

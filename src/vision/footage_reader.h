@@ -2,10 +2,12 @@
 
 #include <memory>
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "vision/video_frames.h"
 
 namespace kelmtor {
 
@@ -30,15 +32,17 @@ class FootageReader {
     // Starts the footage again from its first frame.
     void restart();
     double fps() const { return fps_; }
-    bool is_video() const { return video_.isOpened(); }
+    bool is_video() const { return video_.has_value(); }
     long frames_read() const { return frames_read_; }
     bool ended() const { return ended_; }
     // The file the last frame came from (the video, or the picture).
     const std::string& current_file() const { return current_; }
 
   private:
+    bool read_video(cv::Mat& bgr);
+
     std::vector<std::string> files_;
-    cv::VideoCapture video_;
+    std::optional<VideoFrames> video_;
     std::size_t next_picture_ = 0;
     double fps_ = 30.0;
     long frames_read_ = 0;

@@ -195,7 +195,9 @@ bool VideoDecoder::retrieve(cv::Mat& bgr, cv::Rect region) {
         const int turn = s.rotation == 90    ? cv::ROTATE_90_CLOCKWISE
                          : s.rotation == 180 ? cv::ROTATE_180
                                              : cv::ROTATE_90_COUNTERCLOCKWISE;
-        cv::rotate(upright, bgr, turn);
+        cv::Mat turned;  // never into a picture someone may still hold
+        cv::rotate(upright, turned, turn);
+        bgr = turned;
         return true;
     }
     cv::Rect area = region.empty() ? whole : (region & whole);

@@ -7,11 +7,58 @@
 
 #include "support/temp_dir.h"
 
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/display.h>
+}
+
 namespace kelmtor {
 namespace {
 
 std::string clip(const std::string& name) {
     return std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/" + name;
+}
+
+// A copy of `from` whose container says to show it turned by `degrees`
+// (counter-clockwise, as phones store it), the frames themselves untouched.
+bool copy_turned(const std::string& from, const std::string& to, double degrees) {
+    AVFormatContext* in = nullptr;
+    if (avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0) return false;
+    AVFormatContext* out = nullptr;
+    bool ok = avformat_find_stream_info(in, nullptr) >= 0 &&
+              avformat_alloc_output_context2(&out, nullptr, nullptr, to.c_str()) >= 0;
+    int video = -1;
+    for (unsigned i = 0; ok && i < in->nb_streams; ++i) {
+        if (in->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+        AVStream* stream = avformat_new_stream(out, nullptr);
+        ok = stream && avcodec_parameters_copy(stream->codecpar, in->streams[i]->codecpar) >= 0;
+        if (!ok) break;
+        stream->codecpar->codec_tag = 0;
+        stream->time_base = in->streams[i]->time_base;
+        auto* matrix = reinterpret_cast<int32_t*>(
+            av_stream_new_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+        ok = matrix != nullptr;
+        if (ok) av_display_rotation_set(matrix, degrees);
+        video = static_cast<int>(i);
+        break;
+    }
+    ok = ok && video >= 0 && avio_open(&out->pb, to.c_str(), AVIO_FLAG_WRITE) >= 0 &&
+         avformat_write_header(out, nullptr) >= 0;
+    AVPacket* packet = av_packet_alloc();
+    while (ok && av_read_frame(in, packet) >= 0) {
+        if (packet->stream_index == video) {
+            av_packet_rescale_ts(packet, in->streams[video]->time_base, out->streams[0]->time_base);
+            packet->stream_index = 0;
+            ok = av_interleaved_write_frame(out, packet) >= 0;
+        }
+        av_packet_unref(packet);
+    }
+    ok = ok && av_write_trailer(out) >= 0;
+    av_packet_free(&packet);
+    if (out && out->pb) avio_closep(&out->pb);
+    avformat_free_context(out);
+    avformat_close_input(&in);
+    return ok;
 }
 
 int differing_pixels(const cv::Mat& a, const cv::Mat& b) {
@@ -67,6 +114,39 @@ TEST(VideoDecoder, FramesEqualOpenCvsReaderWholeAndInPart) {
         reference.set(cv::CAP_PROP_POS_FRAMES, 0);
         ASSERT_TRUE(reference.read(expected));
         EXPECT_EQ(differing_pixels(frame, expected), 0) << "after the end, the first frame again";
+    }
+}
+
+// A phone's upright video is stored on its side with a turn in the
+// container: it plays turned as players show it, clockwise for a clockwise
+// turn (OpenCV 4.6's reader turns a quarter turn the other way).
+TEST(VideoDecoder, AVideoStoredTurnedPlaysAsPlayersShowIt) {
+    test::TempDir dir;
+    const struct {
+        double degrees;  // clockwise
+        int turn;
+        cv::Size shown;
+    } cases[] = {{90.0, cv::ROTATE_90_CLOCKWISE, {360, 640}},
+                 {-90.0, cv::ROTATE_90_COUNTERCLOCKWISE, {360, 640}},
+                 {180.0, cv::ROTATE_180, {640, 360}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        const std::string turned = (dir / "turned.mp4").string();
+        ASSERT_TRUE(copy_turned(clip("mps_open_palm_640x360.mp4"), turned, c.degrees));
+        VideoDecoder stored(clip("mps_open_palm_640x360.mp4"));
+        VideoDecoder decoder(turned);
+        ASSERT_TRUE(decoder.is_open());
+        EXPECT_EQ(decoder.frame_size(), c.shown);
+        cv::Mat original;
+        cv::Mat expected;
+        cv::Mat frame;
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(stored.grab() && stored.retrieve(original));
+            cv::rotate(original, expected, c.turn);
+            ASSERT_TRUE(decoder.grab());
+            ASSERT_TRUE(decoder.retrieve(frame, cv::Rect(0, 100, 360, 200)));
+            ASSERT_EQ(differing_pixels(frame, expected), 0) << "frame " << i;
+        }
     }
 }
 
