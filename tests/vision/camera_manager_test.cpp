@@ -1,4 +1,5 @@
 #include "vision/camera_manager.h"
+#include "vision/footage_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,37 @@ TEST(CameraManager, AVideoFilePlaysAtItsOwnRateAndLoops) {
     EXPECT_EQ(frames, 400) << "325 frames, then from the start again";
     EXPECT_NEAR(clock.monotonic_seconds() - start, 400 / 25.0, 0.1);
 }
+
+#ifndef _WIN32
+// The worker says which part of the frame it looks at: a video file converts
+// that part as it would convert the whole frame and leaves the rest black.
+TEST(CameraManager, AVideoFileConvertsOnlyThePartLookedAt) {
+    test::FakeClock clock;
+    const std::string file =
+        std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/mps_open_palm_640x360.mp4";
+    FootageReader whole({file});
+    CameraManager camera({0, file}, 640, 480, ".", opencv_capture_factory(clock), clock,
+                         [](const std::string&) {});
+    ASSERT_TRUE(camera.is_working);  // the opening read took frame 0, whole
+    cv::Mat expected;
+    ASSERT_TRUE(whole.next(expected));
+    const cv::Rect part(101, 51, 300, 151);
+    const cv::Rect around(part.x - 4, part.y - 4, part.width + 8, part.height + 8);
+    for (int i = 1; i <= 3; ++i) {
+        clock.advance(1.0 / 25.0);
+        ASSERT_TRUE(whole.next(expected));
+        auto [ok, frame] = camera.read_frame(part);
+        ASSERT_TRUE(ok);
+        ASSERT_EQ(frame.size(), cv::Size(640, 360));
+        cv::Mat diff;
+        cv::absdiff(frame(part), expected(part), diff);
+        EXPECT_EQ(cv::countNonZero(diff.reshape(1)), 0) << "frame " << i;
+        cv::Mat beyond = frame.clone();
+        beyond(around).setTo(cv::Scalar::all(0));
+        EXPECT_EQ(cv::countNonZero(beyond.reshape(1)), 0) << "frame " << i;
+    }
+}
+#endif
 
 // A still picture plays as a still camera; a numbered picture sequence plays
 // in order and starts again at its end.
