@@ -12,7 +12,6 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 #include <string>
 #include <vector>
 
@@ -200,9 +199,7 @@ int main(int argc, char** argv) {
         };
         if (o.video && o.files.size() == 1 && !cv::haveImageReader(o.files[0])) {
             kelmtor::FootageReader footage({o.files[0]});
-            cv::VideoCapture probe(o.files[0], kelmtor::video_file_backend());
-            const long expected = static_cast<long>(probe.get(cv::CAP_PROP_FRAME_COUNT));
-            probe.release();
+            const long expected = footage.frame_count();
             cv::Mat bgr, rgb;
             for (int frame = 0; footage.next(bgr); ++frame) {
                 cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);

@@ -96,7 +96,9 @@ void VisionWorker::run_pass() {
             c_.clock.sleep_for(0.1);
             return;
         }
-        // Only the crop is ever looked at; a file source converts no more of its frames.
+        // Only the crop is ever looked at; a file source converts no more of
+        // its frames. The pass keeps these settings, so the crop it takes is
+        // the part that was converted.
         const auto s = c_.settings.get();
         auto [ok, frame] =
             c_.camera.read_frame(cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h));
@@ -105,7 +107,7 @@ void VisionWorker::run_pass() {
             return;
         }
         frames_read_.fetch_add(1, std::memory_order_relaxed);
-        process_frame(frame, pass_start, stamps_.monotonic_seconds());
+        process_frame(frame, *s, pass_start, stamps_.monotonic_seconds());
     } catch (...) {
         const double now = c_.clock.wall_seconds();
         if (now - last_vision_error_time_ > 1.0) {
@@ -116,12 +118,12 @@ void VisionWorker::run_pass() {
     }
 }
 
-void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start, double captured) {
-    const auto s = c_.settings.get();
+void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettings& s,
+                                 double pass_start, double captured) {
     // Crop to the screen's aspect; the display size (the crop's without one).
-    const cv::Rect crop = crop_of(*s, camera_frame.size());
+    const cv::Rect crop = crop_of(s, camera_frame.size());
     const cv::Size display =
-        s->disp_w > 0 && s->disp_h > 0 ? cv::Size(s->disp_w, s->disp_h) : crop.size();
+        s.disp_w > 0 && s.disp_h > 0 ? cv::Size(s.disp_w, s.disp_h) : crop.size();
 
     VisionPacket packet;
     packet.times.captured = captured;
@@ -131,7 +133,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     // picture; while nothing moves, the picture prepared last still shows
     // the scene and no hand can have come, so neither is done again.
     std::optional<std::pair<MotionDetector::Result, DisplayFrame>> asleep_motion;
-    if (sleep_mode_ && !s->show_raw_camera) {
+    if (sleep_mode_ && !s.show_raw_camera) {
         asleep_motion.emplace(motion_of_camera(camera_frame(crop), display));
         const auto& motion = asleep_motion->first;
         if (motion.mask && !motion.box && !still_image_.empty() && still_display_ == display) {
@@ -139,14 +141,14 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
             packet.image = still_image_;
             packet.results = HandResults{};
             packet.times.prepared = packet.times.tracked = stamps_.monotonic_seconds();
-            hand_over(std::move(packet), *s, still_image_, false, pass_start);
+            hand_over(std::move(packet), s, still_image_, false, pass_start);
             return;
         }
     }
 
     prepare(camera_frame(crop), display, packet.raw_image);
     const DisplayFrame frame(packet.raw_image.size(), display);
-    const auto& issues = s->current_light_issues;
+    const auto& issues = s.current_light_issues;
     if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
         // The kernel is the same mirrored and works on each colour alone, so
         // sharpening the mirrored RGB picture equals mirroring the sharpened one.
@@ -172,7 +174,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         MotionDetector::Result motion;
         if (asleep_motion) {
             motion = std::move(asleep_motion->first);
-        } else if (!tracker->has_prev_landmarks() || s->show_raw_camera) {
+        } else if (!tracker->has_prev_landmarks() || s.show_raw_camera) {
             motion = motion_detector_->get_largest_motion_box(motion_grey_);
         } else {
             motion_detector_->remember(motion_grey_);
@@ -197,7 +199,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
         }
         packet.results = tracker->process(packet.image, search);
         crash_logged_ = false;
-        if (s->show_raw_camera) {
+        if (s.show_raw_camera) {
             // A buffer of its own: the raw picture (which the light analysis
             // rates) may share the camera picture's.
             // The mask is the small picture's; shown at the picture's size, in
@@ -217,14 +219,14 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, double pass_start,
     }
 
     packet.times.tracked = stamps_.monotonic_seconds();
-    if (s->show_raw_camera) {
+    if (s.show_raw_camera) {
         still_image_ = cv::Mat();  // the mask view is no picture of the scene
     } else {
         still_raw_image_ = packet.raw_image;
         still_image_ = picture;
         still_display_ = display;
     }
-    hand_over(std::move(packet), *s, picture, moved, pass_start);
+    hand_over(std::move(packet), s, picture, moved, pass_start);
 }
 
 void VisionWorker::hand_over(VisionPacket packet, const VisionSettings& s, const cv::Mat& picture,

@@ -93,7 +93,8 @@ class VisionWorker {
     static HandResults camera_to_display(HandResults hands, cv::Size frame, cv::Rect crop);
 
   private:
-    void process_frame(const cv::Mat& frame, double pass_start, double captured);
+    void process_frame(const cv::Mat& frame, const VisionSettings& s, double pass_start,
+                       double captured);
     // The cut camera picture that stands for the display frame: luma
     // equalised, mirrored, RGB, into `rgb` (a new picture); scaled down to
     // `display` when that is smaller, never up.

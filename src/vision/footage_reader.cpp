@@ -21,7 +21,7 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
             throw FootageError("no such file: " + file);
     }
     if (files_.size() == 1 && !is_picture(files_[0])) {
-        video_.emplace(files_[0]);
+        video_.emplace(files_[0], fps_);
         if (!video_->is_open()) throw FootageError("not a video or a picture: " + files_[0]);
         const double fps = video_->fps();
         if (fps > 1.0 && fps < 240.0) fps_ = fps;
@@ -37,7 +37,7 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
 void FootageReader::restart() {
     ended_ = false;
     next_picture_ = 0;
-    if (video_ && !video_->rewind()) video_.emplace(files_[0]);
+    if (video_ && !video_->rewind()) video_.emplace(files_[0], fps_);
 }
 
 bool FootageReader::read_video(cv::Mat& bgr) {

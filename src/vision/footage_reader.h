@@ -34,6 +34,8 @@ class FootageReader {
     double fps() const { return fps_; }
     bool is_video() const { return video_.has_value(); }
     long frames_read() const { return frames_read_; }
+    // The number of frames a video states; 0 when it states none or is pictures.
+    long frame_count() const { return video_ ? video_->frame_count() : 0; }
     bool ended() const { return ended_; }
     // The file the last frame came from (the video, or the picture).
     const std::string& current_file() const { return current_; }

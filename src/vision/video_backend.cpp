@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <opencv2/core/utility.hpp>
 #include <opencv2/core/utils/logger.hpp>
-#include <opencv2/videoio.hpp>
 
 #ifndef _WIN32
 #include "vision/video_decoder.h"
@@ -22,14 +21,6 @@ void set_default(const char* name, const char* value) {
 }
 
 }  // namespace
-
-int video_file_backend() {
-#ifdef _WIN32
-    return cv::CAP_ANY;  // OpenCV's own Motion-JPEG reader, and whatever else it has
-#else
-    return cv::CAP_FFMPEG;
-#endif
-}
 
 void quiet_video_libraries() {
     set_default("OPENCV_LOG_LEVEL", "SILENT");

@@ -28,6 +28,7 @@ struct VideoDecoder::State {
     cv::Rect last_region;  // the part of the picture written last time
     const uchar* last_picture = nullptr;
     cv::Mat scratch;  // the converter's rows
+    cv::Mat upright;  // a turned video's frame as stored
 
     ~State() {
         sws_freeContext(convert);
@@ -37,10 +38,11 @@ struct VideoDecoder::State {
         avformat_close_input(&format);
     }
 
-    bool open(const std::string& file) {
-        // A numbered picture sequence plays at 30 frames a second.
+    bool open(const std::string& file, double sequence_fps) {
         AVDictionary* options = nullptr;
-        if (file.find('%') != std::string::npos) av_dict_set(&options, "framerate", "30", 0);
+        if (file.find('%') != std::string::npos) {
+            av_dict_set(&options, "framerate", std::to_string(sequence_fps).c_str(), 0);
+        }
         const int opened = avformat_open_input(&format, file.c_str(), nullptr, &options);
         av_dict_free(&options);
         if (opened < 0) return false;
@@ -52,8 +54,13 @@ struct VideoDecoder::State {
         codec = avcodec_alloc_context3(decoder);
         if (!codec || avcodec_parameters_to_context(codec, format->streams[stream]->codecpar) < 0)
             return false;
-        codec->thread_count = 1;
+        // One thread costs the least; frames larger than full HD (a phone's
+        // 4K clip) would not keep up with the clock on one.
+        codec->thread_count = codec->width * codec->height > 1920 * 1080 ? 0 : 1;
         if (avcodec_open2(codec, decoder, nullptr) < 0) return false;
+        for (unsigned i = 0; i < format->nb_streams; ++i) {
+            if (static_cast<int>(i) != stream) format->streams[i]->discard = AVDISCARD_ALL;
+        }
         packet = av_packet_alloc();
         frame = av_frame_alloc();
         if (!packet || !frame) return false;
@@ -69,6 +76,10 @@ struct VideoDecoder::State {
 
     bool grab() {
         have_frame = false;
+        // A damaged frame is passed over, as players do; so many in a row
+        // that nothing plays ends the footage.
+        constexpr int kMostDamagedInARow = 30;
+        int damaged = 0;
         for (;;) {
             const int got = avcodec_receive_frame(codec, frame);
             if (got == 0) {
@@ -76,9 +87,13 @@ struct VideoDecoder::State {
                 if (have_frame) return true;
                 continue;
             }
-            if (got != AVERROR(EAGAIN) || draining) return false;
-            const int read = av_read_frame(format, packet);
-            if (read < 0) {
+            if (got == AVERROR_EOF) return false;
+            if (got != AVERROR(EAGAIN)) {
+                if (++damaged > kMostDamagedInARow) return false;
+                continue;
+            }
+            if (draining) return false;
+            if (av_read_frame(format, packet) < 0) {
                 // The end: what the decoder still holds comes out after an empty packet.
                 draining = true;
                 if (avcodec_send_packet(codec, nullptr) < 0) return false;
@@ -86,13 +101,12 @@ struct VideoDecoder::State {
             }
             if (packet->stream_index == stream) {
                 const int sent = avcodec_send_packet(codec, packet);
-                av_packet_unref(packet);
-                // A damaged packet is passed over, as players do.
-                if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA)
+                if (sent < 0 && sent != AVERROR(EAGAIN) && ++damaged > kMostDamagedInARow) {
+                    av_packet_unref(packet);
                     return false;
-            } else {
-                av_packet_unref(packet);
+                }
             }
+            av_packet_unref(packet);
         }
     }
 
@@ -146,10 +160,68 @@ struct VideoDecoder::State {
         cv::Mat(area.height, area.width, CV_8UC3, scratch.data, stride).copyTo(bgr(area));
         return true;
     }
+
+    // The frame as stored, into `picture`: all of it, or `region` (widened to
+    // whole chroma samples) with the rest black. `picture` is reused when it
+    // has the size and nobody else holds it.
+    bool convert_part(cv::Mat& picture, cv::Rect region) {
+        const cv::Rect whole(0, 0, frame->width, frame->height);
+        cv::Rect area = region & whole;
+        if (area.empty() || !exact_in_part()) area = whole;
+        if (area != whole) {
+            const AVPixFmtDescriptor* desc =
+                av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+            // Whole chroma samples, an even number of them across and down.
+            const auto widen = [](int& start, int& length, int step, int limit) {
+                const int end = std::min(limit, (start + length + step - 1) / step * step);
+                if (end % step != 0) {
+                    start = 0;  // this way the whole frame
+                    length = limit;
+                    return;
+                }
+                start = start / step * step;
+                length = end - start;
+            };
+            widen(area.x, area.width, 2 << desc->log2_chroma_w, frame->width);
+            widen(area.y, area.height, 2 << desc->log2_chroma_h, frame->height);
+        }
+        const bool reusable = picture.rows == frame->height && picture.cols == frame->width &&
+                              picture.type() == CV_8UC3 && picture.isContinuous() &&
+                              picture.u != nullptr && picture.u->refcount == 1;
+        if (!reusable) {
+            picture = cv::Mat(frame->height, frame->width, CV_8UC3, cv::Scalar::all(0));
+        } else if (area != whole && (area != last_region || picture.data != last_picture)) {
+            picture.setTo(cv::Scalar::all(0));
+        }
+        last_region = area;
+        last_picture = picture.data;
+        return convert_area(picture, area);
+    }
+
+    // Whether the converter gives a part of this frame the very pixels it
+    // gives that part of the whole frame: only on its direct paths, which
+    // take planar YUV with chroma on even rows and columns, and RGB.
+    bool exact_in_part() const {
+        switch (static_cast<AVPixelFormat>(frame->format)) {
+            case AV_PIX_FMT_YUV420P:
+            case AV_PIX_FMT_YUVJ420P:
+            case AV_PIX_FMT_YUV422P:
+            case AV_PIX_FMT_YUVJ422P:
+                return frame->width % 2 == 0 && frame->height % 2 == 0;
+            case AV_PIX_FMT_YUV444P:
+            case AV_PIX_FMT_YUVJ444P:
+            case AV_PIX_FMT_RGB24:
+            case AV_PIX_FMT_BGR24:
+                return true;
+            default:
+                return false;
+        }
+    }
 };
 
-VideoDecoder::VideoDecoder(const std::string& file) : state_(std::make_unique<State>()) {
-    if (!state_->open(file)) state_.reset();
+VideoDecoder::VideoDecoder(const std::string& file, double sequence_fps)
+    : state_(std::make_unique<State>()) {
+    if (!state_->open(file, sequence_fps > 0.0 ? sequence_fps : 30.0)) state_.reset();
 }
 
 VideoDecoder::~VideoDecoder() = default;
@@ -180,54 +252,34 @@ bool VideoDecoder::rewind() {
     return state_ && state_->rewind();
 }
 
+long VideoDecoder::frame_count() const {
+    return state_ ? static_cast<long>(state_->format->streams[state_->stream]->nb_frames) : 0;
+}
+
 bool VideoDecoder::retrieve(cv::Mat& bgr, cv::Rect region) {
     if (!state_ || !state_->have_frame) return false;
     State& s = *state_;
-    const AVFrame& f = *s.frame;
-    const cv::Rect whole(0, 0, f.width, f.height);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
-    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_BITSTREAM))) {
-        region = {};  // no plain planes to start inside
+    const int w = s.frame->width;
+    const int h = s.frame->height;
+    if (s.rotation == 0) return s.convert_part(bgr, region);
+    // The part as stored: the shown part turned back.
+    const cv::Size shown = s.rotation == 180 ? cv::Size(w, h) : cv::Size(h, w);
+    const cv::Rect r = region & cv::Rect(cv::Point(), shown);
+    cv::Rect stored;
+    if (!r.empty()) {
+        stored = s.rotation == 90 ? cv::Rect(r.y, h - r.x - r.width, r.height, r.width)
+                 : s.rotation == 180
+                     ? cv::Rect(w - r.x - r.width, h - r.y - r.height, r.width, r.height)
+                     : cv::Rect(w - r.y - r.height, r.x, r.height, r.width);
     }
-    if (s.rotation != 0) {
-        cv::Mat upright(f.height, f.width, CV_8UC3);
-        if (!s.convert_area(upright, whole)) return false;
-        const int turn = s.rotation == 90    ? cv::ROTATE_90_CLOCKWISE
-                         : s.rotation == 180 ? cv::ROTATE_180
-                                             : cv::ROTATE_90_COUNTERCLOCKWISE;
-        cv::Mat turned;  // never into a picture someone may still hold
-        cv::rotate(upright, turned, turn);
-        bgr = turned;
-        return true;
-    }
-    cv::Rect area = region.empty() ? whole : (region & whole);
-    if (area.empty()) area = whole;
-    if (area != whole) {
-        // Whole chroma samples, an even number of them across and down: the
-        // converter takes another, smoothing path for anything else.
-        const int across = 2 << desc->log2_chroma_w;
-        const int down = 2 << desc->log2_chroma_h;
-        const auto widen = [](int& start, int& length, int step, int limit) {
-            const int end = std::min(limit, (start + length + step - 1) / step * step);
-            start = start / step * step;
-            length = end - start;
-            return end % step == 0;
-        };
-        if (!widen(area.x, area.width, across, f.width) ||
-            !widen(area.y, area.height, down, f.height)) {
-            area = whole;
-        }
-    }
-    const bool reusable = bgr.rows == f.height && bgr.cols == f.width && bgr.type() == CV_8UC3 &&
-                          bgr.isContinuous() && bgr.u != nullptr && bgr.u->refcount == 1;
-    if (!reusable) {
-        bgr = cv::Mat(f.height, f.width, CV_8UC3, cv::Scalar::all(0));  // a new picture
-    } else if (area != whole && (area != s.last_region || bgr.data != s.last_picture)) {
-        bgr.setTo(cv::Scalar::all(0));
-    }
-    s.last_region = area;
-    s.last_picture = bgr.data;
-    return s.convert_area(bgr, area);
+    if (!s.convert_part(s.upright, stored)) return false;
+    const int turn = s.rotation == 90    ? cv::ROTATE_90_CLOCKWISE
+                     : s.rotation == 180 ? cv::ROTATE_180
+                                         : cv::ROTATE_90_COUNTERCLOCKWISE;
+    cv::Mat turned;  // never into a picture someone may still hold
+    cv::rotate(s.upright, turned, turn);
+    bgr = turned;
+    return true;
 }
 
 void quiet_video_decoder() {

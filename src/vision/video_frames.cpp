@@ -29,7 +29,7 @@ bool is_text(const cv::VideoCapture& video) {
 
 }  // namespace
 
-VideoFrames::VideoFrames(const std::string& file) : capture_(std::make_unique<Capture>()) {
+VideoFrames::VideoFrames(const std::string& file, double) : capture_(std::make_unique<Capture>()) {
     if (file.find('%') != std::string::npos) {
         capture_->video.open(file, cv::CAP_IMAGES);
     } else {
@@ -46,6 +46,10 @@ bool VideoFrames::is_open() const {
 
 double VideoFrames::fps() const {
     return is_open() ? capture_->video.get(cv::CAP_PROP_FPS) : 0.0;
+}
+
+long VideoFrames::frame_count() const {
+    return is_open() ? static_cast<long>(capture_->video.get(cv::CAP_PROP_FRAME_COUNT)) : 0;
 }
 
 bool VideoFrames::grab() {
@@ -66,8 +70,8 @@ bool VideoFrames::rewind() {
 
 #else
 
-VideoFrames::VideoFrames(const std::string& file)
-    : decoder_(std::make_unique<VideoDecoder>(file)) {}
+VideoFrames::VideoFrames(const std::string& file, double sequence_fps)
+    : decoder_(std::make_unique<VideoDecoder>(file, sequence_fps)) {}
 
 VideoFrames::~VideoFrames() = default;
 
@@ -77,6 +81,10 @@ bool VideoFrames::is_open() const {
 
 double VideoFrames::fps() const {
     return decoder_->fps();
+}
+
+long VideoFrames::frame_count() const {
+    return decoder_->frame_count();
 }
 
 bool VideoFrames::grab() {

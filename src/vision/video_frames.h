@@ -14,7 +14,9 @@ class VideoDecoder;
 // OpenCV's reader on Windows (whole frames).
 class VideoFrames {
   public:
-    explicit VideoFrames(const std::string& file);
+    // A numbered picture sequence plays at `sequence_fps` (on Windows at
+    // OpenCV's rate for it).
+    explicit VideoFrames(const std::string& file, double sequence_fps = 30.0);
     ~VideoFrames();
     VideoFrames(const VideoFrames&) = delete;
     VideoFrames& operator=(const VideoFrames&) = delete;
@@ -23,6 +25,8 @@ class VideoFrames {
     bool is_open() const;
     // Frames a second as the file states them; 0 when it states none.
     double fps() const;
+    // The number of frames the file states; 0 when it states none.
+    long frame_count() const;
     // Decodes the next frame; false at the end.
     bool grab();
     // The frame grabbed last as BGR; with a region, the rest may be black.

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <atomic>
 #include <chrono>
 #include <deque>
@@ -25,11 +27,15 @@ class Hardware30 : public HardwareInfo {
     std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
 };
 
-// A camera that shows one picture, and can make each read take time.
+// A camera that shows one picture, and can make each read take time. Like a
+// video file, it may leave black what it was told nobody looks at.
 struct StillCamera {
     cv::Mat picture;
     double read_takes = 0.0;
     FakeClock* clock = nullptr;
+    bool black_beyond_the_part = false;
+    cv::Rect part;                     // what the worker said it looks at
+    std::function<void()> while_read;  // something that happens during a read
     CaptureFactory factory() {
         return [this](const CameraSource&, int, int) -> std::unique_ptr<CaptureDevice> {
             return std::make_unique<Device>(*this);
@@ -40,9 +46,16 @@ struct StillCamera {
         bool is_opened() const override { return true; }
         bool read(cv::Mat& frame) override {
             if (cam.clock && cam.read_takes > 0) cam.clock->advance(cam.read_takes);
+            if (cam.while_read) cam.while_read();
             frame = cam.picture.clone();
+            if (cam.black_beyond_the_part && !cam.part.empty()) {
+                cv::Mat black(frame.size(), frame.type(), cv::Scalar::all(0));
+                frame(cam.part).copyTo(black(cam.part));
+                frame = black;
+            }
             return true;
         }
+        void look_only_at(const cv::Rect& region) override { cam.part = region; }
         void release() override {}
         StillCamera& cam;
     };
@@ -182,6 +195,38 @@ TEST(VisionWorker, CropsScalesMirrorsAndEqualises) {
     const cv::Vec3b right_edge = p.image.at<cv::Vec3b>(90, 315);
     EXPECT_GT(right_edge[2], 100) << "the blue strip is on the right after mirroring (RGB order)";
     EXPECT_LT(right_edge[0], 60);
+}
+
+// A video file converts only the crop the worker asks for; the pass crops
+// exactly that part, even when the crop changes while the frame is read.
+TEST(VisionWorker, APassCropsThePartItAskedTheCameraFor) {
+    Rig r;
+    r.camera_source.picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar(90, 120, 150));
+    r.camera_source.black_beyond_the_part = true;
+    const auto black_pixels = [](const cv::Mat& rgb) {
+        cv::Mat grey;
+        cv::cvtColor(rgb, grey, cv::COLOR_RGB2GRAY);
+        return cv::countNonZero(grey < 10);
+    };
+    VisionPacket p = r.pass();
+    EXPECT_EQ(r.camera_source.part, cv::Rect(0, 60, 640, 360));
+    EXPECT_EQ(black_pixels(p.raw_image), 0);
+
+    bool changed = false;
+    r.camera_source.while_read = [&] {
+        if (changed) return;
+        changed = true;  // a new window size, say, while the frame is on its way
+        r.settings.update([](VisionSettings& s) {
+            s.crop_y = 0;
+            s.crop_h = 480;
+        });
+    };
+    p = r.pass();
+    EXPECT_EQ(black_pixels(p.raw_image), 0) << "no part that was never converted";
+    p = r.pass();
+    EXPECT_EQ(r.camera_source.part, cv::Rect(0, 0, 640, 480))
+        << "the next pass asks for the new crop";
+    EXPECT_EQ(black_pixels(p.raw_image), 0);
 }
 
 // Hands found in the whole camera frame land where a pass shows them: a spot

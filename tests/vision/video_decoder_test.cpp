@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 #include "support/temp_dir.h"
@@ -19,8 +22,8 @@ std::string clip(const std::string& name) {
     return std::string(KELMTOR_TESTDATA_DIR) + "/hands/video/" + name;
 }
 
-// A copy of `from` whose container says to show it turned by `degrees`
-// (counter-clockwise, as phones store it), the frames themselves untouched.
+// A copy of `from` whose container says to show it turned clockwise by
+// `degrees`, as phones store an upright video, the frames themselves untouched.
 bool copy_turned(const std::string& from, const std::string& to, double degrees) {
     AVFormatContext* in = nullptr;
     if (avformat_open_input(&in, from.c_str(), nullptr, nullptr) < 0) return false;
@@ -144,8 +147,82 @@ TEST(VideoDecoder, AVideoStoredTurnedPlaysAsPlayersShowIt) {
             ASSERT_TRUE(stored.grab() && stored.retrieve(original));
             cv::rotate(original, expected, c.turn);
             ASSERT_TRUE(decoder.grab());
-            ASSERT_TRUE(decoder.retrieve(frame, cv::Rect(0, 100, 360, 200)));
-            ASSERT_EQ(differing_pixels(frame, expected), 0) << "frame " << i;
+            const cv::Rect part(0, 100, 360, 200);
+            ASSERT_TRUE(decoder.retrieve(frame, part));
+            ASSERT_EQ(frame.size(), expected.size());
+            ASSERT_EQ(differing_pixels(frame(part), expected(part)), 0) << "frame " << i;
+            cv::Mat beyond = frame.clone();
+            beyond(cv::Rect(0, 96, 360, 208)).setTo(cv::Scalar::all(0));
+            EXPECT_EQ(cv::countNonZero(beyond.reshape(1)), 0) << "only the part is converted";
+        }
+    }
+}
+
+// Whatever the footage, a part has the pixels the whole frame has there:
+// odd sizes, chroma subsampled or not, 8 or 10 bits, pictures in sequence.
+TEST(VideoDecoder, APartHasTheWholeFramesPixelsInAnyFootage) {
+    test::TempDir dir;
+    cv::Mat scene(363, 643, CV_8UC3);
+    for (int y = 0; y < scene.rows; ++y) {
+        for (int x = 0; x < scene.cols; ++x) {
+            scene.at<cv::Vec3b>(y, x) =
+                cv::Vec3b(static_cast<uchar>(x * 7 + y), static_cast<uchar>(x * 3 - y * 5),
+                          static_cast<uchar>((x ^ y) * 2));
+        }
+    }
+    const auto sequence = [&](const std::string& name, cv::Size size) {
+        for (int i = 0; i < 2; ++i) {
+            char file[32];
+            std::snprintf(file, sizeof file, name.c_str(), i);
+            cv::imwrite((dir / file).string(), scene(cv::Rect(cv::Point(i, i), size)));
+        }
+        return (dir / name).string();
+    };
+    // Four frames of 10-bit 4:2:0, written out by hand.
+    const std::string ten_bits = (dir / "ten_bits.y4m").string();
+    {
+        std::ofstream out(ten_bits, std::ios::binary);
+        out << "YUV4MPEG2 W66 H50 F30:1 Ip A1:1 C420p10 XYSCSS=420P10\n";
+        for (int f = 0; f < 4; ++f) {
+            out << "FRAME\n";
+            const auto plane = [&](int w, int h, int shift) {
+                for (int y = 0; y < h; ++y) {
+                    for (int x = 0; x < w; ++x) {
+                        const auto v =
+                            static_cast<std::uint16_t>(64 + ((x * 13 + y * 7 + shift + f) % 876));
+                        out.put(static_cast<char>(v & 0xff)).put(static_cast<char>(v >> 8));
+                    }
+                }
+            };
+            plane(66, 50, 0);
+            plane(33, 25, 300);
+            plane(33, 25, 600);
+        }
+    }
+    const std::string files[] = {
+        sequence("odd_%03d.jpg", {641, 361}),   // 4:2:0, odd height
+        sequence("even_%03d.jpg", {640, 360}),  // 4:2:0
+        sequence("odd_%03d.png", {641, 361}),   // RGB
+        ten_bits,
+        clip("mps_open_palm_640x360.mp4"),
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file);
+        VideoDecoder whole(file);
+        VideoDecoder part_only(file);
+        ASSERT_TRUE(whole.is_open());
+        ASSERT_TRUE(part_only.is_open());
+        const cv::Size size = whole.frame_size();
+        const cv::Rect parts[] = {
+            {3, 5, size.width / 2 + 1, size.height / 3 + 1},
+            {size.width / 2 + 1, size.height / 2 + 1, size.width, size.height}};
+        cv::Mat expected;
+        cv::Mat frame;
+        for (int i = 0; i < 2; ++i) {
+            ASSERT_TRUE(whole.grab() && whole.retrieve(expected)) << "frame " << i;
+            ASSERT_TRUE(part_only.grab() && part_only.retrieve(frame, parts[i])) << "frame " << i;
+            const cv::Rect inside = parts[i] & cv::Rect(cv::Point(), size);
+            ASSERT_EQ(differing_pixels(frame(inside), expected(inside)), 0) << "frame " << i;
         }
     }
 }
