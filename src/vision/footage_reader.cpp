@@ -37,6 +37,7 @@ FootageReader::FootageReader(std::vector<std::string> files, double picture_fps)
 void FootageReader::restart() {
     ended_ = false;
     next_picture_ = 0;
+    first_.release();  // the first frame comes again from the video itself
     if (video_ && !video_->rewind()) video_.emplace(files_[0], fps_);
 }
 
