@@ -1,16 +1,10 @@
 #include "vision/video_frames.h"
 
-#ifdef _WIN32
 #include <cstdint>
 #include <opencv2/videoio.hpp>
 #include <string_view>
-#else
-#include "vision/video_decoder.h"
-#endif
 
 namespace kelmtor {
-
-#ifdef _WIN32
 
 struct VideoFrames::Capture {
     cv::VideoCapture video;
@@ -56,7 +50,7 @@ bool VideoFrames::grab() {
     return capture_->video.grab();
 }
 
-bool VideoFrames::retrieve(cv::Mat& bgr, const cv::Rect&) {
+bool VideoFrames::retrieve(cv::Mat& bgr, cv::Rect) {
     cv::Mat fresh;
     if (!capture_->video.retrieve(fresh) || fresh.empty()) return false;
     bgr = fresh;
@@ -67,38 +61,5 @@ bool VideoFrames::rewind() {
     capture_->video.set(cv::CAP_PROP_POS_FRAMES, 0);  // some readers say no and still go back
     return true;
 }
-
-#else
-
-VideoFrames::VideoFrames(const std::string& file, double sequence_fps)
-    : decoder_(std::make_unique<VideoDecoder>(file, sequence_fps)) {}
-
-VideoFrames::~VideoFrames() = default;
-
-bool VideoFrames::is_open() const {
-    return decoder_->is_open();
-}
-
-double VideoFrames::fps() const {
-    return decoder_->fps();
-}
-
-long VideoFrames::frame_count() const {
-    return decoder_->frame_count();
-}
-
-bool VideoFrames::grab() {
-    return decoder_->grab();
-}
-
-bool VideoFrames::retrieve(cv::Mat& bgr, const cv::Rect& region) {
-    return decoder_->retrieve(bgr, region);
-}
-
-bool VideoFrames::rewind() {
-    return decoder_->rewind();
-}
-
-#endif
 
 }  // namespace kelmtor

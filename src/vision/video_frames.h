@@ -4,44 +4,42 @@
 #include <opencv2/core.hpp>
 #include <string>
 
+#ifndef _WIN32
+#include "vision/video_decoder.h"
+#endif
+
 namespace kelmtor {
 
-class VideoDecoder;
-
+#ifdef _WIN32
 // The frames of a video file or of a numbered picture sequence such as
-// "f_%03d.png", one after the other: through FFmpeg's libraries on Linux
-// (only the part of a frame asked for is converted to colour), through
-// OpenCV's reader on Windows (whole frames).
+// "f_%03d.png", one after the other, through OpenCV's reader (there is no
+// FFmpeg in the Windows build): the same calls as the decoder Linux uses,
+// with whole frames always.
 class VideoFrames {
   public:
-    // A numbered picture sequence plays at `sequence_fps` (on Windows at
-    // OpenCV's rate for it).
+    // The sequence rate is OpenCV's own for a picture sequence.
     explicit VideoFrames(const std::string& file, double sequence_fps = 30.0);
     ~VideoFrames();
     VideoFrames(const VideoFrames&) = delete;
     VideoFrames& operator=(const VideoFrames&) = delete;
 
-    // Whether the file holds a playable video (a text file does not).
     bool is_open() const;
-    // Frames a second as the file states them; 0 when it states none.
     double fps() const;
-    // The number of frames the file states; 0 when it states none.
     long frame_count() const;
-    // Decodes the next frame; false at the end.
     bool grab();
-    // The frame grabbed last as BGR; with a region, the rest may be black.
-    // Never written into a picture someone else still holds.
-    bool retrieve(cv::Mat& bgr, const cv::Rect& region = {});
-    // Back to the first frame.
+    // The whole frame, whatever the region; never into a picture someone
+    // else still holds.
+    bool retrieve(cv::Mat& bgr, cv::Rect region = {});
     bool rewind();
 
   private:
-#ifdef _WIN32
     struct Capture;
     std::unique_ptr<Capture> capture_;
-#else
-    std::unique_ptr<VideoDecoder> decoder_;
-#endif
 };
+#else
+// The frames of a video file or of a numbered picture sequence: FFmpeg's
+// libraries, converting only the part of a frame asked for.
+using VideoFrames = VideoDecoder;
+#endif
 
 }  // namespace kelmtor
