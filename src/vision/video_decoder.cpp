@@ -21,6 +21,8 @@ struct VideoDecoder::State {
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
     SwsContext* convert = nullptr;
+    cv::Size convert_size;  // what `convert` was made for
+    AVPixelFormat convert_format = AV_PIX_FMT_NONE;
     int stream = -1;
     int rotation = 0;  // clockwise degrees the frames are turned by to be shown
     bool draining = false;
@@ -127,9 +129,16 @@ struct VideoDecoder::State {
     // area of `bgr`, which has the frame's size.
     bool convert_area(cv::Mat& bgr, cv::Rect area) {
         const auto format_of_frame = static_cast<AVPixelFormat>(frame->format);
-        convert = sws_getCachedContext(convert, area.width, area.height, format_of_frame,
-                                       area.width, area.height, AV_PIX_FMT_BGR24, SWS_BICUBIC,
-                                       nullptr, nullptr, nullptr);
+        // Made again only for another size or format: even a cached look-up
+        // compares enough to cost a noticeable part of a conversion.
+        if (!convert || convert_size != area.size() || convert_format != format_of_frame) {
+            sws_freeContext(convert);
+            convert =
+                sws_getContext(area.width, area.height, format_of_frame, area.width, area.height,
+                               AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr);
+            convert_size = area.size();
+            convert_format = format_of_frame;
+        }
         if (!convert) return false;
         const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format_of_frame);
         const uint8_t* source[4] = {frame->data[0], frame->data[1], frame->data[2], frame->data[3]};
