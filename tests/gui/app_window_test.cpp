@@ -88,6 +88,20 @@ struct Desk {
         XSync(x.dpy(), False);
     }
     std::pair<int, int> pointer() { return x.pointer(); }
+    // The deepest window that takes the pointer at (px, py), the pointer moved
+    // there (input shapes count: a window without one is passed through).
+    Window under_pointer(int px, int py) {
+        XTestFakeMotionEvent(x.dpy(), -1, px + 1, py, 0);
+        XTestFakeMotionEvent(x.dpy(), -1, px, py, 0);
+        XSync(x.dpy(), False);
+        Window at = x.root(), root_return = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        while (XQueryPointer(x.dpy(), at, &root_return, &child, &rx, &ry, &wx, &wy, &mask) &&
+               child != None)
+            at = child;
+        return at;
+    }
     bool no_key_down() {
         char keys[32];
         XQueryKeymap(x.dpy(), keys);
@@ -367,6 +381,12 @@ TEST(AppWindow, WithoutACompositorMWithdrawsTheWindow) {
         << "click-through without a compositor\n"
         << app.output();
     EXPECT_TRUE(desk.viewable(w));
+    // The window manager's frame follows the window's input shape a moment
+    // later: click once the pointer falls through to the window below.
+    EXPECT_TRUE(desk.wait([&] {
+        return desk.under_pointer(home[0] + 300, home[1] + 200) == below.id();
+    })) << "under the pointer: "
+        << desk.under_pointer(home[0] + 300, home[1] + 200);
     desk.x.events.clear();
     desk.click(home[0] + 300, home[1] + 200);
     EXPECT_TRUE(desk.wait([&] { return !below.received(ButtonPress).empty(); }));
