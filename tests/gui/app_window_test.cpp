@@ -319,6 +319,8 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
         << desk.opacity(w).value_or(-1) << "\n"
         << app.output();
     EXPECT_EQ(desk.input_rectangles(w), 0) << "the mouse passes through";
+    EXPECT_TRUE(desk.wait([&] { return desk.under_pointer(607 + 300, 592 + 200) == below.id(); }))
+        << "the window manager's frame passes it through too";
     desk.x.events.clear();
     desk.click(607 + 300, 592 + 200);
     EXPECT_TRUE(desk.wait([&] { return !below.received(ButtonPress).empty(); }))
