@@ -3,9 +3,6 @@
 // primary one first, monitors that come and go, and where a window lies.
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with it
 
-#include <chrono>
-#include <thread>
-
 #include "platform/x11/x11_desktop.h"
 #include "support/private_display.h"
 
@@ -31,17 +28,6 @@ class X11Monitors : public ::testing::Test {
         for (const auto& m : desktop->monitors()) out.push_back(m.area);
         return out;
     }
-    // The backend moves the pointer on a connection of its own, which the
-    // server may read after this one: wait (up to two seconds) for it.
-    bool pointer_reaches(std::pair<int, int> where) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (server.pointer() != where) {
-            if (std::chrono::steady_clock::now() >= end) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
-
     PrivateDisplay server{3200, 1080};
     std::unique_ptr<X11Desktop> desktop;
 };
@@ -92,8 +78,7 @@ TEST_F(X11Monitors, AWindowsPlaceAndThePointerOnTheSecondMonitor) {
     EXPECT_EQ(desktop->window_rect(w), std::nullopt) << "a window that has gone";
 
     ASSERT_TRUE(desktop->set_cursor_pos(3199, 1023));
-    EXPECT_TRUE(pointer_reaches({3199, 1023}))
-        << "at " << server.pointer().first << ", " << server.pointer().second;
+    EXPECT_EQ(server.pointer_once_at({3199, 1023}), (std::pair{3199, 1023}));
 }
 
 }  // namespace

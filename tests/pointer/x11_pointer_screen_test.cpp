@@ -74,10 +74,7 @@ class X11PointerScreen : public ::testing::Test {
                                .screen_y = screen.y,
                                .box_w = kBox.x2 - kBox.x1,
                                .box_h = kBox.y2 - kBox.y1});
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-        while (server.pointer() != expected && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return server.pointer();
+        return server.pointer_once_at(expected);
     }
     // The region's top-left and bottom-right corners take the pointer there.
     void expect_corners(const Corners& expected) {

@@ -99,6 +99,15 @@ class PrivateDisplay {
         XQueryPointer(dpy_, DefaultRootWindow(dpy_), &root, &child, &rx, &ry, &wx, &wy, &mask);
         return {rx, ry};
     }
+    // Where the pointer is once it has reached `expected`, or after two
+    // seconds: a program moves it on a connection of its own, which the
+    // server may read after this one.
+    std::pair<int, int> pointer_once_at(std::pair<int, int> expected) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (pointer() != expected && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pointer();
+    }
 
   private:
     TempDir dir_;
