@@ -15,28 +15,16 @@ CACHE=$WIN64_CACHE
 SOURCES=$ROOT/.cache/win64-src
 mkdir -p "$CACHE" "$SOURCES"
 SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
-source "$ROOT/scripts/windows/apt-sources.sh"
+source "$ROOT/scripts/apt-sources.sh"
 
 # Debian's source packages come from apt's source index; a fresh machine has
 # none: the source entries of the archives it installs from go in first.
+ensure_source_index libpng1.6 || exit 1
 source_version() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }' || true; }
-has_source_index() { [ -n "$(source_version libpng1.6)" ]; }
-if ! has_source_index; then
-  add_deb_src_entries || true
-  has_source_index || { echo "win64: apt finds no source packages (see above)" >&2; exit 1; }
-fi
 
 JPEG_VERSION=$(installed_version libjpeg62-turbo-dev)
 PNG_SOURCE_VERSION=$(source_version libpng1.6)
 IMAGE_PREFIX=$CACHE/image-libs
-
-# Debian's source packages: apt verifies them against the signed source index
-# (refreshed once when it lacks the version).
-source_package() {  # source_package NAME VERSION DIR
-  [ -d "$3" ] && return 0
-  apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || $SUDO apt-get update -qq
-  (cd "$SOURCES" && apt-get source --download-only -qq "$1=$2" && dpkg-source -x "$1_${2#*:}.dsc" "$3")
-}
 
 command -v ninja >/dev/null && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
   $SUDO apt-get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null

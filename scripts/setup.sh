@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian 12 machine needs to build, run and test kelmtor
-# (Debian packages; sudo only when not root) and fetches the pinned third-party
-# runtime files into the git-ignored cache folder .cache/. Safe to run again:
-# it is quiet when everything is already there.
+# (Debian packages; sudo only when not root), builds OpenCV's modules from
+# Debian's source once (scripts/build-opencv.sh) and fetches the pinned
+# third-party runtime files into the git-ignored cache folder .cache/. Safe to
+# run again: it is quiet when everything is already there.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
@@ -12,8 +13,9 @@ APT_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev clang-format nlohmann-json3-dev
   # the fuzz targets (libFuzzer) and the sanitizer run
   clang libclang-rt-14-dev
-  # camera and image processing (only the OpenCV modules the program uses)
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
+  # camera and image processing: OpenCV's modules, built from Debian's source
+  # (scripts/build-opencv.sh), with the picture libraries they read and write with
+  ninja-build libpng-dev libjpeg-dev libtiff-dev libwebp-dev zlib1g-dev
   # video files: FFmpeg's libraries, read and converted by the program itself
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
@@ -177,5 +179,6 @@ fetch_models() {
 
 install_packages
 mkdir -p "$CACHE"
+bash "$ROOT/scripts/build-opencv.sh"
 fetch_runtime
 fetch_models

@@ -169,9 +169,11 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
     EXPECT_EQ(field("Architecture"), "amd64");
     EXPECT_EQ(field("Version"), KELMTOR_VERSION);
     const std::string depends = field("Depends");
-    for (const char* dependency :
-         {"libc6", "libqt6widgets6", "libopencv-core", "libx11-6", "libxtst6", "qt6-qpa-plugins"})
+    // OpenCV is linked in; the picture libraries its codecs use are not.
+    for (const char* dependency : {"libc6", "libqt6widgets6", "libpng16-16", "libjpeg62-turbo",
+                                   "libx11-6", "libxtst6", "qt6-qpa-plugins"})
         EXPECT_NE(depends.find(dependency), std::string::npos) << dependency << " in " << depends;
+    EXPECT_EQ(depends.find("libopencv"), std::string::npos) << depends;
     EXPECT_NE(depends.find("(>="), std::string::npos) << "versions from the symbols files";
 
     int status = -1;
@@ -199,7 +201,7 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
     const std::string copyright = read_text(usr / "share/doc/kelmtor/copyright");
     for (const char* named : {"usr/lib/kelmtor/libtensorflowlite_c.so",
                               "usr/share/kelmtor/models/hand_landmark_full.tflite",
-                              "usr/share/kelmtor/models/pose_detection.tflite",
+                              "usr/share/kelmtor/models/pose_detection.tflite", "OpenCV's core",
                               "License: Apache-2.0", "/usr/share/common-licenses/Apache-2.0"})
         EXPECT_NE(copyright.find(named), std::string::npos) << named;
 }

@@ -174,7 +174,7 @@ TEST_P(AptSourceEntries, AreTheDebEntriesAsSourcesAndAptReadsThem) {
 
     const fs::path written = dir / "out" / kOwnFile;
     ASSERT_EQ(run({"bash -c 'source \"$0\"; deb_src_entries \"$1\" \"$2\"' ",
-                   fs::path(KELMTOR_SOURCE_ROOT "/scripts/windows/apt-sources.sh"), " ",
+                   fs::path(KELMTOR_SOURCE_ROOT "/scripts/apt-sources.sh"), " ",
                    dir / "sources.list", " ", dir / "parts", " >", written}),
               0);
     const std::string text = read_text(written);

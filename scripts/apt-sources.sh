@@ -1,5 +1,6 @@
-# Sourced by the Windows dependencies' build: Debian's source packages come from
-# the archives this machine already installs its binary packages from.
+# Sourced by the builds from Debian's source packages (OpenCV for Linux, Qt
+# and OpenCV for Windows): the sources come from the archives this machine
+# already installs its binary packages from.
 #
 #   deb_src_entries LIST PARTS
 #     prints a deb822 file of "Types: deb-src" entries for every enabled "deb"
@@ -12,6 +13,17 @@
 #   add_deb_src_entries
 #     writes those entries into apt's own source folder when there are any,
 #     and updates apt's lists; needs root (sudo otherwise).
+#
+#   candidate_version PACKAGE
+#     prints the version of the binary PACKAGE that apt would install.
+#
+#   ensure_source_index PACKAGE
+#     adds those entries when apt knows no source of PACKAGE yet.
+#
+#   source_package NAME VERSION DIR
+#     unpacks Debian's source package NAME at VERSION into DIR (downloaded
+#     next to it), unless DIR is there; apt checks the download against the
+#     signed source index, refreshed once when it lacks the version.
 
 DEB_SRC_FILE_NAME=kelmtor-deb-src.sources
 
@@ -106,7 +118,7 @@ deb_src_entries() {  # deb_src_entries LIST PARTS
         missing = 0
         for (j = 1; j <= nu; j++) for (k = 1; k <= ns; k++) if (!((u[j] " " s[k]) in has_src)) missing = 1
         if (!missing) continue
-        if (!written++) print "# The source packages of the archives this machine installs from (scripts/build-windows-deps.sh)."
+        if (!written++) print "# The source packages of the archives this machine installs from (written by scripts/apt-sources.sh)."
         print ""
         print "Types: deb-src"
         print "URIs: " e_uris[e]
@@ -131,4 +143,26 @@ add_deb_src_entries() {
   printf '%s\n' "$entries" | "${as_root[@]}" tee "${sourceparts%/}/$DEB_SRC_FILE_NAME" >/dev/null
   echo "apt: added the source entries of the machine's archives as ${sourceparts%/}/$DEB_SRC_FILE_NAME"
   "${as_root[@]}" apt-get update -qq
+}
+
+candidate_version() {  # candidate_version PACKAGE
+  apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2; exit }'
+}
+
+ensure_source_index() {  # ensure_source_index PACKAGE
+  [ -n "$(apt-cache showsrc "$1" 2>/dev/null | head -n1)" ] && return 0
+  add_deb_src_entries || true
+  [ -n "$(apt-cache showsrc "$1" 2>/dev/null | head -n1)" ] ||
+    { echo "apt: no source package $1 in the machine's archives (see above)" >&2; return 1; }
+}
+
+source_package() {  # source_package NAME VERSION DIR
+  [ -d "$3" ] && return 0
+  local as_root=() downloads
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  downloads=$(dirname "$3")
+  mkdir -p "$downloads"
+  apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || "${as_root[@]}" apt-get update -qq
+  (cd "$downloads" && apt-get source --download-only -qq "$1=$2" &&
+    dpkg-source -x "$1_${2#*:}.dsc" "$3" >/dev/null)
 }
