@@ -163,6 +163,11 @@ source_package() {  # source_package NAME VERSION DIR
   downloads=$(dirname "$3")
   mkdir -p "$downloads"
   apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || "${as_root[@]}" apt-get update -qq
+  # apt has checked the files against the signed index; dpkg-source's own
+  # warnings (no maintainer's key here to check the .dsc's signature with)
+  # go to the log with apt's.
+  local log=$downloads/$1-source.log
   (cd "$downloads" && apt-get source --download-only -qq "$1=$2" &&
-    dpkg-source -x "$1_${2#*:}.dsc" "$3" >/dev/null)
+    dpkg-source -x "$1_${2#*:}.dsc" "$3") >"$log" 2>&1 ||
+    { tail -n 20 "$log" >&2; return 1; }
 }
