@@ -29,7 +29,7 @@ if [ -f "$PREFIX/lib/cmake/opencv4/OpenCVConfig.cmake" ] &&
 fi
 
 UPSTREAM=${VERSION%%+*}
-echo "opencv: building OpenCV $UPSTREAM (core, imgproc, imgcodecs, videoio) from Debian's source $VERSION; this takes about 15 minutes"
+echo "opencv: building OpenCV $UPSTREAM (core, imgproc, imgcodecs, videoio) from Debian's source $VERSION; this takes 5 to 7 minutes on 2 cores"
 started=$(date +%s)
 ensure_source_index opencv
 rm -rf "$SOURCES" "$PREFIX"
