@@ -14,16 +14,20 @@
 #     writes those entries into apt's own source folder when there are any,
 #     and updates apt's lists; needs root (sudo otherwise).
 #
-#   candidate_version PACKAGE
-#     prints the version of the binary PACKAGE that apt would install.
+#   candidate_source_version PACKAGE
+#     prints the version of the source package that the binary PACKAGE apt
+#     would install was built from (a binary-only rebuild's "+bN" is not in
+#     it); nothing when apt's lists do not know PACKAGE.
 #
-#   ensure_source_index PACKAGE
-#     adds those entries when apt knows no source of PACKAGE yet.
+#   ensure_source_index PACKAGE [VERSION]
+#     makes apt's source index offer PACKAGE (at VERSION): adds the entries
+#     above when some are missing, or else refreshes apt's lists.
 #
 #   source_package NAME VERSION DIR
 #     unpacks Debian's source package NAME at VERSION into DIR (downloaded
-#     next to it), unless DIR is there; apt checks the download against the
-#     signed source index, refreshed once when it lacks the version.
+#     next to it, with a log of apt's and dpkg-source's messages), unless DIR
+#     is there; apt checks the download against the signed source index,
+#     refreshed once when it lacks the version.
 
 DEB_SRC_FILE_NAME=kelmtor-deb-src.sources
 
@@ -145,15 +149,24 @@ add_deb_src_entries() {
   "${as_root[@]}" apt-get update -qq
 }
 
-candidate_version() {  # candidate_version PACKAGE
-  apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" { print $2; exit }'
+candidate_source_version() {  # candidate_source_version PACKAGE
+  LC_ALL=C apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
+    /^Version:/ && version == "" { version = $2 }
+    /^Source:/ && source == "" { source = $0 }
+    END {
+      if (match(source, /\([^)]*\)/)) print substr(source, RSTART + 1, RLENGTH - 2)
+      else if (version != "") print version
+    }'
 }
 
-ensure_source_index() {  # ensure_source_index PACKAGE
-  [ -n "$(apt-cache showsrc "$1" 2>/dev/null | head -n1)" ] && return 0
-  add_deb_src_entries || true
-  [ -n "$(apt-cache showsrc "$1" 2>/dev/null | head -n1)" ] ||
-    { echo "apt: no source package $1 in the machine's archives (see above)" >&2; return 1; }
+ensure_source_index() {  # ensure_source_index PACKAGE [VERSION]
+  local wanted=$1${2:+=$2} as_root=()
+  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  offered() { LC_ALL=C apt-get source --print-uris -qq "$wanted" >/dev/null 2>&1; }
+  offered && return 0
+  add_deb_src_entries 2>/dev/null || "${as_root[@]}" apt-get update -qq
+  offered ||
+    { echo "apt: the machine's archives offer no source package $wanted" >&2; return 1; }
 }
 
 source_package() {  # source_package NAME VERSION DIR
@@ -162,7 +175,7 @@ source_package() {  # source_package NAME VERSION DIR
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   downloads=$(dirname "$3")
   mkdir -p "$downloads"
-  apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || "${as_root[@]}" apt-get update -qq
+  LC_ALL=C apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || "${as_root[@]}" apt-get update -qq
   # apt has checked the files against the signed index; dpkg-source's own
   # warnings (no maintainer's key here to check the .dsc's signature with)
   # go to the log with apt's.

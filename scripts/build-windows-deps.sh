@@ -15,10 +15,10 @@ CACHE=$WIN64_CACHE
 SOURCES=$ROOT/.cache/win64-src
 mkdir -p "$CACHE" "$SOURCES"
 SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
-source "$ROOT/scripts/apt-sources.sh"
 
 # Debian's source packages come from apt's source index; a fresh machine has
-# none: the source entries of the archives it installs from go in first.
+# none: the source entries of the archives it installs from go in first (the
+# helpers of scripts/apt-sources.sh, which prefixes.sh sources).
 ensure_source_index libpng1.6 || exit 1
 source_version() { apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/ { print $2; exit }' || true; }
 

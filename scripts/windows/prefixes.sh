@@ -7,6 +7,6 @@ QT_UPSTREAM=${QT_VERSION%%+*}
 QT_PREFIX=$WIN64_CACHE/qt6-base-$QT_UPSTREAM
 # OpenCV from the same Debian source as the Linux build (scripts/build-opencv.sh)
 source "$ROOT/scripts/apt-sources.sh"
-CV_VERSION=$(candidate_version libopencv-core-dev)  # for example 4.6.0+dfsg-12
+CV_VERSION=$(candidate_source_version libopencv-core-dev)  # for example 4.6.0+dfsg-12
 CV_UPSTREAM=${CV_VERSION%%+*}
 CV_PREFIX=$WIN64_CACHE/opencv-$CV_UPSTREAM

@@ -202,6 +202,7 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
     for (const char* named : {"usr/lib/kelmtor/libtensorflowlite_c.so",
                               "usr/share/kelmtor/models/hand_landmark_full.tflite",
                               "usr/share/kelmtor/models/pose_detection.tflite", "OpenCV's core",
+                              "License: Kelmtor and Apache-2.0 and BSD-3-Clause",
                               "License: Apache-2.0", "/usr/share/common-licenses/Apache-2.0"})
         EXPECT_NE(copyright.find(named), std::string::npos) << named;
 }
