@@ -27,9 +27,14 @@
 #     unpacks Debian's source package NAME at VERSION into DIR (downloaded
 #     next to it, with a log of apt's and dpkg-source's messages), unless DIR
 #     is there; apt checks the download against the signed source index,
-#     refreshed once when it lacks the version.
+#     which ensure_source_index makes offer the version.
+#
+#   as_root COMMAND...
+#     runs COMMAND as root (with sudo when not root).
 
 DEB_SRC_FILE_NAME=kelmtor-deb-src.sources
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 deb_src_entries() {  # deb_src_entries LIST PARTS
   local list=$1 parts=${2%/} files=() f
@@ -142,11 +147,9 @@ add_deb_src_entries() {
     echo "apt: no binary package source without its source twin in $sourcelist or $sourceparts" >&2
     return 1
   fi
-  local as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-  printf '%s\n' "$entries" | "${as_root[@]}" tee "${sourceparts%/}/$DEB_SRC_FILE_NAME" >/dev/null
+  printf '%s\n' "$entries" | as_root tee "${sourceparts%/}/$DEB_SRC_FILE_NAME" >/dev/null
   echo "apt: added the source entries of the machine's archives as ${sourceparts%/}/$DEB_SRC_FILE_NAME"
-  "${as_root[@]}" apt-get update -qq
+  as_root apt-get update -qq
 }
 
 candidate_source_version() {  # candidate_source_version PACKAGE
@@ -160,22 +163,20 @@ candidate_source_version() {  # candidate_source_version PACKAGE
 }
 
 ensure_source_index() {  # ensure_source_index PACKAGE [VERSION]
-  local wanted=$1${2:+=$2} as_root=()
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  local wanted=$1${2:+=$2}
   offered() { LC_ALL=C apt-get source --print-uris -qq "$wanted" >/dev/null 2>&1; }
   offered && return 0
-  add_deb_src_entries 2>/dev/null || "${as_root[@]}" apt-get update -qq
+  add_deb_src_entries 2>/dev/null || as_root apt-get update -qq
   offered ||
     { echo "apt: the machine's archives offer no source package $wanted" >&2; return 1; }
 }
 
 source_package() {  # source_package NAME VERSION DIR
   [ -d "$3" ] && return 0
-  local as_root=() downloads
-  [ "$(id -u)" -eq 0 ] || as_root=(sudo)
+  local downloads
   downloads=$(dirname "$3")
   mkdir -p "$downloads"
-  LC_ALL=C apt-get source --print-uris -qq "$1=$2" >/dev/null 2>&1 || "${as_root[@]}" apt-get update -qq
+  ensure_source_index "$1" "$2" || return 1
   # apt has checked the files against the signed index; dpkg-source's own
   # warnings (no maintainer's key here to check the .dsc's signature with)
   # go to the log with apt's.

@@ -20,7 +20,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$ROOT/scripts/apt-sources.sh"
 PREFIX=$ROOT/.cache/opencv-linux
 SOURCES=$ROOT/.cache/opencv-src
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 
 # A build is kept while Debian's source version and this script stay the same.
 stamp() { echo "$1 $(sha256sum "${BASH_SOURCE[0]}" | cut -c1-16)"; }

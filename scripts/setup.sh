@@ -33,9 +33,7 @@ APT_PACKAGES=(
   dpkg-dev file python3 desktop-file-utils
 )
 
-as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
-}
+source "$ROOT/scripts/apt-sources.sh"  # as_root
 
 install_packages() {
   local missing=() p status
