@@ -14,33 +14,12 @@
 #include <vector>
 
 #include "core/hardware_info.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 
 // An opaque window handle; 0 is no window.
 using WindowId = std::uint64_t;
-
-// Virtual-key codes of the keys the program sends (the Windows numbering).
-namespace vk {
-inline constexpr int backspace = 0x08, tab = 0x09, enter = 0x0d, shift = 0x10, ctrl = 0x11,
-                     alt = 0x12, escape = 0x1b, space = 0x20, page_up = 0x21, page_down = 0x22,
-                     end = 0x23, home = 0x24, left = 0x25, up = 0x26, right = 0x27, down = 0x28,
-                     printscreen = 0x2c, insert = 0x2d, del = 0x2e, c = 0x43, d = 0x44, h = 0x48,
-                     v = 0x56, z = 0x5a, win = 0x5b, f1 = 0x70, volume_mute = 0xad,
-                     volume_down = 0xae, volume_up = 0xaf, media_next = 0xb0, media_previous = 0xb1,
-                     media_play_pause = 0xb3;
-}  // namespace vk
-
-// The automation channel's key name of a code ("ctrl", "left", "c", "f5",
-// ...), or empty for a code it has no name for; and back.
-std::string key_name(int code);
-std::optional<int> key_code(const std::string& name);
-// Ctrl, Alt, Shift and Win.
-bool is_modifier_key(int code);
-// The key as a person reads it: "Ctrl", "Esc", "V", "F5", "PageUp", "Play/Pause".
-std::string key_label(int code);
-
-enum class MouseButton { left, right };
 
 struct ScreenSize {
     int width = 0;
@@ -88,23 +67,9 @@ struct ClipboardImage {
 
 enum class HotKeyStatus { registered, taken, failed };
 
-class Desktop : public HardwareInfo {
+class Desktop : public DesktopInput, public HardwareInfo {
   public:
     ~Desktop() override = default;
-
-    // ---- input ----
-    virtual bool set_cursor_pos(int x, int y) = 0;
-    virtual bool move_pointer_relative(int dx, int dy) = 0;
-    virtual bool key_event(int code, bool down) = 0;
-    // Keys pressed in the order given and released in reverse order.
-    virtual bool key_combination(const std::vector<int>& codes) = 0;
-    // Press or release at the current pointer position.
-    virtual bool mouse_button(MouseButton button, bool down) = 0;
-    // Wheel turns in wheel units (120 = one notch); positive is up or right.
-    virtual bool scroll(int amount) = 0;
-    virtual bool scroll_horizontal(int amount) = 0;
-    // Releases every key and button this program pressed and has not released.
-    virtual void release_held_input() = 0;
 
     // ---- screen and clipboard ----
     virtual std::optional<ScreenSize> screen_size() = 0;
