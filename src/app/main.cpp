@@ -37,8 +37,8 @@
 #include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
 #include "platform/desktop_session.h"
-#include "platform/start_at_login.h"
 #include "platform/practice_desktop.h"
+#include "platform/start_at_login.h"
 #include "vision/camera_manager.h"
 #include "vision/hand_tracker.h"
 #include "vision/runtime_files.h"
@@ -123,18 +123,23 @@ const char* kCameraError =
 
 const char* kStartError = "Kelmtor Start-up Error";
 
+// A text of several lines as one, for the log: each run of line breaks a space.
+std::string one_line(const std::string& text) {
+    std::string line;
+    for (char c : text) {
+        if (c != '\n') {
+            line += c;
+        } else if (!line.empty() && line.back() != ' ') {
+            line += ' ';
+        }
+    }
+    return line;
+}
+
 // A start that cannot go on: the reason in the error box for a user who started
 // the program from the desktop, on the standard error and in the error log.
 int refuse_start(const std::string& title, const std::string& text, int status) {
-    std::string one_line;  // for the log: each run of line breaks a space
-    for (char c : text) {
-        if (c != '\n') {
-            one_line += c;
-        } else if (!one_line.empty() && one_line.back() != ' ') {
-            one_line += ' ';
-        }
-    }
-    log_error(title + ": " + one_line);
+    log_error(title + ": " + one_line(text));
     std::fprintf(stderr, "%s\n\n%s\n", title.c_str(), text.c_str());
     QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
     return status;
@@ -142,6 +147,24 @@ int refuse_start(const std::string& title, const std::string& text, int status) 
 
 const char* kAlreadyRunning =
     "Kelmtor is already running, but its window could not be brought to the front.";
+
+// The display this start runs on, as the instances compare it (":1" and
+// ":1.0" are the same display); empty where there is only one (Windows).
+std::string display_of_this_start() {
+#ifdef _WIN32
+    return {};
+#else
+    const char* value = std::getenv("DISPLAY");
+    std::string display = value ? value : "";
+    if (display.rfind("unix:", 0) == 0) display.erase(0, 4);
+    const auto colon = display.rfind(':');
+    if (colon != std::string::npos) {
+        const auto dot = display.find('.', colon);
+        if (dot != std::string::npos) display.erase(dot);
+    }
+    return display;
+#endif
+}
 
 #ifdef _WIN32
 // A window program has no console of its own: started from a command prompt,
@@ -199,14 +222,15 @@ int main(int argc, char** argv) {
     const FilePlaces places = get_file_places();
     InstanceLock instance(places.config_dir);
     const InstanceLock::State instance_state = instance.acquire();
-    if (instance_state == InstanceLock::State::held_elsewhere &&
-        instance.request_front(std::chrono::seconds(3))) {
-        std::printf("Kelmtor is already running; its window is in front now.\n");
-        return 0;
+    const std::string display = display_of_this_start();
+    InstanceLock::FrontAnswer front;
+    if (instance_state == InstanceLock::State::held_elsewhere) {
+        front = instance.request_front(display, std::chrono::seconds(3));
+        if (front.outcome == InstanceLock::Front::in_front) {
+            std::printf("Kelmtor is already running; its window is in front now.\n");
+            return 0;
+        }
     }
-    if (instance_state == InstanceLock::State::failed)
-        log_error("Could not lock " + utf8_from_path(instance.file()) + " (" + instance.failure() +
-                  "): a second start would not find this one.");
 
 #ifndef _WIN32
     // The desktop backend acts on the program's own windows as X windows, also
@@ -216,9 +240,32 @@ int main(int argc, char** argv) {
 #endif
     app.emplace(argc, argv);
     if (instance_state == InstanceLock::State::held_elsewhere) {
-        std::printf("%s\n", kAlreadyRunning);
-        QMessageBox::information(nullptr, "Kelmtor", kAlreadyRunning);
-        return 0;
+        const std::string text =
+            front.outcome == InstanceLock::Front::other_display
+                ? "Kelmtor is already running on the display " + front.display +
+                      ", not on this one (" + display +
+                      "): its window cannot be brought here. Close it there, or use it there."
+                : std::string(kAlreadyRunning) + (instance.request_failure().empty()
+                                                      ? std::string()
+                                                      : " (" + instance.request_failure() + ")");
+        std::fprintf(stderr, "%s\n", text.c_str());
+        log_error(text);
+        QMessageBox::information(nullptr, "Kelmtor", QString::fromStdString(text));
+        return 1;
+    }
+    if (instance_state == InstanceLock::State::failed || !instance.folder_problem().empty()) {
+        // Said before the window comes: what cannot be kept, and what runs anyway.
+        const std::string text =
+            instance_state == InstanceLock::State::failed
+                ? "Kelmtor could not lock its settings folder (" + instance.failure() +
+                      ").\n\nIt runs, but a second start will not find this one and opens a "
+                      "second window."
+                : "Kelmtor cannot write in its settings folder (" + instance.folder_problem() +
+                      ").\n\nIt runs, and keeps its lock in " + utf8_from_path(instance.file()) +
+                      " instead, but settings changed in this run cannot be saved there.";
+        std::fprintf(stderr, "kelmtor: %s\n", one_line(text).c_str());
+        log_error(one_line(text));
+        QMessageBox::warning(nullptr, "Kelmtor", QString::fromStdString(text));
     }
     try {
         const auto& resource_dir = places.resource_dir;
@@ -298,7 +345,7 @@ int main(int argc, char** argv) {
         const bool serving =
             instance_state == InstanceLock::State::acquired &&
             instance.serve_front_requests(
-                [target = QPointer<AppWindow>(&window)](InstanceLock::Answer answer) {
+                display, [target = QPointer<AppWindow>(&window)](InstanceLock::Answer answer) {
                     QMetaObject::invokeMethod(
                         QCoreApplication::instance(),
                         [target, answer] {

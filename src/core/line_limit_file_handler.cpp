@@ -1,5 +1,6 @@
 #include "core/line_limit_file_handler.h"
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <vector>
@@ -37,7 +38,16 @@ std::vector<std::string> read_lines(const std::filesystem::path& path, bool& ok)
 LineLimitFileHandler::LineLimitFileHandler(std::filesystem::path file, std::size_t max_lines)
     : file_(std::move(file)), max_lines_(max_lines) {
     stream_ = open_file(file_, "a");
-    if (!stream_) std::fprintf(stderr, "log: cannot open %s\n", file_.string().c_str());
+    if (!stream_) say_unwritable();
+}
+
+void LineLimitFileHandler::say_unwritable() {
+    // Once: a log that cannot be written would otherwise say so for every record.
+    if (said_unwritable_) return;
+    said_unwritable_ = true;
+    const int error = errno;
+    std::fprintf(stderr, "log: cannot write %s (%s); its records are lost\n",
+                 file_.string().c_str(), std::strerror(error));
 }
 
 LineLimitFileHandler::~LineLimitFileHandler() {
@@ -63,7 +73,7 @@ void LineLimitFileHandler::emit(const std::string& record) {
         if (!line_count_) line_count_ = count_lines();
         if (!stream_) stream_ = open_file(file_, "a");
         if (!stream_) {
-            std::fprintf(stderr, "log: cannot write %s\n", file_.string().c_str());
+            say_unwritable();
             return;
         }
         std::fwrite(record.data(), 1, record.size(), stream_);

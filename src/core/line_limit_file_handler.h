@@ -30,12 +30,14 @@ class LineLimitFileHandler {
   private:
     std::size_t count_lines() const;
     void trim();
+    void say_unwritable();
 
     std::filesystem::path file_;
     std::size_t max_lines_;
     mutable std::mutex mutex_;
     std::FILE* stream_ = nullptr;
     std::optional<std::size_t> line_count_;
+    bool said_unwritable_ = false;
 };
 
 }  // namespace kelmtor

@@ -16,6 +16,8 @@
 #include "core/instance_lock.h"
 #include "gui/kelmtor_process.h"
 #include "platform/x11_test_window.h"
+#include "support/ordinary_user.h"
+#include "support/private_display.h"
 
 namespace kelmtor {
 namespace {
@@ -214,7 +216,7 @@ TEST(ASecondStart, BringsTheRunningWindowToTheFrontAndEnds) {
 
 // When the running one does not answer (here a holder of the lock that is no
 // program at all), the second start says that Kelmtor is already running, in
-// a box, and ends with status 0 without a window of its own.
+// a box, and fails without a window of its own.
 TEST(ASecondStart, SaysKelmtorIsRunningWhenItCannotFetchIt) {
     TempDir folder;
     InstanceLock holder(folder.path());
@@ -226,7 +228,66 @@ TEST(ASecondStart, SaysKelmtorIsRunningWhenItCannotFetchIt) {
     EXPECT_EQ(x.find_titled(kTitle, 100), 0u);
     EXPECT_NE(second.output().find("Kelmtor is already running"), std::string::npos);
     x.request_close(box);
-    EXPECT_EQ(second.wait_exit(), 0);
+    EXPECT_EQ(second.wait_exit(), 1);
+}
+
+// A second start on another display is told where the running one is, in a
+// box on its own display, and fails; the running window stays where it is.
+TEST(ASecondStart, OnAnotherDisplayIsToldWhereTheRunningOneIs) {
+    X11Observer x;
+    KelmtorProcess first({"--source", kPalm}, kQuiet);
+    ASSERT_NE(x.find_titled(kTitle, 15000), 0u) << first.output();
+    PrivateDisplay elsewhere(1280, 720);
+    ASSERT_TRUE(elsewhere.ok()) << elsewhere.log();
+    KelmtorProcess second(
+        {"--source", kPalm},
+        KelmtorProcess::Start{.env = {{"DISPLAY", elsewhere.name()}}, .folder = first.dir()});
+    X11Observer there(elsewhere.name().c_str());
+    const Window box = there.find_unmanaged_titled("Kelmtor", 15000);
+    ASSERT_NE(box, 0u) << second.output();
+    std::string display = std::getenv("DISPLAY");
+    display = display.substr(0, display.find('.', display.rfind(':')));
+    EXPECT_NE(second.output().find("Kelmtor is already running on the display " + display +
+                                   ", not on this one (" + elsewhere.name() + ")"),
+              std::string::npos)
+        << second.output();
+    there.send_delete(box);
+    EXPECT_EQ(second.wait_exit(), 1) << second.output();
+    EXPECT_EQ(first.output().find("Started again"), std::string::npos) << first.output();
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(), 0);
+}
+
+// ---- a settings folder the user cannot write ----
+
+// An ordinary user's program in a folder the user may not write (a read-only
+// home): a box says what cannot be kept and that it runs anyway; a second
+// start still finds the first and fetches its window.
+TEST(AReadOnlySettingsFolder, IsSaidAndTheProgramStillRunsOnce) {
+    OrdinaryUser user;
+    if (!user.ok()) GTEST_SKIP() << "only root can make users for this test";
+    X11Observer x;
+    KelmtorProcess first({"--source", kPalm}, KelmtorProcess::Start{.user = &user});
+    const Window box = x.find_titled("Kelmtor", 15000);
+    ASSERT_NE(box, 0u) << first.output();
+    EXPECT_NE(first.output().find("cannot write in its settings folder (" + first.dir().string()),
+              std::string::npos)
+        << first.output();
+    EXPECT_NE(first.output().find("It runs"), std::string::npos) << first.output();
+    x.request_close(box);
+    const Window w = x.find_titled(kTitle, 15000);
+    ASSERT_NE(w, 0u) << first.output();
+
+    KelmtorProcess second({"--source", kPalm},
+                          KelmtorProcess::Start{.folder = first.dir(), .user = &user});
+    EXPECT_EQ(second.wait_exit(10), 0) << second.output();
+    EXPECT_NE(second.output().find("its window is in front now"), std::string::npos)
+        << second.output();
+    int windows = 0;
+    for (auto id : x.atoms(x.root(), "_NET_CLIENT_LIST")) windows += x.title(id) == kTitle;
+    EXPECT_EQ(windows, 1);
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(), 0);
 }
 
 }  // namespace

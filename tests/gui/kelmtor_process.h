@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace kelmtor::test {
@@ -28,6 +29,8 @@ class KelmtorProcess {
         // Runs from this folder, with the copy of the program already there or
         // put there (a second start beside a running one); none: a folder of its own.
         std::filesystem::path folder{};
+        // Runs as this user (its HOME and runtime folder), not as the test's.
+        const OrdinaryUser* user = nullptr;
     };
 
     explicit KelmtorProcess(std::vector<std::string> args, const std::string& config = "",
@@ -48,7 +51,10 @@ class KelmtorProcess {
                                                    .cwd = {},
                                                    .env = std::move(start.env),
                                                    .unset = std::move(start.unset),
-                                                   .held_signals = std::move(start.held_signals)});
+                                                   .held_signals = std::move(start.held_signals),
+                                                   .in_child = [user = start.user] {
+                                                       return !user || user->become();
+                                                   }});
     }
 
     void signal(int sig) { child_->signal(sig); }

@@ -20,7 +20,8 @@ namespace kelmtor::test {
 
 class X11Observer {
   public:
-    X11Observer() : dpy_(XOpenDisplay(nullptr)) {
+    // The test display, or another one by name.
+    explicit X11Observer(const char* display = nullptr) : dpy_(XOpenDisplay(display)) {
         // Windows of other clients come and go while they are looked at; a
         // window gone between the listing and the look is no error of the test.
         XSetErrorHandler([](Display*, XErrorEvent* e) {
@@ -122,6 +123,39 @@ class X11Observer {
             },
             milliseconds);
         return found;
+    }
+
+    // A top-level window of this title on a display without a window manager
+    // (0: not within the time).
+    Window find_unmanaged_titled(const std::string& wanted, int milliseconds) {
+        Window found = 0;
+        wait_until(
+            [&] {
+                Window root_return, parent;
+                Window* children = nullptr;
+                unsigned count = 0;
+                if (XQueryTree(dpy_, root(), &root_return, &parent, &children, &count)) {
+                    for (unsigned i = 0; i < count; ++i)
+                        if (title(children[i]) == wanted) found = children[i];
+                }
+                if (children) XFree(children);
+                return found != 0;
+            },
+            milliseconds);
+        return found;
+    }
+    // Asks the window's program to close it (WM_DELETE_WINDOW), as a window
+    // manager's close button would.
+    void send_delete(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(dpy_, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy_, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(dpy_, w, False, NoEventMask, &e);
+        XSync(dpy_, False);
     }
 
     // Where the pointer is on the screen.

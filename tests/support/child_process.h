@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,6 +32,9 @@ class ChildProcess {
         // Signals sent before the program starts, held back as it starts
         // (blocked and pending): what a signal in its first moments meets.
         std::vector<int> held_signals{};
+        // Run in the child just before the program starts (becoming another
+        // user, say); the program does not start when it gives false.
+        std::function<bool()> in_child{};
     };
 
     ChildProcess(std::vector<std::string> argv, const Options& o) {
@@ -49,6 +53,7 @@ class ChildProcess {
                 sigprocmask(SIG_BLOCK, &held, nullptr);
                 for (int sig : o.held_signals) kill(getpid(), sig);
             }
+            if (o.in_child && !o.in_child()) _exit(126);
             std::vector<char*> args;
             for (auto& a : argv) args.push_back(a.data());
             args.push_back(nullptr);
