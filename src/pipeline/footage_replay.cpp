@@ -182,7 +182,8 @@ std::string action_kind(const std::string& line) {
 }
 
 ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
-                                 const EventSink& on_event, const FrameSink& on_frame) {
+                                 const EventSink& on_event, const FrameSink& on_frame,
+                                 const PointerSink& on_pointer) {
     const auto started = std::chrono::steady_clock::now();
     std::shared_ptr<const RecordedHands> recorded;
     if (!options.landmarks_file.empty()) {
@@ -360,6 +361,20 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                 if (cursor.placements() != placements && pointer && cursor_pos)
                     placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
                 jitter.frame(placed);
+                if (on_pointer) {
+                    ReplayPointerSample sample{frame_number, frame_time, std::nullopt, cursor_pos,
+                                               cursor.placements() != placements};
+                    const auto& hands = dispatcher.last_hands();
+                    const int place = dispatcher.pointer_routing().last_roles().pointer;
+                    if (dispatcher.last_route() == FrameDispatcher::Route::normal && place >= 0 &&
+                        place < static_cast<int>(hands.size()) && hands[place].raw_fingertip) {
+                        const DisplayGeometry& g = dispatcher.geometry();
+                        sample.fingertip =
+                            trackpad_to_screen(*hands[place].raw_fingertip, g.bbox,
+                                               {0, 0, g.screen_width, g.screen_height});
+                    }
+                    on_pointer(sample);
+                }
                 if (cursor_pos && (!have_cursor || *cursor_pos != last_cursor)) {
                     ++summary.pointer_moves;
                     if (options.report_pointer_moves && on_event) {

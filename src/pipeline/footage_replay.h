@@ -9,6 +9,7 @@
 #include "core/process_usage.h"
 #include "pipeline/frame_explainer.h"
 #include "platform/desktop.h"
+#include "vision/landmark_map.h"
 
 namespace kelmtor {
 
@@ -66,6 +67,19 @@ struct ReplaySummary {
     ProcessUsage resources_at_end;
 };
 
+// One frame of the pointer's way, for measuring the cursor against the hand.
+struct ReplayPointerSample {
+    long frame = 0;
+    double time = 0.0;  // seconds into the footage
+    // The pointer hand's index fingertip as the hand model placed it, before
+    // any smoothing, mapped onto the screen as the cursor maps it; nothing
+    // when the frame had no pointer hand.
+    std::optional<PrecisePoint> fingertip;
+    // Where the cursor stands after the frame, and whether the frame placed it.
+    std::optional<std::pair<int, int>> cursor;
+    bool placed = false;
+};
+
 // The kind of an action line for counting: the line without its trailing
 // numbers ("ACTION: Mouse SCROLL -60" -> "ACTION: Mouse SCROLL").
 std::string action_kind(const std::string& line);
@@ -79,11 +93,13 @@ class FootageReplay {
     using EventSink = std::function<void(const ReplayEvent&)>;
     // With `explain`: each frame's explanation, after the frame's events.
     using FrameSink = std::function<void(const FrameExplanation&)>;
+    // Each frame the dispatcher took, with the pointer's way.
+    using PointerSink = std::function<void(const ReplayPointerSample&)>;
 
     // Throws FootageError for footage that cannot be played and ModelError
     // when the hand models are missing.
     ReplaySummary run(const ReplayOptions& options, Desktop& desktop, const EventSink& on_event,
-                      const FrameSink& on_frame = {});
+                      const FrameSink& on_frame = {}, const PointerSink& on_pointer = {});
 };
 
 }  // namespace kelmtor

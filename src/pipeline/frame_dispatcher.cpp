@@ -116,6 +116,11 @@ HandsData FrameDispatcher::build_hands(const HandResults& results) const {
         }
         entry.lm = HandTracker::extract_landmarks(results.multi_hand_landmarks[i], geometry_.disp_w,
                                                   geometry_.disp_h);
+        if (i < results.multi_hand_raw_landmarks.size()) {
+            const NormalizedLandmark& tip = results.multi_hand_raw_landmarks[i][8];
+            entry.raw_fingertip = PrecisePoint{static_cast<double>(tip.x) * geometry_.disp_w,
+                                               static_cast<double>(tip.y) * geometry_.disp_h};
+        }
         hands.push_back(entry);
     }
     return hands;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -7,11 +8,13 @@
 
 namespace kelmtor {
 
-// One detected hand of a pass: which side the tracker says it is, and its
-// landmarks in display-frame pixels.
+// One detected hand of a pass: which side the tracker says it is, its
+// (smoothed) landmarks in display-frame pixels, and its index fingertip as the
+// hand model placed it, unsmoothed, to a fraction of a pixel (when known).
 struct HandEntry {
     bool is_left = true;
     LandmarkMap lm;
+    std::optional<PrecisePoint> raw_fingertip = std::nullopt;
 };
 
 // The hands of one pass in the tracker's detection order.

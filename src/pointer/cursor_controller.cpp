@@ -48,6 +48,13 @@ const char* dpad_name(int key) {
 
 }  // namespace
 
+PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area) {
+    const double cx = std::clamp(p.x, 1.0 * box.x1, 1.0 * box.x2);
+    const double cy = std::clamp(p.y, 1.0 * box.y1, 1.0 * box.y2);
+    return {area.x + (cx - box.x1) / (box.x2 - box.x1) * area.width,
+            area.y + (cy - box.y1) / (box.y2 - box.y1) * area.height};
+}
+
 void CursorController::reset_filters() {
     filter_x.reset();
     filter_y.reset();
@@ -231,10 +238,10 @@ std::optional<std::string> CursorController::update_cursor(const Frame& f) {
 
     // 9. Cursor motion: index out, middle not, nothing frozen.
     if (gr.is_index_extended(lm) && !gr.is_middle_extended(lm) && !blocked) {
-        const double cx = std::clamp(lm[8].x, f.bbox.x1, f.bbox.x2);
-        const double cy = std::clamp(lm[8].y, f.bbox.y1, f.bbox.y2);
-        const double tx = f.screen_x + (cx - f.bbox.x1) / f.box_w * f.screen_width;
-        const double ty = f.screen_y + (cy - f.bbox.y1) / f.box_h * f.screen_height;
+        const PrecisePoint target =
+            trackpad_to_screen({1.0 * lm[8].x, 1.0 * lm[8].y}, f.bbox,
+                               {f.screen_x, f.screen_y, f.screen_width, f.screen_height});
+        const double tx = target.x, ty = target.y;
         const double now = clock_.monotonic_seconds();
         double x = tx, y = ty;
         if (!filter_x || !filter_y) {

@@ -19,6 +19,11 @@ struct TrackpadBox {
     int y2 = 0;
 };
 
+// Where a display-frame point lands on the screen area `area`: the point is
+// held inside the trackpad region, whose width and height then span the area's
+// (the region's right and bottom edges give exactly the area's width and height).
+PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area);
+
 // Turns the pointer hand into mouse input, once per frame: the index fingertip
 // inside the trackpad region drives the cursor over the screen area (a monitor
 // or the whole desktop, whose top-left corner is `screen_x`, `screen_y`) through a

@@ -24,8 +24,12 @@ struct Classification {
 
 // One frame's hands: landmarks, the parallel handedness list (the first entry
 // of each is the label callers use) and world landmarks, in a stable order.
+// After the tracker's smoothing, `multi_hand_landmarks` hold the smoothed
+// landmarks and `multi_hand_raw_landmarks` the model's own, in the same order
+// (empty before smoothing, and from sources that do not smooth).
 struct HandResults {
     std::vector<HandLandmarks> multi_hand_landmarks;
+    std::vector<HandLandmarks> multi_hand_raw_landmarks;
     std::vector<std::vector<Classification>> multi_handedness;
     std::vector<HandLandmarks> multi_hand_world_landmarks;
 

@@ -3,6 +3,7 @@
 namespace kelmtor {
 
 void LandmarkSmoother::apply(HandResults& results) {
+    results.multi_hand_raw_landmarks = results.multi_hand_landmarks;
     if (results.empty()) {
         prev_landmarks_.clear();
         return;

@@ -19,7 +19,8 @@ class LandmarkSmoother {
     static constexpr float kJumpWeight = 0.8f;  // weight after a large wrist jump
     static constexpr float kLargeJump = 0.1f;   // squared normalised wrist move
 
-    // Replaces the landmarks of `results` by their smoothed values, in place.
+    // Replaces the landmarks of `results` by their smoothed values, in place,
+    // and keeps the model's own in `multi_hand_raw_landmarks`.
     void apply(HandResults& results);
     void clear() { prev_landmarks_.clear(); }
 

@@ -5,9 +5,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 
 #include "platform/recording_desktop.h"
 #include "support/footage.h"
+#include "support/poses.h"
 #include "support/temp_dir.h"
 #include "vision/footage_reader.h"
 
@@ -252,6 +254,46 @@ TEST(FootageReplay, TrainingModeTicksTheChecklistAndActsOnNothing) {
         EXPECT_NE(std::find(s.training_completed.begin(), s.training_completed.end(), name),
                   s.training_completed.end())
             << name;
+}
+
+// The pointer's way as the cursor benchmarks read it: each frame's index
+// fingertip as the hand model gave it (here recorded hands moving a fraction
+// of a pixel more than 4 display pixels a frame), before the tracker's
+// smoothing and to a fraction of a pixel, mapped onto the screen as the
+// cursor maps it.
+TEST(FootageReplay, ThePointerTraceGivesTheModelsOwnFingertip) {
+    constexpr double kDispW = 1409, kDispH = 793;  // a 1280x720 camera, a 1920x1080 screen
+    const LandmarkMap hand = poses::pointing().at(600, 600).size(150).build();
+    const auto moved = [](int frame) { return 4.37 * frame; };
+    nlohmann::json results = nlohmann::json::array();
+    for (int f = 0; f < 40; ++f) {
+        nlohmann::json points = nlohmann::json::array();
+        for (const auto& p : hand)  // unmirrored, normalised to the camera frame
+            points.push_back({1.0 - (p.x + moved(f)) / kDispW, p.y / kDispH, 0.0});
+        results.push_back({{"hands", {{{"label", "Left"}, {"landmarks", points}}}}});
+    }
+    TempDir dir;
+    std::ofstream(dir / "hands.json") << nlohmann::json{{"results", results}}.dump();
+    RecordingDesktop desktop;
+    desktop.set_screen(1920, 1080);
+    ReplayOptions options;
+    options.landmarks_file = (dir / "hands.json").string();
+    options.frame_size = cv::Size(1280, 720);
+    options.max_hands = 1;
+    std::vector<ReplayPointerSample> samples;
+    FootageReplay().run(options, desktop, {}, {},
+                        [&](const ReplayPointerSample& s) { samples.push_back(s); });
+    int seen = 0;
+    for (const auto& s : samples) {
+        if (!s.fingertip) continue;
+        ++seen;
+        // The trackpad is x 352..1057, y 118..516 of the display frame.
+        EXPECT_NEAR(s.fingertip->x, (hand[8].x + moved(s.frame) - 352) / 705 * 1920, 1e-3)
+            << s.frame;
+        EXPECT_NEAR(s.fingertip->y, (hand[8].y - 118) / 398.0 * 1080, 1e-3) << s.frame;
+        EXPECT_TRUE(s.cursor) << s.frame;
+    }
+    EXPECT_GE(seen, 35);
 }
 
 TEST(FootageReplay, FootageThatCannotBePlayedIsAnError) {

@@ -38,6 +38,9 @@ TEST(LandmarkSmoother, FirstFrameUnchangedThenTwentyPercent) {
         EXPECT_NEAR(second.multi_hand_landmarks[0][j].y, hand_at(0.3f, 0.3f)[j].y + 0.2f * 0.1f,
                     1e-6);
         EXPECT_NEAR(second.multi_hand_landmarks[0][j].z, hand_at(0.3f, 0.3f)[j].z, 1e-6);
+        // The model's own landmarks stay beside the smoothed ones.
+        EXPECT_FLOAT_EQ(second.multi_hand_raw_landmarks[0][j].x, hand_at(0.4f, 0.4f)[j].x);
+        EXPECT_FLOAT_EQ(second.multi_hand_raw_landmarks[0][j].y, hand_at(0.4f, 0.4f)[j].y);
     }
 }
 
