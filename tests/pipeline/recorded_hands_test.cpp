@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
@@ -57,6 +58,99 @@ TEST(RecordedHands, WhatIsNotTheToolsOutputIsRefusedWithItsName) {
         }
     }
     EXPECT_THROW(RecordedHands::load((dir / "missing.json").string()), std::runtime_error);
+}
+
+// A hand whose landmark 8 (or its world landmark 8) has one number replaced.
+std::string hand_with(const std::string& at, const std::string& number) {
+    std::string points;
+    for (int i = 0; i < 21; ++i) {
+        const bool here = i == 8;
+        points += std::string(i ? "," : "") + "[" + (here && at == "x" ? number : "0.5") + "," +
+                  (here && at == "y" ? number : "0.25") + "," + (here && at == "z" ? number : "0") +
+                  "]";
+    }
+    std::string world;
+    for (int i = 0; i < 21; ++i)
+        world +=
+            std::string(i ? "," : "") + "[" + (i == 8 && at == "world" ? number : "0.01") + ",0,0]";
+    return "{\"label\":\"Left\",\"score\":0.9,\"landmarks\":[" + points + "],\"world\":[" + world +
+           "]}";
+}
+
+struct BadNumber {
+    const char* name;
+    std::string at;  // "x", "y", "z" of landmark 8, or "world" (its world x)
+    std::string number;
+    std::string said;
+    // The place named: the landmark, or only the entry when the number cannot
+    // even be read as one.
+    std::string where = "entry 1 (frame 1), hand 1, ";
+};
+
+std::ostream& operator<<(std::ostream& out, const BadNumber& c) {
+    return out << c.name;
+}
+
+class ABadCoordinate : public ::testing::TestWithParam<BadNumber> {};
+
+// Numbers a tracker never gives (which would overflow the pose geometry's
+// whole pixels and make up poses) are refused with the entry, hand and
+// landmark that hold them; the good entries before them do not matter.
+TEST_P(ABadCoordinate, IsRefusedByItsPlace) {
+    const BadNumber& c = GetParam();
+    const std::string good = hand_with("x", "0.5");
+    const std::string text = "{\"results\":[{\"hands\":[" + good + "]},{\"hands\":[" + good + "," +
+                             hand_with(c.at, c.number) + "]}]}";
+    try {
+        RecordedHands::parse(text);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::runtime_error& e) {
+        const std::string what = e.what();
+        EXPECT_NE(what.find(c.where), std::string::npos) << what;
+        EXPECT_NE(what.find(c.said), std::string::npos) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordedHands, ABadCoordinate,
+    ::testing::Values(
+        BadNumber{"Infinite", "x", "1e400", "number overflow", "entry 1 (frame 1)"},
+        BadNumber{"Huge", "y", "1e30", "normalised landmark 8: y = 1e+30 lies outside -1 to 2"},
+        BadNumber{"FarLeft", "x", "-3.5", "normalised landmark 8: x = -3.5 lies outside -1 to 2"},
+        BadNumber{"DeepZ", "z", "-1000", "landmark 8: z = -1000 lies outside -3 to 3"},
+        BadNumber{"WorldFarAway", "world", "2e9", "world landmark 8: x = "},
+        BadNumber{"NotANumber", "x", "\"left\"", "landmark 8: x is not a number"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Numbers at the edges of what a hand partly out of the picture gives are read.
+TEST(RecordedHands, HandsPartlyOutOfThePictureAreRead) {
+    const RecordedHands r =
+        RecordedHands::parse("{\"results\":[{\"hands\":[" + hand_with("x", "-0.999") + "," +
+                             hand_with("y", "1.999") + "]}]}");
+    ASSERT_EQ(r.frame(0).size(), 2u);
+    EXPECT_FLOAT_EQ(r.frame(0).multi_hand_landmarks[0][8].x, -0.999f);
+}
+
+// The file is not read at all past a size; within it, an entry with more hands
+// than any tracker finds is refused by its place.
+TEST(RecordedHands, ALimitOnWhatAFileMayHold) {
+    test::TempDir dir;
+    const auto big = dir / "big.json";
+    std::ofstream(big) << "{";
+    std::filesystem::resize_file(big, RecordedHands::kMaxFileBytes + 1);  // sparse: no disk used
+    try {
+        RecordedHands::load(big.string());
+        ADD_FAILURE() << "a file over the limit was read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("landmark files of at most 1024 MB are read"),
+                  std::string::npos)
+            << e.what();
+    }
+    std::string many;
+    for (std::size_t i = 0; i <= RecordedHands::kMaxHands; ++i)
+        many += (i ? "," : "") + hand_json("Left", 0.5f);
+    EXPECT_THROW(RecordedHands::parse("{\"results\":[{\"hands\":[" + many + "]}]}"),
+                 std::runtime_error);
 }
 
 }  // namespace
