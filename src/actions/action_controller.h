@@ -71,6 +71,8 @@ class ActionController {
 
     // A chord through the key primitive: its modifiers down in order, a press
     // of its last key, the modifiers up in reverse order (each key logged).
+    // A modifier the other hand holds is neither pressed nor released: it is
+    // down before the chord and stays down after it.
     void press_chord(const KeyChord& chord);
 
     // ---- shortcut and window actions ----
@@ -142,6 +144,10 @@ class ActionController {
     };
 
     bool holds(std::string_view modifier) const;
+    // The modifier keys the other hand holds now.
+    std::vector<int> held_keys() const;
+    // A chord that leaves the keys of `held` as they are.
+    void press_chord(const KeyChord& chord, const std::vector<int>& held);
     // "<what> Triggered (<chord>)", then the chord as one key combination.
     bool shortcut(std::string_view what, const KeyChord& chord);
     void confirm_alt_tab_locked(bool with_enter, bool ctrl_held);

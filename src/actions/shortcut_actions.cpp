@@ -1,4 +1,5 @@
 // The shortcut, screenshot and window actions of the action controller.
+#include <algorithm>
 #include <charconv>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -27,22 +28,38 @@ bool contains_own_mark(const std::string& title) {
 }  // namespace
 
 void ActionController::navigate_back() {
-    keybd(vk::alt, true);
-    press(vk::left);
-    keybd(vk::alt, false);
+    press_chord({{vk::alt, vk::left}});
 }
 
 void ActionController::navigate_forward() {
-    keybd(vk::alt, true);
-    press(vk::right);
-    keybd(vk::alt, false);
+    press_chord({{vk::alt, vk::right}});
+}
+
+std::vector<int> ActionController::held_keys() const {
+    std::vector<int> held;
+    for (const auto& [code, name] : {std::pair{vk::alt, "ALT"}, std::pair{vk::ctrl, "CTRL"},
+                                     std::pair{vk::shift, "SHIFT"}, std::pair{vk::win, "WIN"}}) {
+        if (holds(name)) held.push_back(code);
+    }
+    return held;
 }
 
 void ActionController::press_chord(const KeyChord& chord) {
+    press_chord(chord, held_keys());
+}
+
+void ActionController::press_chord(const KeyChord& chord, const std::vector<int>& held) {
     if (chord.empty()) return;
-    for (std::size_t i = 0; i + 1 < chord.keys.size(); ++i) keybd(chord.keys[i], true);
+    // A modifier the other hand holds stays down: the chord neither presses
+    // nor releases it.
+    const auto free = [&held](int code) {
+        return std::find(held.begin(), held.end(), code) == held.end();
+    };
+    for (std::size_t i = 0; i + 1 < chord.keys.size(); ++i)
+        if (free(chord.keys[i])) keybd(chord.keys[i], true);
     press(chord.keys.back());
-    for (std::size_t i = chord.keys.size() - 1; i-- > 0;) keybd(chord.keys[i], false);
+    for (std::size_t i = chord.keys.size() - 1; i-- > 0;)
+        if (free(chord.keys[i])) keybd(chord.keys[i], false);
 }
 
 void ActionController::press_space(const KeyChord& chord) {
@@ -60,14 +77,25 @@ void ActionController::show_desktop(bool shift_held, const KeyChord& chord) {
     log_action(chord == KeyChord{{vk::win, vk::d}}
                    ? "Show Desktop"
                    : "Show Desktop (" + key_chord_label(chord) + ")");
-    if (shift_held) keybd(vk::shift, false);
-    press_chord(chord);
+    // The held Shift that chose this gesture is let go for the chord and
+    // pressed again after it.
+    std::vector<int> held = held_keys();
+    if (shift_held) {
+        keybd(vk::shift, false);
+        std::erase(held, vk::shift);
+    }
+    press_chord(chord, held);
     if (shift_held) keybd(vk::shift, true);
 }
 
 bool ActionController::shortcut(std::string_view what, const KeyChord& chord) {
     log_action(std::string(what) + " Triggered (" + key_chord_label(chord) + ")");
-    return desktop_.key_combination(chord.keys);
+    // The modifiers the other hand holds are down already and stay down.
+    const std::vector<int> held = held_keys();
+    std::vector<int> keys;
+    for (int code : chord.keys)
+        if (std::find(held.begin(), held.end(), code) == held.end()) keys.push_back(code);
+    return desktop_.key_combination(keys);
 }
 
 bool ActionController::copy(const KeyChord& chord) {

@@ -2,8 +2,15 @@
 // actions on the X11 backend, observed by test windows under Xvfb + openbox.
 #include <gtest/gtest.h>  // before the X11 headers, whose macros clash with it
 
+#include <X11/keysym.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <opencv2/imgcodecs.hpp>
+#include <set>
+#include <string_view>
 
 #include "actions/action_controller.h"
 #include "gestures/profile_manager.h"
@@ -125,6 +132,131 @@ TEST_F(X11Chain, MinimiseThenMaximiseBringsBackTheSameWindow) {
     }));
     EXPECT_FALSE(x.has_state(second.id(), "_NET_WM_STATE_MAXIMIZED_VERT"));
 }
+
+// ---- a chord while the other hand holds modifiers ----
+
+// What the modifier hand holds, as the main window tells the actions.
+class HeldModifiers : public ActionHost {
+  public:
+    std::set<std::string, std::less<>> held;
+    void log_message(const std::string&) override {}
+    bool holds_modifier(std::string_view name) const override { return held.count(name) > 0; }
+    WindowId overlay_window() const override { return 0; }
+};
+
+struct ChordCase {
+    const char* name;
+    std::vector<int> held;  // pressed by the modifier hand first
+    std::function<void(ActionController&)> act;
+    KeySym key;      // the chord's last key, as the window receives it
+    unsigned state;  // the modifiers it arrives with
+};
+
+std::ostream& operator<<(std::ostream& out, const ChordCase& c) {
+    return out << c.name;
+}
+
+KeyChord chord(const char* text) {
+    return *parse_key_chord(text);
+}
+
+class AChordWhileModifiersAreHeld : public X11Chain,
+                                    public ::testing::WithParamInterface<ChordCase> {};
+
+// Every chord the gestures send, while the other hand holds modifiers: the
+// key arrives with the held modifiers and the chord's own, and afterwards the
+// X server still has every held modifier down (and the chord's own up).
+TEST_P(AChordWhileModifiersAreHeld, LeavesThemDownOnTheServer) {
+    const ChordCase& c = GetParam();
+    HeldModifiers host;
+    actions->set_app_window(&host);
+    TestWindow w(x, "chord target");
+    ASSERT_TRUE(desktop->activate(w.id()));
+    ASSERT_TRUE(x.wait_until([&] { return desktop->foreground_window() == w.id(); }));
+    const std::map<int, std::string> names{
+        {vk::ctrl, "CTRL"}, {vk::alt, "ALT"}, {vk::shift, "SHIFT"}, {vk::win, "WIN"}};
+    for (int code : c.held) {
+        actions->keybd(code, true);
+        host.held.insert(names.at(code));
+    }
+    x.events.clear();
+    c.act(*actions);
+    const unsigned keycode = XKeysymToKeycode(x.dpy(), c.key);
+    ASSERT_TRUE(x.wait_until([&] {
+        for (const auto& e : w.received(KeyRelease))
+            if (e.xkey.keycode == keycode) return true;
+        return false;
+    })) << "the chord's key never arrived";
+    for (const auto& e : w.received(KeyPress)) {
+        if (e.xkey.keycode != keycode) continue;
+        EXPECT_EQ(e.xkey.state & (ControlMask | ShiftMask | Mod1Mask | Mod4Mask), c.state);
+    }
+    char keys[32];
+    XQueryKeymap(x.dpy(), keys);
+    const auto down = [&](KeySym s) {
+        const unsigned k = XKeysymToKeycode(x.dpy(), s);
+        return ((keys[k / 8] >> (k % 8)) & 1) != 0;
+    };
+    const std::map<int, KeySym> syms{{vk::ctrl, XK_Control_L},
+                                     {vk::alt, XK_Alt_L},
+                                     {vk::shift, XK_Shift_L},
+                                     {vk::win, XK_Super_L}};
+    for (const auto& [code, sym] : syms) {
+        const bool held = std::find(c.held.begin(), c.held.end(), code) != c.held.end();
+        EXPECT_EQ(down(sym), held) << names.at(code) << (held ? " was let go" : " stayed down");
+    }
+    desktop->release_held_input();
+    actions->set_app_window(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    X11Chain, AChordWhileModifiersAreHeld,
+    ::testing::Values(ChordCase{"PasteWithCtrlHeld",
+                                {vk::ctrl},
+                                [](ActionController& a) { a.paste(); },
+                                XK_v,
+                                ControlMask},
+                      ChordCase{"CopyWithCtrlAndShiftHeld",
+                                {vk::ctrl, vk::shift},
+                                [](ActionController& a) { a.copy(); },
+                                XK_c,
+                                ControlMask | ShiftMask},
+                      ChordCase{"PasteWithoutAModifierHeld",
+                                {},
+                                [](ActionController& a) { a.paste(); },
+                                XK_v,
+                                ControlMask},
+                      ChordCase{"SpaceBoundToCtrlSpace",
+                                {vk::ctrl},
+                                [](ActionController& a) { a.press_space(chord("ctrl+space")); },
+                                XK_space,
+                                ControlMask},
+                      ChordCase{"EnterBoundToShiftEnter",
+                                {vk::shift},
+                                [](ActionController& a) { a.press_enter(chord("shift+enter")); },
+                                XK_Return,
+                                ShiftMask},
+                      ChordCase{"AnArrowBoundToCtrlLeft",
+                                {vk::ctrl, vk::alt},
+                                [](ActionController& a) { a.press_chord(chord("ctrl+left")); },
+                                XK_Left,
+                                ControlMask | Mod1Mask},
+                      ChordCase{"PlayPauseBoundToAltP",
+                                {vk::alt},
+                                [](ActionController& a) { a.play_pause_media(chord("alt+p")); },
+                                XK_p,
+                                Mod1Mask},
+                      ChordCase{"HistoryBackWithAltHeld",
+                                {vk::alt},
+                                [](ActionController& a) { a.navigate_back(); },
+                                XK_Left,
+                                Mod1Mask},
+                      ChordCase{"EscapeBoundToCtrlEscWithCtrlHeld",
+                                {vk::ctrl},
+                                [](ActionController& a) { a.escape(chord("ctrl+esc")); },
+                                XK_Escape,
+                                ControlMask}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(X11Chain, TheProfileFollowsTheActiveWindowWithinOnePoll) {
     ProfileManager profiles(*desktop);

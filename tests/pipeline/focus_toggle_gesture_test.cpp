@@ -62,7 +62,8 @@ TEST(FocusToggle, BehindOthersOrMinimisedItComesToTheFront) {
     }
 }
 
-// With the other hand holding Alt the skeleton toggles; with Ctrl, undo; Alt wins.
+// With the other hand holding Alt the skeleton toggles; with Ctrl, undo (Z
+// alone: the Ctrl the other hand holds is down already and stays down); Alt wins.
 TEST(FocusToggle, HeldModifiersTurnItIntoSkeletonOrUndo) {
     struct Row {
         HandBuilder left;
@@ -72,7 +73,7 @@ TEST(FocusToggle, HeldModifiersTurnItIntoSkeletonOrUndo) {
     };
     const Row rows[] = {
         {alt_l(), {"toggle_skeleton"}, {"Skeleton Toggled (ALT + Focus Toggle)"}, {}},
-        {v_sign(), {}, {"Undo (Ctrl+Z)"}, {"combo ctrl z"}},
+        {v_sign(), {}, {"Undo (Ctrl+Z)"}, {"combo z"}},
         {enter_ready(), {"toggle_skeleton"}, {"Skeleton Toggled (ALT + Focus Toggle)"}, {}},
     };
     for (const auto& row : rows) {
