@@ -171,8 +171,13 @@ TEST_P(AChordWhileModifiersAreHeld, LeavesThemDownOnTheServer) {
     HeldModifiers host;
     actions->set_app_window(&host);
     TestWindow w(x, "chord target");
+    // The window manager hands the focus to a new window on its own, sometimes
+    // late: only then is it asked for it.
+    x.settle_active_window();
     ASSERT_TRUE(desktop->activate(w.id()));
     ASSERT_TRUE(x.wait_until([&] { return desktop->foreground_window() == w.id(); }));
+    x.settle_active_window();
+    ASSERT_EQ(desktop->foreground_window(), w.id());
     const std::map<int, std::string> names{
         {vk::ctrl, "CTRL"}, {vk::alt, "ALT"}, {vk::shift, "SHIFT"}, {vk::win, "WIN"}};
     for (int code : c.held) {

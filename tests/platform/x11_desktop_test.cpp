@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "support/temp_dir.h"
 #include "tests/platform/x11_test_window.h"
@@ -100,6 +101,45 @@ TEST_F(X11DesktopTest, KeysAndCombinationsReachTheFocusedWindowWithTheirModifier
     const auto releases = w.received(KeyRelease);
     EXPECT_EQ(releases[2].xkey.keycode, keycode(XK_Tab)) << "released in reverse order";
     EXPECT_EQ(releases[3].xkey.keycode, keycode(XK_Alt_L));
+}
+
+// The function keys past F12, which keymaps seldom have: a keycode without
+// symbols is lent to each for the press, the window reads them as F13 and F24
+// (with the Ctrl held for the second), and the keymap is as before once the
+// desktop is closed.
+TEST_F(X11DesktopTest, FunctionKeysTheKeymapLacksAreSentAllTheSame) {
+    // The server's own keymap, not a cached one.
+    const auto keysym_on_server = [&](unsigned keycode) {
+        int per = 0;
+        KeySym* map = XGetKeyboardMapping(x.dpy(), static_cast<KeyCode>(keycode), 1, &per);
+        const KeySym sym = map && per > 0 ? map[0] : NoSymbol;
+        if (map) XFree(map);
+        return sym;
+    };
+    const auto keycode_on_server = [&](KeySym wanted) {
+        int min = 0, max = 0;
+        XDisplayKeycodes(x.dpy(), &min, &max);
+        for (int k = min; k <= max; ++k)
+            if (keysym_on_server(static_cast<unsigned>(k)) == wanted) return k;
+        return 0;
+    };
+    ASSERT_EQ(keycode_on_server(XK_F13), 0) << "this keymap has F13: nothing to prove";
+    TestWindow w(x, "function keys");
+    focus(w);
+    ASSERT_TRUE(desktop->key_combination({vk::f1 + 12}));
+    ASSERT_TRUE(desktop->key_combination({vk::ctrl, vk::f1 + 23}));
+    ASSERT_TRUE(x.wait_until([&] { return w.received(KeyRelease).size() >= 3; }));
+    std::vector<KeySym> pressed;
+    unsigned f24_state = 0;
+    for (const auto& e : w.received(KeyPress)) {
+        pressed.push_back(keysym_on_server(e.xkey.keycode));
+        if (pressed.back() == XK_F24) f24_state = e.xkey.state;
+    }
+    EXPECT_EQ(pressed, (std::vector<KeySym>{XK_F13, XK_Control_L, XK_F24}));
+    EXPECT_TRUE(f24_state & ControlMask);
+    desktop.reset();
+    EXPECT_EQ(keycode_on_server(XK_F13), 0) << "the lent keycode is given back";
+    EXPECT_EQ(keycode_on_server(XK_F24), 0);
 }
 
 TEST_F(X11DesktopTest, ButtonsAndBothWheels) {

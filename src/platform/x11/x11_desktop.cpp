@@ -238,6 +238,10 @@ X11Desktop::~X11Desktop() {
     hot_key_.reset();
     clipboard_.reset();
     release_held_input();
+    {
+        std::lock_guard lock(mutex_);
+        give_back_keycodes_locked();
+    }
     capture_.reset();
 }
 
@@ -257,10 +261,48 @@ bool X11Desktop::move_pointer_relative(int dx, int dy) {
     return ok;
 }
 
+// A key the keymap has no keycode for (F13 to F24 on most keyboards): a
+// keycode without symbols is lent that key for as long as the program runs,
+// as X tools do, and given back when it ends. 0 when no keycode is free.
+KeyCode X11Desktop::lent_keycode_locked(unsigned long sym) {
+    if (const auto it = lent_keycodes_.find(sym); it != lent_keycodes_.end()) return it->second;
+    int min = 0, max = 0;
+    XDisplayKeycodes(x_->dpy, &min, &max);
+    int per = 0;
+    KeySym* map = XGetKeyboardMapping(x_->dpy, static_cast<KeyCode>(min), max - min + 1, &per);
+    if (!map) return 0;
+    KeyCode found = 0;
+    for (int k = max; k >= min && found == 0; --k) {
+        bool empty = true;
+        for (int j = 0; j < per && empty; ++j) empty = map[(k - min) * per + j] == NoSymbol;
+        bool lent = false;
+        for (const auto& [s, c] : lent_keycodes_) lent = lent || c == k;
+        if (empty && !lent) found = static_cast<KeyCode>(k);
+    }
+    XFree(map);
+    if (found == 0) return 0;
+    KeySym syms[2] = {sym, sym};  // as typed and with Shift
+    ErrorTrap trap(x_->dpy);
+    XChangeKeyboardMapping(x_->dpy, found, 2, syms, 1);
+    if (trap.failed()) return 0;
+    lent_keycodes_[sym] = found;
+    return found;
+}
+
+void X11Desktop::give_back_keycodes_locked() {
+    for (const auto& [sym, keycode] : lent_keycodes_) {
+        KeySym none = NoSymbol;
+        XChangeKeyboardMapping(x_->dpy, keycode, 1, &none, 1);
+    }
+    lent_keycodes_.clear();
+    XSync(x_->dpy, False);
+}
+
 bool X11Desktop::key_event_locked(int code, bool down) {
     const KeySym sym = keysym_of(code);
     if (sym == NoSymbol) return false;
-    const KeyCode keycode = XKeysymToKeycode(x_->dpy, sym);
+    KeyCode keycode = XKeysymToKeycode(x_->dpy, sym);
+    if (keycode == 0) keycode = lent_keycode_locked(sym);
     if (keycode == 0) return false;
     if (!XTestFakeKeyEvent(x_->dpy, keycode, down ? True : False, CurrentTime)) return false;
     if (guardian_) guardian_->key(keycode, down);

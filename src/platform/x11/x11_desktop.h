@@ -78,6 +78,8 @@ class X11Desktop final : public Desktop {
     explicit X11Desktop(std::unique_ptr<Connection> connection, std::string display_name);
 
     bool key_event_locked(int code, bool down);
+    unsigned char lent_keycode_locked(unsigned long keysym);
+    void give_back_keycodes_locked();
     bool click_wheel(int button, int notches);
     bool wm_state(WindowId window, bool add, const char* first, const char* second = nullptr);
 
@@ -85,6 +87,8 @@ class X11Desktop final : public Desktop {
     std::string display_name_;
     mutable std::mutex mutex_;
     std::set<int> held_keys_;
+    // Keycodes lent to keys the keymap lacks, by key symbol.
+    std::map<unsigned long, unsigned char> lent_keycodes_;
     std::set<MouseButton> held_buttons_;
     // Wheel units not yet sent as whole notches, per direction: up, down, left, right.
     int wheel_rest_[4] = {0, 0, 0, 0};
