@@ -82,7 +82,7 @@ void BM_WorkerPass(benchmark::State& state, bool tracking) {
     });
     PacketSlot queue;
     auto tracker = std::make_shared<HandTracker>(static_cast<int>(state.range(0)));
-    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, &clock};
     c.log_error = [](const std::string&) {};
     c.app_start_time = clock.wall_seconds();  // no cooling switch during the run
     VisionWorker worker(std::move(c), tracker);

@@ -29,6 +29,7 @@
 #include "vision/camera_manager.h"
 #include "vision/footage_reader.h"
 #include "vision/hand_tracker.h"
+#include "vision/person_validator.h"
 
 namespace kelmtor {
 namespace {
@@ -102,32 +103,99 @@ class ReplayFrames {
     double fps_ = 30.0;
 };
 
-// The footage as a camera: frames come as soon as they are asked for. The
-// camera's own check at opening sees the first frame without using it up.
-class FootageDevice final : public CaptureDevice {
+// The footage as a camera keeps to the replay's clock as a camera keeps to
+// time: frame n arrives n frame intervals after the start. A read waits for
+// the next frame to arrive; a read that comes late (a worker asleep at 5
+// frames a second) takes the newest frame that has arrived and passes over
+// the ones before it, as a camera drops the frames nobody took in time.
+// Played again and again, the frames are counted on across the rounds.
+class FootageSchedule {
   public:
-    explicit FootageDevice(std::shared_ptr<ReplayFrames> frames) : frames_(std::move(frames)) {}
-    bool is_opened() const override { return true; }
-    bool read(cv::Mat& frame) override {
-        if (!peeked_.empty()) {
-            frame = peeked_;
-            if (probed_) peeked_.release();
-            probed_ = true;
+    FootageSchedule(std::shared_ptr<ReplayFrames> frames, bool loop)
+        : frames_(std::move(frames)), loop_(loop), interval_(1.0 / frames_->fps()) {}
+
+    // When a read made at `now` gets its frame.
+    double arrival(double now) const {
+        return std::max(now, static_cast<double>(next_) * interval_);
+    }
+    // The frame a read at the clock's time gets, waiting on that clock (the
+    // worker's) for its arrival; false at the end of the footage.
+    bool read(Clock& clock, double now, cv::Mat& frame) {
+        long due = static_cast<long>(std::floor(now / interval_ + 1e-6));
+        if (due < next_) {
+            clock.sleep_for(static_cast<double>(next_) * interval_ - now);
+            due = next_;
+        }
+        for (; next_ < due; ++next_) {
+            if (!step(nullptr)) return false;
+        }
+        if (!step(&frame)) return false;
+        taken_ = next_++;
+        return true;
+    }
+    // The first frame, for the camera's check at opening; the footage's
+    // first read gets it again.
+    bool probe(cv::Mat& frame) {
+        probed_ = true;
+        if (!frames_->next(first_)) return false;
+        frame = first_;
+        return true;
+    }
+    bool probed() const { return probed_; }
+    // The number of the frame read last, counted from 0 across rounds (-1 before any).
+    long taken() const { return taken_; }
+    double interval() const { return interval_; }
+    bool ended() const { return ended_; }
+
+  private:
+    // The next frame of the footage, into `frame` when given, else passed over.
+    bool step(cv::Mat* frame) {
+        if (!first_.empty()) {
+            if (frame) *frame = first_;
+            first_.release();
             return true;
         }
-        if (!frames_->next(frame)) return false;
-        if (!probed_) {
-            peeked_ = frame.clone();
-            probed_ = true;
+        cv::Mat bgr;
+        if (!frames_->next(bgr)) {
+            if (!loop_) {
+                ended_ = true;
+                return false;
+            }
+            frames_->restart();
+            if (!frames_->next(bgr)) {
+                ended_ = true;
+                return false;
+            }
         }
+        if (frame) *frame = bgr;
         return true;
+    }
+
+    std::shared_ptr<ReplayFrames> frames_;
+    bool loop_;
+    double interval_;
+    long next_ = 0;  // the number of the next frame the footage gives
+    long taken_ = -1;
+    bool ended_ = false;
+    bool probed_ = false;
+    cv::Mat first_;  // read for the camera's check and not yet given
+};
+
+// The footage as the worker's camera, reading on the worker's clock.
+class FootageDevice final : public CaptureDevice {
+  public:
+    FootageDevice(std::shared_ptr<FootageSchedule> schedule, SimulatedClock& clock)
+        : schedule_(std::move(schedule)), clock_(clock) {}
+    bool is_opened() const override { return true; }
+    bool read(cv::Mat& frame) override {
+        if (!schedule_->probed()) return schedule_->probe(frame);
+        return schedule_->read(clock_, clock_.now(), frame);
     }
     void release() override {}
 
   private:
-    std::shared_ptr<ReplayFrames> frames_;
-    cv::Mat peeked_;
-    bool probed_ = false;
+    std::shared_ptr<FootageSchedule> schedule_;
+    SimulatedClock& clock_;
 };
 
 // Recorded hands in place of the hand model: for each frame the worker
@@ -161,6 +229,16 @@ class RecordedHandModel final : public HandModel {
     const VisionSettingsStore& settings_;
     cv::Size camera_frame_;
     std::size_t max_hands_;
+};
+
+// The machine a replay's first-run settings are made for, whatever machine it
+// runs on: one that keeps up with a camera's 30 frames a second (the frame
+// rate the hardware detection gives 12 processors and 16 GB), so that the
+// trace depends on the footage and the settings alone.
+class ReplayHardware final : public HardwareInfo {
+  public:
+    std::optional<int> logical_processors() const override { return 12; }
+    std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
 };
 
 std::optional<int> whole_number(const std::string& text) {
@@ -207,14 +285,20 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         fs::copy_file(options.config_file, scratch.path() / "configfile.ini", ec);
         if (ec) throw FootageError("cannot read the settings " + options.config_file);
     }
-    ConfigManager config(scratch.path(), desktop, report_error);
+    const ReplayHardware hardware;
+    ConfigManager config(scratch.path(), hardware, report_error);
     const auto values = config.values();
     const int complexity =
         options.complexity.value_or(whole_number(values->default_model_complexity).value_or(1));
     const bool two_hand_mode =
         options.max_hands ? *options.max_hands == 2 : values->default_two_hand_mode == "1";
 
+    // Two threads' time, simulated: the window's (the dispatcher's ticks,
+    // set tick by tick) and the vision worker's own, which passes as the
+    // worker waits for the camera and paces itself; the replay runs whichever
+    // comes first. Nothing reads the real time but the stage stamps.
     SimulatedClock clock;
+    SimulatedClock worker_clock(true);
     long frame_number = 0;
     std::mutex trace_mutex;
     ReplaySummary summary;
@@ -228,11 +312,14 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         if (on_event) on_event(event);
     };
 
+    auto schedule = std::make_shared<FootageSchedule>(reader, options.frame_limit > 0);
     CameraManager camera(
         CameraSource{0, options.files.empty() ? options.landmarks_file : options.files.front()},
         640, 480, utf8_from_path(scratch.path()),
-        [reader](const CameraSource&, int, int) { return std::make_unique<FootageDevice>(reader); },
-        clock, [](const std::string&) {});
+        [schedule, &worker_clock](const CameraSource&, int, int) {
+            return std::make_unique<FootageDevice>(schedule, worker_clock);
+        },
+        worker_clock, [](const std::string&) {});
     const auto screen = desktop.screen_size().value_or(ScreenSize{1920, 1080});
     const DisplayGeometry geometry = compute_display_geometry(
         screen.width, screen.height, camera.width(), camera.height(),
@@ -267,13 +354,22 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     };
     auto tracker = make_tracker(complexity);
     tracker->set_mode(two_hand_mode);
+    // The person check answers on the worker's thread and time: its answers
+    // depend on the footage alone. With recorded hands there are no pictures to check.
+    std::optional<PersonValidator> person_validator;
+    if (!recorded) {
+        person_validator.emplace(PersonValidator::pose_model_factory(), worker_clock,
+                                 PersonValidator::Threading::calling_thread);
+    }
     PacketSlot queue;
     VisionWorker::Collaborators worker_parts{camera, settings, queue, config};
-    worker_parts.clock = clock;
+    worker_parts.person_validator = person_validator ? &*person_validator : nullptr;
+    worker_parts.clock = &worker_clock;
     worker_parts.stamp_clock = &system_clock();  // the stages' real times
     worker_parts.log_error = report_error;
+    worker_parts.log_message = [&host](const std::string& text) { host.log_message(text); };
     worker_parts.make_tracker = make_tracker;
-    worker_parts.app_start_time = clock.wall_seconds();
+    worker_parts.app_start_time = worker_clock.wall_seconds();
     VisionWorker worker(std::move(worker_parts), tracker);
 
     GestureRecognizer gr;
@@ -314,90 +410,115 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     CursorJitter jitter;
     bool have_cursor = false;
     std::pair<int, int> last_cursor{0, 0};
-    double next_tick = 0.0;
     double next_profile_poll = 0.0;
-    for (;; ++frame_number) {
-        if (options.frame_limit > 0 && frame_number >= options.frame_limit) break;
-        if (options.frame_limit > 0 && reader->ended()) reader->restart();
-        if (frame_number == 500) summary.resources_at_500 = process_usage();
+    // One tick of the window at the window's time: the timer's, or one the
+    // worker's hand-over asks for at once (which counts no tick cooldowns).
+    const auto tick = [&](double at, bool timer_tick) {
+        clock.set(at);
+        if (timer_tick && at >= next_profile_poll) {
+            profile_manager.update_profile();
+            next_profile_poll = at + 0.5;
+        }
+        const long placements = cursor.placements();
+        if (explainer) explainer->before_tick();
+        const auto tick_start = std::chrono::steady_clock::now();
+        const int delay = dispatcher.tick(timer_tick);
+        if (dispatcher.last_tick_was_pass()) {
+            dispatch.add(std::chrono::duration<double, std::milli>(
+                             std::chrono::steady_clock::now() - tick_start)
+                             .count());
+        }
+        actions.join_workers();  // click workers finish within their tick: a stable trace
         const double frame_time = static_cast<double>(frame_number) / fps;
-        clock.set(frame_time);
+        if (explainer) {
+            if (dispatcher.last_tick_was_pass()) {
+                if (on_frame) on_frame(explainer->explain(frame_number, frame_time));
+            } else {
+                explainer->take_fired();
+            }
+        }
+        if (dispatcher.last_tick_was_pass()) {
+            ++summary.frames;
+            if (!dispatcher.last_hands().empty()) ++summary.frames_with_hands;
+            const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
+            const auto cursor_pos = actions.last_cursor_pos();
+            std::optional<CursorJitter::Placement> placed;
+            if (cursor.placements() != placements && pointer && cursor_pos)
+                placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
+            jitter.frame(placed);
+            if (on_pointer) {
+                ReplayPointerSample sample{frame_number, frame_time, std::nullopt, cursor_pos,
+                                           cursor.placements() != placements};
+                const auto& hands = dispatcher.last_hands();
+                const int place = dispatcher.pointer_routing().last_roles().pointer;
+                if (dispatcher.last_route() == FrameDispatcher::Route::normal && place >= 0 &&
+                    place < static_cast<int>(hands.size()) && hands[place].raw_fingertip) {
+                    const DisplayGeometry& g = dispatcher.geometry();
+                    sample.fingertip = trackpad_to_screen(*hands[place].raw_fingertip, g.bbox,
+                                                          {0, 0, g.screen_width, g.screen_height});
+                }
+                on_pointer(sample);
+            }
+            if (cursor_pos && (!have_cursor || *cursor_pos != last_cursor)) {
+                ++summary.pointer_moves;
+                if (options.report_pointer_moves && on_event) {
+                    std::lock_guard lock(trace_mutex);
+                    on_event({frame_number, frame_time,
+                              "POINTER: " + std::to_string(cursor_pos->first) + " " +
+                                  std::to_string(cursor_pos->second)});
+                }
+            }
+            if (cursor_pos) {
+                last_cursor = *cursor_pos;
+                have_cursor = true;
+            }
+        }
+        // What the window would pass on to the worker and the status line.
+        host.window_flags.sleep_mode = worker.sleep_mode();
+        if (settings.get()->track_flag != host.window_flags.track_flag) {
+            settings.update(
+                [&](VisionSettings& s) { s.track_flag = host.window_flags.track_flag; });
+        }
+        return delay;
+    };
+    // The window's timer: its first tick 10 ms after the start, then after
+    // each tick's delay, 100 ms while the worker sleeps.
+    double next_tick = FrameDispatcher::kTickMs / 1000.0;
+    const auto timer_ticks_before = [&](double until) {
+        while (next_tick < until) {
+            const int delay = tick(next_tick, true);
+            constexpr int kAsleepTickMs = 100;
+            const bool asleep = worker.sleep_mode() && delay == FrameDispatcher::kTickMs;
+            next_tick += (asleep ? kAsleepTickMs : delay) / 1000.0;
+        }
+    };
+    double last_arrival = 0.0;
+    bool resources_sampled = false;
+    for (;;) {
+        if (options.frame_limit > 0 && schedule->taken() + 1 >= options.frame_limit) break;
+        if (!resources_sampled && schedule->taken() + 1 >= 500) {
+            summary.resources_at_500 = process_usage();
+            resources_sampled = true;
+        }
+        // The worker's next pass gets its frame when the frame arrives; the
+        // window's timer ticks until then.
+        const double arrival = schedule->arrival(worker_clock.now());
+        timer_ticks_before(arrival);
+        const long taken = schedule->taken();
         worker.run_pass();
-        if (!queue.full()) {
-            if (reader->ended() && options.frame_limit == 0) break;
-            continue;  // a frame the worker could not use
+        if (schedule->taken() != taken) {
+            frame_number = schedule->taken();
+            last_arrival = arrival;
         }
-        const double next_frame = static_cast<double>(frame_number + 1) / fps;
-        next_tick = std::max(next_tick, frame_time);
-        while (next_tick < next_frame) {
-            clock.set(next_tick);
-            if (next_tick >= next_profile_poll) {
-                profile_manager.update_profile();
-                next_profile_poll = next_tick + 0.5;
-            }
-            const long placements = cursor.placements();
-            if (explainer) explainer->before_tick();
-            const auto tick_start = std::chrono::steady_clock::now();
-            const int delay = dispatcher.tick();
-            if (dispatcher.last_tick_was_pass()) {
-                dispatch.add(std::chrono::duration<double, std::milli>(
-                                 std::chrono::steady_clock::now() - tick_start)
-                                 .count());
-            }
-            actions.join_workers();  // click workers finish within their tick: a stable trace
-            if (explainer) {
-                if (dispatcher.last_tick_was_pass()) {
-                    if (on_frame) on_frame(explainer->explain(frame_number, frame_time));
-                } else {
-                    explainer->take_fired();
-                }
-            }
-            if (dispatcher.last_tick_was_pass()) {
-                ++summary.frames;
-                if (!dispatcher.last_hands().empty()) ++summary.frames_with_hands;
-                const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
-                const auto cursor_pos = actions.last_cursor_pos();
-                std::optional<CursorJitter::Placement> placed;
-                if (cursor.placements() != placements && pointer && cursor_pos)
-                    placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
-                jitter.frame(placed);
-                if (on_pointer) {
-                    ReplayPointerSample sample{frame_number, frame_time, std::nullopt, cursor_pos,
-                                               cursor.placements() != placements};
-                    const auto& hands = dispatcher.last_hands();
-                    const int place = dispatcher.pointer_routing().last_roles().pointer;
-                    if (dispatcher.last_route() == FrameDispatcher::Route::normal && place >= 0 &&
-                        place < static_cast<int>(hands.size()) && hands[place].raw_fingertip) {
-                        const DisplayGeometry& g = dispatcher.geometry();
-                        sample.fingertip =
-                            trackpad_to_screen(*hands[place].raw_fingertip, g.bbox,
-                                               {0, 0, g.screen_width, g.screen_height});
-                    }
-                    on_pointer(sample);
-                }
-                if (cursor_pos && (!have_cursor || *cursor_pos != last_cursor)) {
-                    ++summary.pointer_moves;
-                    if (options.report_pointer_moves && on_event) {
-                        std::lock_guard lock(trace_mutex);
-                        on_event({frame_number, frame_time,
-                                  "POINTER: " + std::to_string(cursor_pos->first) + " " +
-                                      std::to_string(cursor_pos->second)});
-                    }
-                }
-                if (cursor_pos) {
-                    last_cursor = *cursor_pos;
-                    have_cursor = true;
-                }
-            }
-            // What the window would pass on to the worker and the status line.
-            host.window_flags.sleep_mode = worker.sleep_mode();
-            if (settings.get()->track_flag != host.window_flags.track_flag) {
-                settings.update(
-                    [&](VisionSettings& s) { s.track_flag = host.window_flags.track_flag; });
-            }
-            next_tick += delay / 1000.0;
-        }
+        if (schedule->ended()) break;
+        // A packet is taken as soon as it is handed over, as the window does,
+        // unless the dispatcher is backing off after failures.
+        if (queue.full() && dispatcher.error_delay() == FrameDispatcher::kTickMs)
+            tick(std::max(arrival, clock.now()), false);
     }
+    // The last frame's ticks.
+    timer_ticks_before(last_arrival + schedule->interval());
+    ++frame_number;
     // The program's way out: nothing stays held.
     actions.fired_by("", "end of the footage: held input let go");
     dispatcher.release_all_modifiers();

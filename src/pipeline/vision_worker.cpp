@@ -24,12 +24,13 @@ std::optional<int> whole_number(const std::string& text) {
 
 VisionWorker::VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker)
     : c_(std::move(collaborators)),
-      stamps_(c_.stamp_clock ? *c_.stamp_clock : c_.clock),
+      clock_(c_.clock ? *c_.clock : system_clock()),
+      stamps_(c_.stamp_clock ? *c_.stamp_clock : clock_),
       tracker_(std::move(tracker)) {
     if (!c_.make_tracker)
         c_.make_tracker = [](int complexity) { return std::make_shared<HandTracker>(complexity); };
     if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
-    last_activity_time_ = c_.clock.wall_seconds();
+    last_activity_time_ = clock_.wall_seconds();
 }
 
 VisionWorker::~VisionWorker() {
@@ -87,13 +88,13 @@ std::shared_ptr<HandTracker> VisionWorker::build_tracker(int complexity) {
 }
 
 void VisionWorker::run_pass() {
-    const double pass_start = c_.clock.monotonic_seconds();
+    const double pass_start = clock_.monotonic_seconds();
     try {
         if (!c_.camera.is_opened()) {
             // A read of the closed device counts as a failed one, so that the
             // camera's reconnection (with its growing pauses) brings it back.
             c_.camera.read_frame();
-            c_.clock.sleep_for(0.1);
+            clock_.sleep_for(0.1);
             return;
         }
         // Only the crop is ever looked at; a file source converts no more of
@@ -103,18 +104,18 @@ void VisionWorker::run_pass() {
         auto [ok, frame] =
             c_.camera.read_frame(cv::Rect(s->crop_x, s->crop_y, s->crop_w, s->crop_h));
         if (!ok || frame.empty()) {
-            c_.clock.sleep_for(0.01);
+            clock_.sleep_for(0.01);
             return;
         }
         frames_read_.fetch_add(1, std::memory_order_relaxed);
         process_frame(frame, *s, pass_start, stamps_.monotonic_seconds());
     } catch (...) {
-        const double now = c_.clock.wall_seconds();
+        const double now = clock_.wall_seconds();
         if (now - last_vision_error_time_ > 1.0) {
             error("Error in vision loop:\n" + current_exception_text());
             last_vision_error_time_ = now;
         }
-        c_.clock.sleep_for(0.01);
+        clock_.sleep_for(0.01);
     }
 }
 
@@ -353,7 +354,7 @@ void VisionWorker::handle_tracker_failure() {
         console("MediaPipe Error: Tracking crashed! Attempting restart...");
         crash_logged_ = true;
     }
-    const double now = c_.clock.wall_seconds();
+    const double now = clock_.wall_seconds();
     if (now - last_restart_time_ > 3.0) {
         last_restart_time_ = now;
         try {
@@ -367,7 +368,7 @@ void VisionWorker::handle_tracker_failure() {
 
 void VisionWorker::cooling_timetable() {
     if (!last_complexity_switch_time_) last_complexity_switch_time_ = c_.app_start_time;
-    const double now = c_.clock.wall_seconds();
+    const double now = clock_.wall_seconds();
     const double since = now - *last_complexity_switch_time_;
     // A rebuild that fails leaves the tracker and the state as they were and
     // is tried again after the next period.
@@ -409,7 +410,7 @@ void VisionWorker::set_sleep_mode(bool on) {
 }
 
 void VisionWorker::update_sleep_mode(bool has_hands) {
-    const double now = c_.clock.wall_seconds();
+    const double now = clock_.wall_seconds();
     if (has_hands) {
         last_activity_time_ = now;
         if (sleep_mode_) set_sleep_mode(false);
@@ -423,7 +424,7 @@ void VisionWorker::update_sleep_mode(bool has_hands) {
 void VisionWorker::pace(double pass_start) {
     const int target = target_fps();
     const double budget = 1.0 / target;
-    const double elapsed = c_.clock.monotonic_seconds() - pass_start;
+    const double elapsed = clock_.monotonic_seconds() - pass_start;
     performance_history_.push_back(elapsed);
     if (performance_history_.size() > 30) {
         const double average =
@@ -444,7 +445,7 @@ void VisionWorker::pace(double pass_start) {
         }
     }
     const double remaining = budget - elapsed;
-    if (remaining > 0.001) c_.clock.sleep_for(remaining);
+    if (remaining > 0.001) clock_.sleep_for(remaining);
 }
 
 }  // namespace kelmtor

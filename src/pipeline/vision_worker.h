@@ -43,7 +43,10 @@ class VisionWorker {
         ConfigManager& config;
         PersonValidator* person_validator = nullptr;
         Desktop* desktop = nullptr;  // keep-awake requests
-        Clock& clock = system_clock();
+        // The worker's time: waiting, pacing, sleep mode, the cooling timetable
+        // (the system's clocks when null). A pointer, so that a caller's
+        // assignment sets it rather than copying into the clock it names.
+        Clock* clock = nullptr;
         // Stamps the frames' way through the stages (`clock` when null): a
         // replay on simulated time still measures real stage times.
         Clock* stamp_clock = nullptr;
@@ -124,6 +127,7 @@ class VisionWorker {
     void error(const std::string& text);
 
     Collaborators c_;
+    Clock& clock_;
     Clock& stamps_;
     std::atomic<std::shared_ptr<HandTracker>> tracker_;
     std::atomic<long> frames_read_{0};

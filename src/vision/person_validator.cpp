@@ -27,8 +27,12 @@ PersonValidator::ModelFactory PersonValidator::pose_model_factory() {
     return [] { return std::make_unique<PoseModelPerson>(); };
 }
 
-PersonValidator::PersonValidator(ModelFactory factory, Clock& clock)
-    : factory_(std::move(factory)), clock_(clock) {
+PersonValidator::PersonValidator(ModelFactory factory, Clock& clock, Threading threading)
+    : factory_(std::move(factory)), clock_(clock), threading_(threading) {
+    if (threading_ == Threading::calling_thread) {
+        if (start_model(inline_model_)) is_available_ = true;
+        return;
+    }
     thread_ = std::thread([this] {
         name_this_thread("person-check");
         run();
@@ -48,23 +52,44 @@ std::unique_ptr<PersonModel> PersonValidator::build_model() {
     return model;
 }
 
-void PersonValidator::run() {
-    std::unique_ptr<PersonModel> model;
+bool PersonValidator::start_model(std::unique_ptr<PersonModel>& model) {
     try {
         model = build_model();
     } catch (const std::exception& e) {
         std::lock_guard lock(lock_);
         latest_result_ = std::string(kErrorPrefix) + e.what();
-        return;
+        return false;
     } catch (...) {
         std::lock_guard lock(lock_);
         latest_result_ = std::string(kErrorPrefix) + "unknown failure";
-        return;
+        return false;
     }
-    {
+    std::lock_guard lock(lock_);
+    latest_result_ = kReady;
+    return true;
+}
+
+void PersonValidator::check(std::unique_ptr<PersonModel>& model, const cv::Mat& frame) {
+    try {
+        if (!model) model = build_model();
+        cv::Mat rgb;
+        cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
+        const bool person = model->person_in(rgb);
+        ++frames_checked_;
         std::lock_guard lock(lock_);
-        latest_result_ = kReady;
+        person_detected_ = person;
+        latest_result_ = person ? kPalmHint : "";
+    } catch (...) {
+        std::lock_guard lock(lock_);
+        latest_result_ = kProcessingError;
     }
+    std::lock_guard lock(lock_);
+    processing_ = false;
+}
+
+void PersonValidator::run() {
+    std::unique_ptr<PersonModel> model;
+    if (!start_model(model)) return;
     is_available_ = true;
     while (running_) {
         cv::Mat frame;
@@ -86,20 +111,7 @@ void PersonValidator::run() {
             frame = frame_to_process_.clone();
             frame_to_process_.release();
         }
-        try {
-            if (!model) model = build_model();
-            cv::Mat rgb;
-            cv::cvtColor(frame, rgb, cv::COLOR_BGR2RGB);
-            const bool person = model->person_in(rgb);
-            std::lock_guard lock(lock_);
-            person_detected_ = person;
-            latest_result_ = person ? kPalmHint : "";
-        } catch (...) {
-            std::lock_guard lock(lock_);
-            latest_result_ = kProcessingError;
-        }
-        std::lock_guard lock(lock_);
-        processing_ = false;
+        check(model, frame);
     }
     try {
         model.reset();  // closed only now that the loop is left
@@ -110,13 +122,19 @@ void PersonValidator::run() {
 void PersonValidator::request_validation(const cv::Mat& frame) {
     if (!is_available_) return;
     const double now = clock_.wall_seconds();
-    std::lock_guard lock(lock_);
-    if (now - last_validation_time_ < 0.5) return;
-    if (processing_) return;  // still at work on the previous frame: dropped
-    frame_to_process_ = frame.clone();
-    processing_ = true;
-    last_validation_time_ = now;
-    wake_.notify_one();
+    {
+        std::lock_guard lock(lock_);
+        if (now - last_validation_time_ < 0.5) return;
+        if (processing_) return;  // still at work on the previous frame: dropped
+        processing_ = true;
+        last_validation_time_ = now;
+        if (threading_ == Threading::own_thread) {
+            frame_to_process_ = frame.clone();
+            wake_.notify_one();
+            return;
+        }
+    }
+    check(inline_model_, frame);
 }
 
 void PersonValidator::rest() {
@@ -126,6 +144,11 @@ void PersonValidator::rest() {
     if (!model_loaded_ || processing_ || rest_requested_ ||
         now - last_validation_time_ < kRestAfter)
         return;
+    if (threading_ == Threading::calling_thread) {
+        model_loaded_ = false;
+        inline_model_.reset();
+        return;
+    }
     rest_requested_ = true;
     wake_.notify_one();
 }
@@ -159,6 +182,7 @@ void PersonValidator::shutdown() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
+    inline_model_.reset();
 }
 
 }  // namespace kelmtor

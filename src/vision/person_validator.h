@@ -24,9 +24,13 @@ class PersonModel {
 // Tells, on a thread of its own, whether a person is in front of the camera
 // while no hand is found, so that the preview can ask them to show an open
 // palm. Frames are taken at most every 0.5 s, one at a time; a request made
-// while the previous frame is still in work is dropped.
+// while the previous frame is still in work is dropped. A replay, whose time
+// is simulated, checks on the calling thread instead: each request is
+// answered before it returns, so the answers depend on the footage alone.
 class PersonValidator {
   public:
+    enum class Threading { own_thread, calling_thread };
+
     using ModelFactory = std::function<std::unique_ptr<PersonModel>()>;
     static ModelFactory pose_model_factory();  // the body-pose model, complexity 1
 
@@ -38,7 +42,8 @@ class PersonValidator {
     static constexpr const char* kProcessingError = "MediaPipe processing error";
 
     explicit PersonValidator(ModelFactory factory = pose_model_factory(),
-                             Clock& clock = system_clock());
+                             Clock& clock = system_clock(),
+                             Threading threading = Threading::own_thread);
     ~PersonValidator();
     PersonValidator(const PersonValidator&) = delete;
     PersonValidator& operator=(const PersonValidator&) = delete;
@@ -62,9 +67,16 @@ class PersonValidator {
     // Stops the worker; the model is closed only after it has left its loop.
     void shutdown();
 
+    // How many frames were checked so far.
+    long frames_checked() const { return frames_checked_.load(); }
+
   private:
     void run();
+    // Builds the model at the start; false (and the error as the result) when it cannot be.
+    bool start_model(std::unique_ptr<PersonModel>& model);
     std::unique_ptr<PersonModel> build_model();
+    // One frame through the model; the result under the lock.
+    void check(std::unique_ptr<PersonModel>& model, const cv::Mat& frame);
 
     ModelFactory factory_;
     Clock& clock_;
@@ -80,6 +92,9 @@ class PersonValidator {
     bool model_loaded_ = false;
     bool rest_requested_ = false;
     std::atomic<int> models_built_{0};
+    std::atomic<long> frames_checked_{0};
+    Threading threading_;
+    std::unique_ptr<PersonModel> inline_model_;  // calling_thread: the model, when built
     std::thread thread_;
 };
 

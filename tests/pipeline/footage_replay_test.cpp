@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#include <thread>
 
 #include "platform/recording_desktop.h"
 #include "support/footage.h"
@@ -71,12 +77,13 @@ TEST(FootageReplay, AnOpenPalmDoesNothing) {
     EXPECT_EQ(a.summary.frames_with_hands, b.summary.frames_with_hands);
 }
 
-// The same palm in two-hand mode: the mirrored picture makes it a left hand,
-// the modifier hand; while it turns (frames 16-17) it passes through the
-// Alt+Ctrl+Shift pose and holds the three keys for one frame. Whatever it holds
-// is let go by the end: no key stays down.
+// The same palm in two-hand mode with the lite models (the cooling timetable's
+// other half): the mirrored picture makes it a left hand, the modifier hand;
+// while it turns (frames 12-15) it passes through the Alt+Ctrl+Shift pose and
+// holds the three keys for a few frames. Whatever it holds is let go: no key
+// stays down.
 TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
-    const Replayed r = replay("mps_open_palm_640x360.mp4", 2);
+    const Replayed r = replay("mps_open_palm_640x360.mp4", 2, "[settings]\nmodel_complexity = 0\n");
     std::map<std::string, int> held;
     for (const auto& e : r.desktop) {
         if (e.rfind("key ", 0) != 0) continue;
@@ -294,6 +301,126 @@ TEST(FootageReplay, ThePointerTraceGivesTheModelsOwnFingertip) {
         EXPECT_TRUE(s.cursor) << s.frame;
     }
     EXPECT_GE(seen, 35);
+}
+
+// Footage of a still room with a person and no hand for 24 s, then an open
+// palm coming in: the worker takes every frame (the replay's settings keep up
+// with 30 frames a second) until, 20 s of footage after the start without a
+// hand, it sleeps and takes 5 frames a second, passing over the rest as a
+// camera drops them; the palm wakes it on the first frame it takes of it, and
+// from then on it takes every frame again. All of it on the footage's own
+// clock: a replay slowed down and loaded with busy threads prints the same
+// trace, frame for frame.
+TEST(FootageReplay, TheReplayRunsOnTheFootagesTimeWhateverTheLoad) {
+    TempDir dir;
+    const std::string clip = (dir / "room.avi").string();
+    {
+        cv::Mat room =
+            cv::imread((testdata_dir() / "hands/images/mps_grvideo_frame010.jpg").string());
+        ASSERT_FALSE(room.empty());
+        cv::resize(room, room, cv::Size(640, 360), 0, 0, cv::INTER_AREA);
+        cv::VideoWriter out(clip, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                            30.0, room.size());
+        ASSERT_TRUE(out.isOpened());
+        for (int i = 0; i < 24 * 30; ++i) out.write(room);
+        FootageReader palm({(testdata_dir() / "hands/video/mps_open_palm_640x360.mp4").string()});
+        cv::Mat frame;
+        for (int i = 0; i < 60 && palm.next(frame); ++i) out.write(frame);
+    }
+    struct Run {
+        std::vector<std::string> trace;
+        std::vector<long> passes;  // the frames the dispatcher took
+        long first_hand = -1;
+    };
+    const auto run = [&](bool slowed) {
+        RecordingDesktop desktop;
+        ReplayOptions options;
+        options.files = {clip};
+        options.explain = true;
+        Run r;
+        std::atomic<bool> busy{slowed};
+        std::vector<std::thread> load;
+        for (int i = 0; slowed && i < 3; ++i) {
+            load.emplace_back([&busy] {
+                volatile double x = 1.0;
+                while (busy) x = x * 1.0000001 + 1e-9;
+            });
+        }
+        FootageReplay().run(
+            options, desktop,
+            [&](const ReplayEvent& e) {
+                r.trace.push_back(std::to_string(e.frame) + " " + e.line);
+            },
+            [&](const FrameExplanation& e) {
+                r.passes.push_back(e.frame);
+                if (r.first_hand < 0 && !e.hands.empty()) r.first_hand = e.frame;
+                std::string line = std::to_string(e.frame) + " " + e.route;
+                for (const auto& h : e.hands) {
+                    for (const auto& pose : h.poses) line += " " + pose;
+                }
+                r.trace.push_back(line);
+                // The slowed run: the real time between the worker's passes
+                // grows, by a second now and then.
+                if (slowed) {
+                    std::this_thread::sleep_for(
+                        std::chrono::milliseconds(e.frame % 200 == 0 ? 1000 : 3));
+                }
+            });
+        busy = false;
+        for (auto& t : load) t.join();
+        return r;
+    };
+    const Run plain = run(false);
+    ASSERT_GT(plain.passes.size(), 600u);
+    for (std::size_t i = 0; i <= 600; ++i) ASSERT_EQ(plain.passes[i], static_cast<long>(i));
+    // Asleep from just after 20 s: one frame in six of the 30 a second.
+    const auto asleep = std::find(plain.passes.begin(), plain.passes.end(), 613);
+    ASSERT_NE(asleep, plain.passes.end());
+    for (auto p = asleep; p + 1 != plain.passes.end() && *(p + 1) < 720; ++p)
+        EXPECT_EQ(*(p + 1) - *p, 6) << "after frame " << *p;
+    EXPECT_GE(plain.first_hand, 720);
+    EXPECT_LT(plain.first_hand, 726) << "the first frame it takes of the palm";
+    const auto woken = std::find(plain.passes.begin(), plain.passes.end(), plain.first_hand);
+    for (auto p = woken; p + 1 != plain.passes.end(); ++p) EXPECT_EQ(*(p + 1) - *p, 1);
+
+    const Run slowed = run(true);
+    EXPECT_EQ(slowed.trace, plain.trace);
+}
+
+// The cooling timetable keeps to the footage's time: at complexity 1 the
+// models stay full for the first 600 s of footage (the replay runs the
+// complexity it is given), go lite just after, and come back just after 300 s
+// more. Recorded hands on blank frames give 16 minutes of footage in seconds.
+TEST(FootageReplay, TheCoolingTimetableKeepsToTheFootagesTime) {
+    TempDir dir;
+    {
+        nlohmann::json results = nlohmann::json::array();
+        for (int frame = 0; frame < 16 * 60 * 10; ++frame) {
+            results.push_back({{"file", "clip#" + std::to_string(frame)},
+                               {"width", 320},
+                               {"height", 180},
+                               {"hands", nlohmann::json::array()}});
+        }
+        std::ofstream(dir / "hands.json") << nlohmann::json{{"results", results}}.dump();
+    }
+    RecordingDesktop desktop;
+    ReplayOptions options;
+    options.landmarks_file = (dir / "hands.json").string();
+    options.frame_size = cv::Size(320, 180);
+    options.picture_fps = 10;
+    options.complexity = 1;
+    std::vector<ReplayEvent> cooling;
+    FootageReplay().run(options, desktop, [&](const ReplayEvent& e) {
+        if (e.line.find("Thermal Throttling") != std::string::npos) cooling.push_back(e);
+    });
+    ASSERT_EQ(cooling.size(), 2u);
+    EXPECT_EQ(cooling[0].line,
+              "APP: Thermal Throttling: Reducing model complexity to 0 to cool down.");
+    EXPECT_GE(cooling[0].time, 600.0);
+    EXPECT_LT(cooling[0].time, 601.0);
+    EXPECT_EQ(cooling[1].line, "APP: Thermal Throttling: Restoring model complexity to 1.");
+    EXPECT_GE(cooling[1].time, 900.0);
+    EXPECT_LT(cooling[1].time, 901.5);
 }
 
 TEST(FootageReplay, FootageThatCannotBePlayedIsAnError) {

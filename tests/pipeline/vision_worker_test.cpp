@@ -124,7 +124,7 @@ struct Rig {
                                                      camera_source.factory(), clock,
                                                      [](const std::string&) {});
             VisionWorker::Collaborators c{*camera,   settings, queue, config,
-                                          validator, &desktop, clock};
+                                          validator, &desktop, &clock};
             c.log_message = [this](const std::string& m) { console.push_back(m); };
             c.update_console_header = [this] { ++header_refreshes; };
             c.log_error = [this](const std::string& m) { errors.push_back(m); };
@@ -575,7 +575,7 @@ TEST(VisionWorker, StoppingEndsAReconnectionPause) {
         [](const std::string&) {});
     VisionSettingsStore settings;
     PacketSlot queue;
-    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, &clock};
     VisionWorker worker(std::move(c), nullptr);
     worker.start();
     while (!clock.waiting) std::this_thread::yield();  // 30 failed reads, then a pause
@@ -603,7 +603,7 @@ TEST(VisionWorker, TracksTheHandInTheFingerSpellingVideo) {
         s.disp_h = 540;
     });
     PacketSlot queue;
-    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, &clock};
     c.log_error = [](const std::string&) {};
     VisionWorker worker(std::move(c), std::make_shared<HandTracker>(1));
     int found_at = -1, with_hand = 0, after = 0;
@@ -657,7 +657,7 @@ TEST(VisionWorker, AnUnpluggedCameraComesBackWithTheCamerasPauses) {
         },
         r.clock, [](const std::string&) {});
     VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config,
-                                  nullptr,   nullptr,    r.clock};
+                                  nullptr,   nullptr,    &r.clock};
     VisionWorker worker(std::move(c), r.tracker(1));
     // 30 s unplugged: passes of 0.1 s and the camera's reconnection pauses.
     const double start = r.clock.wall_seconds();
@@ -703,7 +703,7 @@ TEST(VisionWorker, AFailedRebuildLeavesTheStateAsItWas) {
     r.clock.advance(601);
     {
         VisionWorker::Collaborators c{*r.camera, r.settings, r.queue, r.config,
-                                      nullptr,   nullptr,    r.clock};
+                                      nullptr,   nullptr,    &r.clock};
         c.log_message = [&](const std::string& m) { r.console.push_back(m); };
         c.make_tracker = [](int) -> std::shared_ptr<HandTracker> { throw NotAnException{}; };
         c.app_start_time = r.clock.wall_seconds() - 601;

@@ -106,7 +106,7 @@ Agreement compare_with_the_tool(const CaptureFactory& device, int max_hands,
         });
     };
     PacketSlot queue;
-    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, clock};
+    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, &clock};
     c.log_error = [](const std::string&) {};
     c.make_tracker = make_tracker;
     c.app_start_time = clock.wall_seconds();

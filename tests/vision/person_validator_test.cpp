@@ -167,6 +167,43 @@ TEST(PersonValidator, ShutdownWaitsForTheFrameInWorkBeforeClosingTheModel) {
     EXPECT_EQ(s.frames, 1);
 }
 
+// On the calling thread (a replay on simulated time): each request is
+// answered before it returns, with the same throttle, and an idle model goes
+// at once when asked to rest.
+TEST(PersonValidator, OnTheCallingThreadEachRequestIsAnsweredBeforeItReturns) {
+    Script s;
+    std::atomic<int> alive{0};
+    struct Counted : ScriptedPerson {
+        Counted(Script& s, std::atomic<int>& alive) : ScriptedPerson(s), alive_(alive) { ++alive_; }
+        ~Counted() override { --alive_; }
+        std::atomic<int>& alive_;
+    };
+    test::FakeClock clock;
+    PersonValidator v([&] { return std::make_unique<Counted>(s, alive); }, clock,
+                      PersonValidator::Threading::calling_thread);
+    ASSERT_TRUE(v.is_available()) << "built before the constructor returns";
+    v.request_validation(kFrame);
+    EXPECT_EQ(s.frames, 1);
+    EXPECT_EQ(v.get_result(), PersonValidator::kPalmHint);
+    EXPECT_FALSE(v.processing());
+    clock.advance(0.3);
+    EXPECT_FALSE(v.takes_requests());
+    v.request_validation(kFrame);
+    EXPECT_EQ(s.frames, 1) << "0.3 s after the last: ignored";
+    s.person = false;
+    clock.advance(0.3);
+    v.request_validation(kFrame);
+    EXPECT_EQ(s.frames, 2);
+    EXPECT_EQ(v.get_result(), "");
+    clock.advance(10.5);
+    v.rest();
+    EXPECT_EQ(alive, 0);
+    v.request_validation(kFrame);
+    EXPECT_EQ(s.frames, 3);
+    EXPECT_EQ(v.models_built(), 2);
+    EXPECT_EQ(v.frames_checked(), 3);
+}
+
 // The real body-pose model on webcam-like frames.
 TEST(PersonValidator, RealFrames) {
     test::FakeClock clock;
