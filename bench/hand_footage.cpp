@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/footage_reader.h"
+#include "vision/camera/footage_reader.h"
 
 namespace kelmtor::bench {
 

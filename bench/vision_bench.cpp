@@ -7,9 +7,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "vision/hands_model.h"
-#include "vision/inference_model.h"
-#include "vision/runtime_files.h"
+#include "vision/inference/hands_model.h"
+#include "vision/inference/inference_model.h"
+#include "vision/inference/runtime_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "vision/footage_reader.h"
+#include "vision/camera/footage_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string file = "/tmp/kelmtor-fuzz-footage-" + std::to_string(getpid());

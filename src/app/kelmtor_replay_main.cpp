@@ -12,9 +12,9 @@
 
 #include "pipeline/footage_replay.h"
 #include "platform/recording_desktop.h"
-#include "vision/footage_reader.h"
-#include "vision/runtime_files.h"
-#include "vision/video_backend.h"
+#include "vision/camera/footage_reader.h"
+#include "vision/camera/video_backend.h"
+#include "vision/inference/runtime_files.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "vision/footage_reader.h"
-#include "vision/hand_tracker.h"
-#include "vision/hands_model.h"
-#include "vision/runtime_files.h"
-#include "vision/video_backend.h"
+#include "vision/camera/footage_reader.h"
+#include "vision/camera/video_backend.h"
+#include "vision/inference/hands_model.h"
+#include "vision/inference/runtime_files.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace {
 

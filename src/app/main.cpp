@@ -39,10 +39,10 @@
 #include "platform/desktop_session.h"
 #include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
-#include "vision/camera_manager.h"
-#include "vision/hand_tracker.h"
-#include "vision/runtime_files.h"
-#include "vision/video_backend.h"
+#include "vision/camera/camera_manager.h"
+#include "vision/camera/video_backend.h"
+#include "vision/inference/runtime_files.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace {
 

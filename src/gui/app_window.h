@@ -31,9 +31,9 @@
 #include "platform/start_at_login.h"
 #include "pointer/cursor_controller.h"
 #include "pointer/pointer_area.h"
-#include "vision/camera_manager.h"
-#include "vision/hand_tracker.h"
-#include "vision/person_validator.h"
+#include "vision/camera/camera_manager.h"
+#include "vision/scene/person_validator.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 

@@ -13,7 +13,7 @@
 #include "core/paths.h"
 #include "pipeline/display_frame.h"
 #include "pipeline/vision_packet.h"
-#include "vision/hand_tracker.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 namespace {

@@ -26,10 +26,10 @@
 #include "pipeline/recorded_hands.h"
 #include "pipeline/vision_worker.h"
 #include "pointer/cursor_controller.h"
-#include "vision/camera_manager.h"
-#include "vision/footage_reader.h"
-#include "vision/hand_tracker.h"
-#include "vision/person_validator.h"
+#include "vision/camera/camera_manager.h"
+#include "vision/camera/footage_reader.h"
+#include "vision/scene/person_validator.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 namespace {

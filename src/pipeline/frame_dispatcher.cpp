@@ -7,7 +7,7 @@
 #include "core/app_logger.h"
 #include "pipeline/display_frame.h"
 #include "pipeline/status_line.h"
-#include "vision/hand_tracker.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 

@@ -20,7 +20,7 @@
 #include "pipeline/vision_settings.h"
 #include "pointer/cursor_controller.h"
 #include "pointer/pointer_area.h"
-#include "vision/ambient_light_analyzer.h"
+#include "vision/scene/ambient_light_analyzer.h"
 
 namespace kelmtor {
 

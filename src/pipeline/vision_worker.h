@@ -15,10 +15,10 @@
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "platform/desktop.h"
-#include "vision/camera_manager.h"
-#include "vision/hand_tracker.h"
-#include "vision/motion_detector.h"
-#include "vision/person_validator.h"
+#include "vision/camera/camera_manager.h"
+#include "vision/scene/motion_detector.h"
+#include "vision/scene/person_validator.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 

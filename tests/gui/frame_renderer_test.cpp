@@ -13,7 +13,7 @@
 #include "support/dispatch_rig.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
-#include "vision/hand_tracker.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
 namespace {

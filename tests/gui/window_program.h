@@ -17,8 +17,8 @@
 #include "platform/practice_desktop.h"
 #include "platform/xdg_autostart.h"
 #include "support/temp_dir.h"
-#include "vision/camera_manager.h"
-#include "vision/hand_tracker.h"
+#include "vision/camera/camera_manager.h"
+#include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor::test {
 

@@ -17,7 +17,7 @@
 #include "support/footage.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
-#include "vision/footage_reader.h"
+#include "vision/camera/footage_reader.h"
 
 namespace kelmtor {
 namespace {

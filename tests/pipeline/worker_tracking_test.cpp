@@ -21,7 +21,7 @@
 #include "support/fake_clock.h"
 #include "support/footage.h"
 #include "support/temp_dir.h"
-#include "vision/footage_reader.h"
+#include "vision/camera/footage_reader.h"
 
 namespace kelmtor {
 namespace {
