@@ -20,6 +20,9 @@ APT_PACKAGES=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   # the X11 desktop: input injection, window manager protocol, capture, screen saver, monitors
   libx11-dev libxtst-dev libxext-dev libxss-dev libxrandr-dev libxi-dev
+  # input in Wayland sessions: a wlroots compositor's virtual pointer and
+  # keyboard (the client library, its protocol compiler and the keymap library)
+  libwayland-dev wayland-protocols libxkbcommon-dev
   # the windows: Qt 6 Widgets, the monospaced font they draw text with (its family
   # covers Latin, Greek, Cyrillic, Arabic and Hebrew) and one for Chinese and Japanese
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
@@ -176,8 +179,36 @@ fetch_models() {
   rm -rf "$work"
 }
 
+# ---- the wlroots protocols: the virtual pointer and keyboard, from Debian's source ----
+
+# No Debian 12 package installs these two protocol files; Debian's wlroots
+# source package holds them. Unpacked again only for another wlroots version.
+WLR_PROTOCOLS=(wlr-virtual-pointer-unstable-v1.xml virtual-keyboard-unstable-v1.xml)
+
+fetch_wlr_protocols() {
+  local dir=$CACHE/wlr-protocols version work f
+  version=$(candidate_source_version libwlroots-dev)
+  if [ -z "$version" ]; then
+    as_root apt-get update -qq
+    version=$(candidate_source_version libwlroots-dev)
+  fi
+  [ -n "$version" ] || { echo "setup: apt knows no wlroots package" >&2; return 1; }
+  if [ "$(cat "$dir/.version" 2>/dev/null)" = "$version" ]; then
+    for f in "${WLR_PROTOCOLS[@]}"; do [ -f "$dir/$f" ] || break; done
+    [ -f "$dir/$f" ] && return 0
+  fi
+  echo "setup: taking the wlroots protocols from Debian's wlroots $version source"
+  work=$(mktemp -d)
+  source_package wlroots "$version" "$work/wlroots" || { rm -rf "$work"; return 1; }
+  mkdir -p "$dir"
+  for f in "${WLR_PROTOCOLS[@]}"; do cp "$work/wlroots/protocol/$f" "$dir/$f"; done
+  echo "$version" >"$dir/.version"
+  rm -rf "$work"
+}
+
 install_packages
 mkdir -p "$CACHE"
+fetch_wlr_protocols
 bash "$ROOT/scripts/build-opencv.sh"
 fetch_runtime
 fetch_models

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "platform/desktop.h"
+
+namespace kelmtor {
+
+// Virtual input devices that speak the Linux input codes (KEY_*, BTN_*): the
+// kernel's uinput devices, or a Wayland compositor's virtual pointer and
+// keyboard. Each call is one complete event, delivered at once.
+class EvdevDevices {
+  public:
+    virtual ~EvdevDevices() = default;
+    // Puts the pointer on pixel (x, y) of `desktop`, the rectangle that holds
+    // every monitor, in the same coordinates.
+    virtual bool pointer_to(int x, int y, const ScreenRect& desktop) = 0;
+    // A relative move; false when the devices have none (an absolute move
+    // stands in for it then).
+    virtual bool pointer_by(int dx, int dy) = 0;
+    virtual bool button(int code, bool down) = 0;
+    // Wheel units (120 a notch of a common wheel): positive turns the wheel
+    // away from the user, or to the right.
+    virtual bool wheel(bool horizontal, int units) = 0;
+    virtual bool key(int code, bool down) = 0;
+    // The desktop's rectangle as the devices' side knows it (a compositor
+    // tells its outputs); empty when it does not.
+    virtual std::optional<ScreenRect> desktop_area() { return std::nullopt; }
+};
+
+// Where the desktop lies (the rectangle around all monitors), asked when the
+// devices cannot tell; empty when not known.
+using DesktopAreaSource = std::function<std::optional<ScreenRect>()>;
+
+// The smallest rectangle that holds every monitor; empty for none.
+std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors);
+
+// The input role on virtual Linux input devices: the program's key codes and
+// buttons in the devices' codes, the keys and buttons held so that every way
+// out lets go of them, and pointer positions in desktop pixels.
+class EvdevInput {
+  public:
+    // `area` is asked at most once a second (by `clock`), and only while the
+    // devices do not know the desktop's rectangle themselves.
+    EvdevInput(std::unique_ptr<EvdevDevices> devices, DesktopAreaSource area,
+               Clock& clock = system_clock());
+    ~EvdevInput();
+    EvdevInput(const EvdevInput&) = delete;
+    EvdevInput& operator=(const EvdevInput&) = delete;
+
+    bool set_cursor_pos(int x, int y);
+    bool move_pointer_relative(int dx, int dy);
+    bool key_event(int code, bool down);
+    bool key_combination(const std::vector<int>& codes);
+    bool mouse_button(MouseButton button, bool down);
+    bool scroll(int amount);
+    bool scroll_horizontal(int amount);
+    void release_held_input();
+
+  private:
+    std::optional<ScreenRect> area_locked();
+    bool key_locked(int code, bool down);
+
+    std::mutex mutex_;
+    std::unique_ptr<EvdevDevices> devices_;
+    DesktopAreaSource area_source_;
+    Clock& clock_;
+    std::optional<ScreenRect> area_;
+    double area_asked_at_ = -1e9;
+    std::optional<std::pair<int, int>> position_;
+    // Held keys as device codes, in the order pressed.
+    std::vector<int> held_keys_;
+    std::set<int> held_buttons_;
+};
+
+}  // namespace kelmtor

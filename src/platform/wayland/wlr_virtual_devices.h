@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "core/clock.h"
+#include "platform/evdev/evdev_input.h"
+#include "platform/wayland/wlr_virtual_calls.h"
+
+namespace kelmtor {
+
+// A wlroots compositor's virtual pointer and keyboard as input devices.
+class WlrVirtualDevices final : public EvdevDevices {
+  public:
+    explicit WlrVirtualDevices(std::unique_ptr<WlrVirtualCalls> calls,
+                               Clock& clock = system_clock());
+
+    bool pointer_to(int x, int y, const ScreenRect& desktop) override;
+    bool pointer_by(int dx, int dy) override;
+    bool button(int code, bool down) override;
+    bool wheel(bool horizontal, int units) override;
+    bool key(int code, bool down) override;
+    std::optional<ScreenRect> desktop_area() override;
+
+    // The scroll distance of one wheel notch, in surface pixels, as libinput
+    // reports one.
+    static constexpr double kNotchDistance = 15.0;
+
+  private:
+    std::uint32_t now();
+
+    std::unique_ptr<WlrVirtualCalls> calls_;
+    Clock& clock_;
+    int wheel_rest_[2] = {0, 0};
+};
+
+}  // namespace kelmtor
