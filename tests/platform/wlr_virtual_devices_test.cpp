@@ -35,6 +35,10 @@ class FakeWlr final : public WlrVirtualCalls {
     void axis_source_wheel() override { r_.log.push_back("axis_source wheel"); }
     void frame() override { r_.log.push_back("frame"); }
     void key(std::uint32_t t, std::uint32_t k, bool pressed) override { say(t, "key", k, pressed); }
+    void modifiers(std::uint32_t d, std::uint32_t l, std::uint32_t k, std::uint32_t g) override {
+        r_.log.push_back("modifiers " + std::to_string(d) + " " + std::to_string(l) + " " +
+                         std::to_string(k) + " " + std::to_string(g));
+    }
     bool flush() override {
         r_.log.push_back("flush");
         return r_.connected;
@@ -91,10 +95,28 @@ TEST(WlrVirtualDevices, ButtonsKeysAndRelativeMovesAreEachOneFrame) {
     rig.input.move_pointer_relative(1, 0);
     const std::vector<std::string> expected{
         "button 272 1 @1000000", "frame", "flush", "button 272 0 @1000000", "frame", "flush",
-        "key 29 1 @1000000",     "flush", "key 47 1 @1000000",  "flush",
-        "key 47 0 @1000000",     "flush", "key 29 0 @1000000",  "flush",
+        "key 29 1 @1000000",     "modifiers 4 0 0 0", "flush", "key 47 1 @1000000", "flush",
+        "key 47 0 @1000000",     "flush", "key 29 0 @1000000", "modifiers 0 0 0 0", "flush",
         "motion 1 0 @1000000",   "frame", "flush"};
     EXPECT_EQ(rig.requests.log, expected);
+}
+
+TEST(WlrVirtualDevices, ModifiersFollowTheModifierKeysHeld) {
+    Rig rig;
+    rig.input.key_event(vk::ctrl, true);
+    rig.input.key_event(vk::shift, true);
+    rig.input.key_event(vk::ctrl, true);  // again: no change of state
+    rig.input.key_event(vk::alt, true);
+    rig.input.key_event(vk::win, true);
+    rig.input.key_event(vk::shift, false);
+    rig.input.release_held_input();
+    std::vector<std::string> states;
+    for (const std::string& line : rig.requests.log)
+        if (line.rfind("modifiers", 0) == 0) states.push_back(line);
+    EXPECT_EQ(states, (std::vector<std::string>{"modifiers 4 0 0 0", "modifiers 5 0 0 0",
+                                                "modifiers 13 0 0 0", "modifiers 77 0 0 0",
+                                                "modifiers 76 0 0 0", "modifiers 12 0 0 0",
+                                                "modifiers 4 0 0 0", "modifiers 0 0 0 0"}));
 }
 
 TEST(WlrVirtualDevices, TheWheelScrollsUpwardsAsNegativeValuesWithWholeNotchesCounted) {
@@ -111,6 +133,8 @@ TEST(WlrVirtualDevices, TheWheelScrollsUpwardsAsNegativeValuesWithWholeNotchesCo
     EXPECT_EQ(rig.requests.log, expected);
 }
 
+// A press that failed may have reached the compositor before the connection
+// went: letting go covers it too.
 TEST(WlrVirtualDevices, ALostConnectionFailsEveryCallAndLettingGoStillTries) {
     Rig rig;
     rig.input.key_event(vk::shift, true);
@@ -120,7 +144,9 @@ TEST(WlrVirtualDevices, ALostConnectionFailsEveryCallAndLettingGoStillTries) {
     EXPECT_FALSE(rig.input.scroll(120));
     rig.requests.log.clear();
     rig.input.release_held_input();
-    EXPECT_EQ(rig.requests.log, (std::vector<std::string>{"key 42 0 @1000000", "flush"}));
+    EXPECT_EQ(rig.requests.log,
+              (std::vector<std::string>{"key 29 0 @1000000", "modifiers 1 0 0 0", "flush",
+                                        "key 42 0 @1000000", "modifiers 0 0 0 0", "flush"}));
 }
 
 }  // namespace

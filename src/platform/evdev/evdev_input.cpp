@@ -70,11 +70,13 @@ bool EvdevInput::move_pointer_relative(int dx, int dy) {
 bool EvdevInput::key_locked(int code, bool down) {
     const int key = evdev_key(code);
     if (key == 0) return false;
-    if (!devices_->key(key, down)) return false;
+    // A press that reports failure may still have reached the desktop: it is
+    // let go of all the same when the program lets go of everything.
+    const bool ok = devices_->key(key, down);
     const auto it = std::find(held_keys_.begin(), held_keys_.end(), key);
     if (down && it == held_keys_.end()) held_keys_.push_back(key);
     if (!down && it != held_keys_.end()) held_keys_.erase(it);
-    return true;
+    return ok;
 }
 
 bool EvdevInput::key_event(int code, bool down) {
@@ -93,13 +95,13 @@ bool EvdevInput::key_combination(const std::vector<int>& codes) {
 bool EvdevInput::mouse_button(MouseButton button, bool down) {
     std::lock_guard lock(mutex_);
     const int code = button == MouseButton::left ? BTN_LEFT : BTN_RIGHT;
-    if (!devices_->button(code, down)) return false;
+    const bool ok = devices_->button(code, down);
     if (down) {
         held_buttons_.insert(code);
     } else {
         held_buttons_.erase(code);
     }
-    return true;
+    return ok;
 }
 
 bool EvdevInput::scroll(int amount) {

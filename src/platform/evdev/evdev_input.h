@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "platform/desktop.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 
@@ -45,24 +46,24 @@ std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors);
 // The input role on virtual Linux input devices: the program's key codes and
 // buttons in the devices' codes, the keys and buttons held so that every way
 // out lets go of them, and pointer positions in desktop pixels.
-class EvdevInput {
+class EvdevInput final : public DesktopInput {
   public:
     // `area` is asked at most once a second (by `clock`), and only while the
     // devices do not know the desktop's rectangle themselves.
     EvdevInput(std::unique_ptr<EvdevDevices> devices, DesktopAreaSource area,
                Clock& clock = system_clock());
-    ~EvdevInput();
+    ~EvdevInput() override;
     EvdevInput(const EvdevInput&) = delete;
     EvdevInput& operator=(const EvdevInput&) = delete;
 
-    bool set_cursor_pos(int x, int y);
-    bool move_pointer_relative(int dx, int dy);
-    bool key_event(int code, bool down);
-    bool key_combination(const std::vector<int>& codes);
-    bool mouse_button(MouseButton button, bool down);
-    bool scroll(int amount);
-    bool scroll_horizontal(int amount);
-    void release_held_input();
+    bool set_cursor_pos(int x, int y) override;
+    bool move_pointer_relative(int dx, int dy) override;
+    bool key_event(int code, bool down) override;
+    bool key_combination(const std::vector<int>& codes) override;
+    bool mouse_button(MouseButton button, bool down) override;
+    bool scroll(int amount) override;
+    bool scroll_horizontal(int amount) override;
+    void release_held_input() override;
 
   private:
     std::optional<ScreenRect> area_locked();

@@ -28,6 +28,9 @@ class WlrVirtualCalls {
     virtual void axis_source_wheel() = 0;
     virtual void frame() = 0;
     virtual void key(std::uint32_t time, std::uint32_t key, bool pressed) = 0;
+    // The keyboard's modifier state in the masks of the keymap it was given.
+    virtual void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                           std::uint32_t group) = 0;
     // Sends what was asked and reads what the compositor said; false once the
     // connection is lost.
     virtual bool flush() = 0;

@@ -8,6 +8,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +46,9 @@ struct Output {
 class WlrVirtualConnection final : public WlrVirtualCalls {
   public:
     ~WlrVirtualConnection() override {
+        // The compositor drops what it has not read when a client hangs up:
+        // the last events (the releases among them) must have arrived first.
+        if (display_) settle(1.0);
         if (keyboard_) zwp_virtual_keyboard_v1_destroy(keyboard_);
         if (pointer_) zwlr_virtual_pointer_v1_destroy(pointer_);
         for (auto& [name, output] : outputs_) drop(output);
@@ -53,10 +57,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
         if (xdg_output_manager_) zxdg_output_manager_v1_destroy(xdg_output_manager_);
         if (seat_) wl_seat_destroy(seat_);
         if (registry_) wl_registry_destroy(registry_);
-        if (display_) {
-            wl_display_flush(display_);
-            wl_display_disconnect(display_);
-        }
+        if (display_) wl_display_disconnect(display_);
     }
 
     bool connect(const char* name, std::string& error) {
@@ -127,9 +128,14 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
     }
 
+    void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
+                   std::uint32_t group) override {
+        zwp_virtual_keyboard_v1_modifiers(keyboard_, depressed, latched, locked, group);
+    }
+
     bool flush() override {
         read_pending();
-        return wl_display_get_error(display_) == 0 && wl_display_flush(display_) >= 0;
+        return send_all(0.2);
     }
 
     std::optional<ScreenRect> outputs_area() override {
@@ -151,6 +157,44 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
     }
 
   private:
+    // Writes out what is buffered, waiting up to `seconds` while the
+    // compositor's end is full.
+    bool send_all(double seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (wl_display_get_error(display_) == 0) {
+            if (wl_display_flush(display_) >= 0) return true;
+            if (errno != EAGAIN || std::chrono::steady_clock::now() >= end) return false;
+            pollfd fd{wl_display_get_fd(display_), POLLOUT, 0};
+            poll(&fd, 1, 10);
+        }
+        return false;
+    }
+
+    // Waits up to `seconds` for the compositor to answer a sync request: it
+    // has then handled every request sent before it.
+    void settle(double seconds) {
+        if (wl_display_get_error(display_) != 0) return;
+        bool done = false;
+        static constexpr wl_callback_listener kDone{
+            [](void* data, wl_callback*, std::uint32_t) { *static_cast<bool*>(data) = true; }};
+        wl_callback* callback = wl_display_sync(display_);
+        wl_callback_add_listener(callback, &kDone, &done);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!done && wl_display_get_error(display_) == 0 &&
+               std::chrono::steady_clock::now() < end) {
+            if (!send_all(0.05)) break;
+            while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+            pollfd fd{wl_display_get_fd(display_), POLLIN, 0};
+            if (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) {
+                wl_display_read_events(display_);
+            } else {
+                wl_display_cancel_read(display_);
+            }
+            wl_display_dispatch_pending(display_);
+        }
+        wl_callback_destroy(callback);
+    }
+
     // What the compositor said since, without waiting for it.
     void read_pending() {
         if (wl_display_get_error(display_) != 0) return;

@@ -1,5 +1,7 @@
 #include "platform/wayland/wlr_virtual_devices.h"
 
+#include <linux/input-event-codes.h>
+
 #include <cmath>
 
 namespace kelmtor {
@@ -61,8 +63,40 @@ bool WlrVirtualDevices::wheel(bool horizontal, int units) {
     return calls_->flush();
 }
 
+namespace {
+
+std::uint32_t modifier_mask(int code) {
+    switch (code) {
+        case KEY_LEFTSHIFT:
+        case KEY_RIGHTSHIFT:
+            return WlrVirtualDevices::kShiftMask;
+        case KEY_LEFTCTRL:
+        case KEY_RIGHTCTRL:
+            return WlrVirtualDevices::kControlMask;
+        case KEY_LEFTALT:
+        case KEY_RIGHTALT:
+            return WlrVirtualDevices::kAltMask;
+        case KEY_LEFTMETA:
+        case KEY_RIGHTMETA:
+            return WlrVirtualDevices::kSuperMask;
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+// The compositor does not work out a virtual keyboard's modifiers from its
+// keys: they follow each modifier key, as a real keyboard's state does.
 bool WlrVirtualDevices::key(int code, bool down) {
     calls_->key(now(), static_cast<std::uint32_t>(code), down);
+    if (const std::uint32_t mask = modifier_mask(code)) {
+        const std::uint32_t held = down ? (modifiers_ | mask) : (modifiers_ & ~mask);
+        if (held != modifiers_) {
+            modifiers_ = held;
+            calls_->modifiers(modifiers_, 0, 0, 0);
+        }
+    }
     return calls_->flush();
 }
 

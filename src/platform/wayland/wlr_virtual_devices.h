@@ -24,6 +24,10 @@ class WlrVirtualDevices final : public EvdevDevices {
     // The scroll distance of one wheel notch, in surface pixels, as libinput
     // reports one.
     static constexpr double kNotchDistance = 15.0;
+    // The modifier masks of the keymap the connection gives its keyboard (a
+    // US keyboard's): Shift, Control, Mod1 (Alt) and Mod4 (Super).
+    static constexpr std::uint32_t kShiftMask = 1u << 0, kControlMask = 1u << 2,
+                                   kAltMask = 1u << 3, kSuperMask = 1u << 6;
 
   private:
     std::uint32_t now();
@@ -31,6 +35,8 @@ class WlrVirtualDevices final : public EvdevDevices {
     std::unique_ptr<WlrVirtualCalls> calls_;
     Clock& clock_;
     int wheel_rest_[2] = {0, 0};
+    // The modifier keys held, as the keymap's modifier masks.
+    std::uint32_t modifiers_ = 0;
 };
 
 }  // namespace kelmtor

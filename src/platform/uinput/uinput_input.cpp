@@ -1,0 +1,14 @@
+#include "platform/uinput/uinput_input.h"
+
+#include "platform/uinput/uinput_devices.h"
+
+namespace kelmtor {
+
+std::unique_ptr<DesktopInput> open_uinput_input(DesktopAreaSource area, std::string* error,
+                                                const std::string& path) {
+    auto devices = UinputDevices::open(kernel_uinput(path), error);
+    if (!devices) return nullptr;
+    return std::make_unique<EvdevInput>(std::move(devices), std::move(area));
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/evdev/evdev_input.h"
+
+namespace kelmtor {
+
+// The input role on the kernel's virtual input devices: works under X11 and
+// under every Wayland compositor, wherever /dev/uinput (or `path`) opens for
+// writing. The devices are made now and kept until the object goes; `area`
+// tells the desktop's rectangle (the compositor maps the pointer across it).
+// Null, with `error` saying why, when they cannot be made.
+std::unique_ptr<DesktopInput> open_uinput_input(DesktopAreaSource area, std::string* error = nullptr,
+                                                const std::string& path = "/dev/uinput");
+
+}  // namespace kelmtor

@@ -1,0 +1,15 @@
+#include "platform/wayland/wayland_input.h"
+
+#include "platform/wayland/wlr_virtual_devices.h"
+
+namespace kelmtor {
+
+std::unique_ptr<DesktopInput> open_wayland_input(DesktopAreaSource area, std::string* error,
+                                                 const char* display) {
+    auto calls = connect_wlr_virtual_input(display, error);
+    if (!calls) return nullptr;
+    return std::make_unique<EvdevInput>(std::make_unique<WlrVirtualDevices>(std::move(calls)),
+                                        std::move(area));
+}
+
+}  // namespace kelmtor

@@ -1,0 +1,143 @@
+// The wlroots-protocol input backend under a real compositor: a headless sway,
+// a fullscreen client that records what reaches it, and the backend driven
+// in a process of its own.
+
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+
+#include <cmath>
+#include <csignal>
+#include <sstream>
+
+#include "support/headless_sway.h"
+
+namespace kelmtor {
+namespace {
+
+using test::ChildProcess;
+using test::file_text;
+using test::HeadlessSway;
+using test::wait_until;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+class SwayInput : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { sway_ = new HeadlessSway(); }
+    static void TearDownTestSuite() {
+        delete sway_;
+        sway_ = nullptr;
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(sway_->running()) << sway_->log();
+        recorder_ = sway_->run({KELMTOR_WAYLAND_RECORDER}, recording_);
+        ASSERT_TRUE(wait_until([&] { return has_line("ready 1280 720"); }))
+            << file_text(recording_) << sway_->log();
+    }
+
+    // Runs the backend with `commands` once the recorder has taken its new
+    // pointer and keyboard, until it prints `until`.
+    std::unique_ptr<ChildProcess> drive(std::vector<std::string> commands,
+                                        const std::string& until = "done") {
+        commands.insert(commands.begin(), {KELMTOR_INPUT_DRIVER, "wayland", "await-signal"});
+        auto driver = sway_->run(commands, driven_);
+        EXPECT_TRUE(wait_until([&] {
+            return file_text(driven_).find("ready\n") != std::string::npos &&
+                   has_line("seat pointer") && has_line("keyboard enter");
+        })) << file_text(driven_) << file_text(recording_);
+        driver->signal(SIGUSR1);
+        EXPECT_TRUE(wait_until([&] {
+            return file_text(driven_).find(until + "\n") != std::string::npos;
+        })) << file_text(driven_);
+        return driver;
+    }
+
+    bool has_line(const std::string& line) const {
+        for (const auto& l : lines_of(file_text(recording_)))
+            if (l == line) return true;
+        return false;
+    }
+
+    // The recorded lines that begin with one of `kinds`, once `last` has come.
+    std::vector<std::string> recorded(const std::vector<std::string>& kinds,
+                                      const std::string& last) {
+        EXPECT_TRUE(wait_until([&] { return has_line(last); }))
+            << "waited for \"" << last << "\" in:\n" << file_text(recording_);
+        std::vector<std::string> picked;
+        for (const auto& line : lines_of(file_text(recording_)))
+            for (const auto& kind : kinds)
+                if (line.rfind(kind + " ", 0) == 0) picked.push_back(line);
+        return picked;
+    }
+
+    static HeadlessSway* sway_;
+    test::TempDir files_;
+    std::filesystem::path recording_ = files_ / "recording";
+    std::filesystem::path driven_ = files_ / "driver";
+    std::unique_ptr<ChildProcess> recorder_;
+};
+
+HeadlessSway* SwayInput::sway_ = nullptr;
+
+TEST_F(SwayInput, AbsoluteMovesLandOnTheirPixels) {
+    drive({"move", "0", "0", "move", "100", "200", "move", "1279", "719", "move", "640", "361"});
+    std::vector<std::pair<int, int>> pixels;
+    for (const auto& line : recorded({"motion", "pointer"}, "motion 640.5 361.5")) {
+        std::istringstream in(line);
+        std::string word;
+        double x = 0, y = 0;
+        in >> word;
+        if (word == "pointer") in >> word;
+        if (!(in >> x >> y)) continue;
+        pixels.push_back({static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y))});
+    }
+    // The pointer comes in where it was before, then goes where it is told.
+    ASSERT_GE(pixels.size(), 4u);
+    const std::vector<std::pair<int, int>> told{{0, 0}, {100, 200}, {1279, 719}, {640, 361}};
+    EXPECT_EQ(std::vector(pixels.end() - 4, pixels.end()), told);
+}
+
+TEST_F(SwayInput, ClicksWheelKeysAndChordsArriveInOrderWithTheirModifiers) {
+    drive({"move", "300", "300", "press", "left", "release", "left", "press", "right", "release",
+           "right", "chord", "ctrl+v", "chord", "ctrl+alt+tab", "scroll", "120", "scroll", "-240",
+           "hscroll", "120", "chord", "shift+win+d", "down", "esc", "up", "esc"});
+    const auto events = recorded({"button", "key", "modifiers", "discrete"}, "key 1 0");
+    const std::vector<std::string> expected{
+        "modifiers 0 0 0 0",  // the keyboard's state as it comes in
+        "button 272 1", "button 272 0", "button 273 1", "button 273 0",
+        "key 29 1", "modifiers 4 0 0 0", "key 47 1", "key 47 0", "key 29 0", "modifiers 0 0 0 0",
+        "key 29 1", "modifiers 4 0 0 0", "key 56 1", "modifiers 12 0 0 0", "key 15 1", "key 15 0",
+        "key 56 0", "modifiers 4 0 0 0", "key 29 0", "modifiers 0 0 0 0",
+        "discrete 0 -1", "discrete 0 2", "discrete 1 1",
+        "key 42 1", "modifiers 1 0 0 0", "key 125 1", "modifiers 65 0 0 0", "key 32 1",
+        "key 32 0", "key 125 0", "modifiers 1 0 0 0", "key 42 0", "modifiers 0 0 0 0",
+        "key 1 1", "key 1 0"};
+    EXPECT_EQ(events, expected) << file_text(recording_);
+}
+
+TEST_F(SwayInput, WhatIsHeldIsReleasedWhenTheProgramEnds) {
+    auto driver = drive({"move", "50", "50", "down", "ctrl", "down", "shift", "press", "left"});
+    EXPECT_EQ(driver->wait_exit(10), 0);
+    const auto events = recorded({"button", "key"}, "key 29 0");
+    EXPECT_EQ(events, (std::vector<std::string>{"key 29 1", "key 42 1", "button 272 1",
+                                                "key 42 0", "key 29 0", "button 272 0"}));
+}
+
+TEST_F(SwayInput, AKilledProgramsKeysAreReleasedByTheCompositor) {
+    auto driver = drive({"move", "50", "50", "down", "alt", "down", "z", "hold"}, "holding");
+    ASSERT_TRUE(wait_until([&] { return has_line("key 44 1"); })) << file_text(recording_);
+    driver->signal(SIGKILL);
+    EXPECT_EQ(driver->wait_exit(10), 128 + SIGKILL);
+    const auto events = recorded({"key"}, "key 56 0");
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"key 56 1", "key 44 1", "key 44 0", "key 56 0"}));
+}
+
+}  // namespace
+}  // namespace kelmtor
