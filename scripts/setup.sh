@@ -28,6 +28,8 @@ APT_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
+  # a headless Wayland compositor for the Wayland input tests
+  sway
   # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program
   g++-mingw-w64-x86-64-posix wine64 zip unzip
   # the Debian package: its Depends (dpkg-shlibdeps, file), the menu icon drawn
