@@ -37,6 +37,8 @@
 #include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
 #include "platform/desktop_session.h"
+#include "platform/desktop_with_input.h"
+#include "platform/input_choice.h"
 #include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
 #include "vision/camera/camera_manager.h"
@@ -236,7 +238,6 @@ int main(int argc, char** argv) {
     // The desktop backend acts on the program's own windows as X windows, also
     // in a Wayland session with Xwayland.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    const std::string wayland_note = wayland_session_note(process_environment);
 #endif
     app.emplace(argc, argv);
     if (instance_state == InstanceLock::State::held_elsewhere) {
@@ -274,6 +275,23 @@ int main(int argc, char** argv) {
                               .first_run_folder = places.screenshot_folder,
                               .make_at_load = places.make_screenshot_folder_at_start});
         const auto values = config.values();
+#ifndef _WIN32
+        // The pointer and the keys go through the backend that reaches the
+        // session's programs; its devices are made once, now, and kept until
+        // the program ends (a device made just before an event loses it).
+        ChosenInput input =
+            choose_session_input(values->default_input_backend, *desktop, process_environment);
+        if (input.input) {
+            desktop = std::make_shared<DesktopWithInput>(desktop, std::move(input.input));
+            ExitCleanup::instance().set_release_modifiers(
+                [desktop] { desktop->release_held_input(); });
+            ExitCleanup::instance().set_withdraw_keep_awake(
+                [desktop] { desktop->keep_awake(false); });
+        }
+        if (options.stats)
+            std::printf("stats: input through %s\n",
+                        input_backend_description(input.backend).c_str());
+#endif
 
         CameraSource source{CameraManager::parse_channel(values->default_camera_channel),
                             options.source};
@@ -369,7 +387,24 @@ int main(int argc, char** argv) {
         });
         window.log_message("SORVALENIX APPLICATION STARTED");
 #ifndef _WIN32
-        if (!wayland_note.empty()) window.log_message(wayland_note);
+        window.log_message(input.log_line);
+        if (!input.warning.empty()) {
+            window.log_message(input.warning);
+            window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");
+        }
+        if (input.warn_in_box) {
+            // Said once, beside the window: the program runs on meanwhile.
+            QTimer::singleShot(400, &window, [&window, text = input.warning] {
+                // The window's own box, so that it stays above the window.
+                auto* box = new QMessageBox(QMessageBox::Warning, "Kelmtor",
+                                            QString::fromStdString(text), QMessageBox::Ok,
+                                            &window);
+                box->setWindowModality(Qt::NonModal);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setObjectName("input_warning");
+                box->show();
+            });
+        }
 #endif
         QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
         std::optional<StatsReporter> reporter;

@@ -33,7 +33,7 @@ struct SettingKey {
 };
 
 // The `settings` section, in the order a new file lists it.
-constexpr std::array<SettingKey, 20> kSettings{{
+constexpr std::array<SettingKey, 21> kSettings{{
     {"opacity", "65", "100", &ConfigValues::default_opacity},
     {"bg_video", "0", "0", &ConfigValues::default_bg_video},
     {"tracking", "1", "1", &ConfigValues::default_tracking},
@@ -54,6 +54,7 @@ constexpr std::array<SettingKey, 20> kSettings{{
     {"model_complexity", "1", "1", &ConfigValues::default_model_complexity},
     {"pointer_screen", "window", "window", &ConfigValues::default_pointer_screen},
     {"start_at_login", "0", "0", &ConfigValues::default_start_at_login},
+    {"input_backend", "auto", "auto", &ConfigValues::default_input_backend},
 }};
 
 std::string screenshot_path(const fs::path& directory, const std::string& folder) {
@@ -304,6 +305,10 @@ void ConfigManager::check_ranges(ConfigValues& v) {
          in(number(v.default_trackpad_margin_bottom), 0, 0.9), "0.35"},
         {"pointer_screen", &ConfigValues::default_pointer_screen,
          v.default_pointer_screen == "window" || v.default_pointer_screen == "all", "window"},
+        {"input_backend", &ConfigValues::default_input_backend,
+         v.default_input_backend == "auto" || v.default_input_backend == "x11" ||
+             v.default_input_backend == "uinput" || v.default_input_backend == "wayland",
+         "auto"},
     };
     for (const auto& r : ranges) {
         if (r.ok) continue;

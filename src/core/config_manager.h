@@ -41,6 +41,9 @@ struct ConfigValues {
     std::string default_model_complexity;
     std::string default_pointer_screen;  // "window" or "all"
     std::string default_start_at_login;
+    // How the pointer and the keys reach the desktop on Linux: "auto", "x11",
+    // "uinput" or "wayland"; read once at start.
+    std::string default_input_backend;
     // The `gestures` section as the file holds it: (key, value) text pairs in
     // file order; the gesture layer reads them (missing: today's behaviour).
     std::vector<std::pair<std::string, std::string>> gestures;

@@ -295,7 +295,12 @@ void AppWindow::update_console_header() {
 }
 
 void AppWindow::update_console_header(const std::string& status_text) {
-    console_header_->setText(QString::fromStdString(status_text));
+    console_header_->setText(QString::fromStdString(status_text + status_note_));
+}
+
+void AppWindow::set_status_note(const std::string& note) {
+    status_note_ = note;
+    update_console_header();
 }
 
 void AppWindow::log_message(const std::string& text) {

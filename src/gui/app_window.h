@@ -114,6 +114,10 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // the status line. Switching lets go of whatever the gestures hold first.
     void set_practice(bool on);
     bool practice() const { return c_.practice && c_.practice->practice(); }
+    // A standing word at the end of the status line (" | INPUT: X11 PROGRAMS
+    // ONLY" while the pointer and keys reach fewer programs than the session
+    // has); empty for none.
+    void set_status_note(const std::string& note);
 
     // ---- what tests and the start-up read ----
     const DisplayGeometry& geometry() const { return geometry_; }
@@ -221,6 +225,7 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     QLabel* label_ = nullptr;
     QFrame* console_frame_ = nullptr;
     QLabel* console_header_ = nullptr;
+    std::string status_note_;
     QLabel* light_quality_text_ = nullptr;
     QLabel* light_quality_block_ = nullptr;
     QPlainTextEdit* log_text_ = nullptr;

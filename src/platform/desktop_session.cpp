@@ -9,12 +9,4 @@ bool is_wayland_session(const EnvironmentReader& environment) {
     return display && !display->empty();
 }
 
-std::string wayland_session_note(const EnvironmentReader& environment) {
-    if (!is_wayland_session(environment)) return {};
-    return "Wayland session: the pointer and the keys reach X11 programs only (those that run "
-           "under Xwayland); Wayland programs do not see them. To control every program, log out "
-           "and choose an X11 session on the login screen (for example \"GNOME on Xorg\" under "
-           "the gear button).";
-}
-
 }  // namespace kelmtor

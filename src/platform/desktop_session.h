@@ -11,7 +11,4 @@ namespace kelmtor {
 // session's X server (Xwayland), and what it sends reaches X11 programs only.
 bool is_wayland_session(const EnvironmentReader& environment);
 
-// What the program says once at start in a Wayland session; empty otherwise.
-std::string wayland_session_note(const EnvironmentReader& environment);
-
 }  // namespace kelmtor

@@ -62,7 +62,8 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
                   "show_overlay = 1\ntwo_hand_mode = 1\nshow_console = 0\ntraining_mode = 0\n"
                   "show_shortcuts_on_focus = 1\ntrackpad_margin_x = 0.25\n"
                   "trackpad_margin_top = 0.15\ntrackpad_margin_bottom = 0.35\ntarget_fps = 15\n"
-                  "model_complexity = 1\npointer_screen = window\nstart_at_login = 0\n\n");
+                  "model_complexity = 1\npointer_screen = window\nstart_at_login = 0\n"
+                  "input_backend = auto\n\n");
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);
@@ -440,7 +441,7 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     write_text(dir / "configfile.ini",
                "[settings]\nmodel_complexity = 7\ncamera_channel = -2\ntarget_fps = 0\n"
                "opacity = 250\ntrackpad_margin_x = 0.8\ntrackpad_margin_top = 0.1\n"
-               "pointer_screen = Everywhere\n");
+               "pointer_screen = Everywhere\ninput_backend = libei\n");
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     const auto v = config.values();
@@ -451,9 +452,11 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     EXPECT_EQ(v->default_trackpad_margin_x, "0.25");
     EXPECT_EQ(v->default_trackpad_margin_top, "0.1");
     EXPECT_EQ(v->default_pointer_screen, "window");
-    ASSERT_EQ(errors.lines.size(), 6u);
+    EXPECT_EQ(v->default_input_backend, "auto");
+    ASSERT_EQ(errors.lines.size(), 7u);
     EXPECT_EQ(errors.lines[0], "Config: model_complexity = 7 is out of range; using 1");
     EXPECT_EQ(errors.lines[5], "Config: pointer_screen = Everywhere is out of range; using window");
+    EXPECT_EQ(errors.lines[6], "Config: input_backend = libei is out of range; using auto");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real program's window under the test display, looked at from outside:
 // placement, what it shows, its keys, its looks and hot key, its ways out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 // Before X11's headers, whose macros (COUNT) clash with OpenCV's names.
 #include <opencv2/videoio.hpp>
@@ -245,15 +246,23 @@ TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
     EXPECT_TRUE(desk.no_key_down());
 }
 
-// In a Wayland session the program says once, on the console and in the
-// event log, that its pointer and keys reach X11 programs only, and runs on.
-TEST(AppWindow, AWaylandSessionIsToldOnceAtStart) {
+// In a Wayland session where neither the compositor's virtual devices nor
+// /dev/uinput can be had, the program says once, on the console and in the
+// event log, that its pointer and keys reach X11 programs only and what to do,
+// and runs on.
+TEST(AppWindow, AWaylandSessionWithoutInputDevicesIsToldOnceWhatToDo) {
+    if (access("/dev/uinput", W_OK) == 0)
+        GTEST_SKIP() << "/dev/uinput opens here: the program would take it";
     KelmtorProcess app({"--source", kPalm, "--frames", "30"}, kOneHand,
-                       {{"XDG_SESSION_TYPE", "wayland"}});
+                       {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "kelmtor-no-such"}});
     EXPECT_EQ(app.wait_exit(60), 0) << app.output();
-    EXPECT_EQ(count_occurrences(app.output(), "Wayland session: "), 1) << app.output();
-    EXPECT_EQ(count_occurrences(app.event_log(), "APP: Wayland session: "), 1) << app.event_log();
-    EXPECT_NE(app.output().find("choose an X11 session"), std::string::npos) << app.output();
+    EXPECT_EQ(count_occurrences(app.output(), "reach only X11 programs"), 1) << app.output();
+    EXPECT_EQ(count_occurrences(app.event_log(), "APP: In this Wayland session"), 1)
+        << app.event_log();
+    for (const char* words : {"udev rule", "log out and in again", "X11 session",
+                              "passed over: wayland: no Wayland compositor answers at "
+                              "kelmtor-no-such; uinput: /dev/uinput: "})
+        EXPECT_NE(app.output().find(words), std::string::npos) << words << "\n" << app.output();
 }
 
 // The preview shows the tracked hand's skeleton in white on the black

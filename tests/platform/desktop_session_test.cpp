@@ -16,8 +16,7 @@ struct SessionCase {
 class DesktopSession : public ::testing::TestWithParam<SessionCase> {};
 
 // The session type decides when it is given; a Wayland display alone
-// (a session manager that sets no type) counts too. The note, given only
-// then, tells what reaches which programs and how to pick an X11 session.
+// (a session manager that sets no type) counts too.
 TEST_P(DesktopSession, TellsAWaylandSessionOnly) {
     const SessionCase& c = GetParam();
     const EnvironmentReader reader = [&c](const std::string& name) -> std::optional<std::string> {
@@ -26,13 +25,6 @@ TEST_P(DesktopSession, TellsAWaylandSessionOnly) {
         return it->second;
     };
     EXPECT_EQ(is_wayland_session(reader), c.wayland);
-    const std::string note = wayland_session_note(reader);
-    if (!c.wayland) {
-        EXPECT_EQ(note, "");
-        return;
-    }
-    EXPECT_NE(note.find("X11 programs only"), std::string::npos) << note;
-    EXPECT_NE(note.find("choose an X11 session"), std::string::npos) << note;
 }
 
 INSTANTIATE_TEST_SUITE_P(

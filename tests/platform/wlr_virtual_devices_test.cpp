@@ -43,6 +43,7 @@ class FakeWlr final : public WlrVirtualCalls {
         r_.log.push_back("flush");
         return r_.connected;
     }
+    void settle(double) override { r_.log.push_back("settle"); }
     std::optional<ScreenRect> outputs_area() override { return r_.outputs; }
 
   private:
@@ -146,7 +147,8 @@ TEST(WlrVirtualDevices, ALostConnectionFailsEveryCallAndLettingGoStillTries) {
     rig.input.release_held_input();
     EXPECT_EQ(rig.requests.log,
               (std::vector<std::string>{"key 29 0 @1000000", "modifiers 1 0 0 0", "flush",
-                                        "key 42 0 @1000000", "modifiers 0 0 0 0", "flush"}));
+                                        "key 42 0 @1000000", "modifiers 0 0 0 0", "flush",
+                                        "settle"}));
 }
 
 }  // namespace

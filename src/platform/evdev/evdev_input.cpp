@@ -118,11 +118,13 @@ bool EvdevInput::scroll_horizontal(int amount) {
 
 void EvdevInput::release_held_input() {
     std::lock_guard lock(mutex_);
+    if (held_keys_.empty() && held_buttons_.empty()) return;
     // The last pressed first, as a person lets go of a chord.
     for (auto it = held_keys_.rbegin(); it != held_keys_.rend(); ++it) devices_->key(*it, false);
     held_keys_.clear();
     for (int code : held_buttons_) devices_->button(code, false);
     held_buttons_.clear();
+    devices_->settle();
 }
 
 }  // namespace kelmtor

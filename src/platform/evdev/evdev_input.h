@@ -34,6 +34,9 @@ class EvdevDevices {
     // The desktop's rectangle as the devices' side knows it (a compositor
     // tells its outputs); empty when it does not.
     virtual std::optional<ScreenRect> desktop_area() { return std::nullopt; }
+    // Waits (briefly) until the events sent so far have been taken: after
+    // letting go of everything, the program may end at once.
+    virtual void settle() {}
 };
 
 // Where the desktop lies (the rectangle around all monitors), asked when the

@@ -34,6 +34,8 @@ class WlrVirtualCalls {
     // Sends what was asked and reads what the compositor said; false once the
     // connection is lost.
     virtual bool flush() = 0;
+    // Waits up to `seconds` until the compositor has handled every request so far.
+    virtual void settle(double seconds) = 0;
     // The rectangle around the compositor's outputs, in its logical pixels.
     virtual std::optional<ScreenRect> outputs_area() = 0;
 };

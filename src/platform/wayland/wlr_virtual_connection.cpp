@@ -172,7 +172,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
 
     // Waits up to `seconds` for the compositor to answer a sync request: it
     // has then handled every request sent before it.
-    void settle(double seconds) {
+    void settle(double seconds) override {
         if (wl_display_get_error(display_) != 0) return;
         bool done = false;
         static constexpr wl_callback_listener kDone{

@@ -100,6 +100,10 @@ bool WlrVirtualDevices::key(int code, bool down) {
     return calls_->flush();
 }
 
+void WlrVirtualDevices::settle() {
+    calls_->settle(0.5);
+}
+
 std::optional<ScreenRect> WlrVirtualDevices::desktop_area() {
     return calls_->outputs_area();
 }

@@ -20,6 +20,7 @@ class WlrVirtualDevices final : public EvdevDevices {
     bool wheel(bool horizontal, int units) override;
     bool key(int code, bool down) override;
     std::optional<ScreenRect> desktop_area() override;
+    void settle() override;
 
     // The scroll distance of one wheel notch, in surface pixels, as libinput
     // reports one.
