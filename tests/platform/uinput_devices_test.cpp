@@ -89,7 +89,13 @@ TEST(UinputDevices, DeclareAnAbsoluteMouseAndAKeyboardOfEveryKeySent) {
     for (int axis : {REL_WHEEL, REL_HWHEEL, REL_WHEEL_HI_RES, REL_HWHEEL_HI_RES})
         EXPECT_NE(std::find(pointer.relative_axes.begin(), pointer.relative_axes.end(), axis),
                   pointer.relative_axes.end());
-    EXPECT_EQ(rig.state.specs[kKeyboard].keys, evdev_keys_sent());
+    // A keyboard to udev: every key from Esc on, with all those the program sends.
+    const auto& keys = rig.state.specs[kKeyboard].keys;
+    for (int key = KEY_ESC; key <= KEY_S; ++key)
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    for (int key : evdev_keys_sent())
+        EXPECT_NE(std::find(keys.begin(), keys.end(), key), keys.end()) << key;
+    for (int key : keys) EXPECT_LT(key, BTN_MISC) << "no buttons on the keyboard";
 }
 
 TEST(UinputDevices, AreRemovedWithTheInputAfterItLetsGoOfWhatItHolds) {

@@ -23,12 +23,15 @@ UinputDeviceSpec pointer_spec() {
     return spec;
 }
 
+// Every key of a keyboard (KEY_ESC to KEY_MICMUTE), not just those the
+// program sends: udev and libinput take a device for a keyboard only when it
+// has the keys of one.
 UinputDeviceSpec keyboard_spec() {
     UinputDeviceSpec spec;
     spec.name = "Kelmtor virtual keyboard";
     spec.vendor = kVendor;
     spec.product = 2;
-    spec.keys = evdev_keys_sent();
+    for (int key = KEY_ESC; key <= KEY_MICMUTE; ++key) spec.keys.push_back(key);
     return spec;
 }
 
