@@ -72,23 +72,25 @@ FrameExplainer::Fields FrameExplainer::state_fields(const GestureStateMachine& s
 }
 
 FrameExplainer::Fields FrameExplainer::state_fields(const CursorController& c) {
-    return {{"filters", c.filter_x && c.filter_y ? "running" : "none"},
-            {"click_suppress_frames", text(c.click_suppress_frames)},
-            {"click_hold_frames", text(c.click_hold_frames)},
-            {"has_fired_tap", text(c.has_fired_tap)},
-            {"is_drag_mode", text(c.is_drag_mode)},
-            {"waiting_for_click_release", text(c.waiting_for_click_release)},
-            {"has_fired_double_click", text(c.has_fired_double_click)},
-            {"has_fired_right_click", text(c.has_fired_right_click)},
-            {"right_click_held_frames", text(c.right_click_held_frames)},
-            {"right_click_cooldown", text(c.right_click_cooldown)},
-            {"right_click_post_scroll_cooldown", text(c.right_click_post_scroll_cooldown)},
-            {"prev_scrolling_mode", text(c.prev_scrolling_mode)},
-            {"dpad_current_key", c.dpad_current_key ? key_name(*c.dpad_current_key) : "none"},
-            {"dpad_held_frames", text(c.dpad_held_frames)},
-            {"dpad_repeat_count", text(c.dpad_repeat_count)},
-            {"dpad_cooldown", text(c.dpad_cooldown)},
-            {"dpad_was_enter_active", text(c.dpad_was_enter_active)}};
+    const PointerClicks& k = c.clicks;
+    const ArrowKeys& a = c.arrow_keys;
+    return {{"filters", c.motion.filter_x && c.motion.filter_y ? "running" : "none"},
+            {"click_suppress_frames", text(k.click_suppress_frames)},
+            {"click_hold_frames", text(k.click_hold_frames)},
+            {"has_fired_tap", text(k.has_fired_tap)},
+            {"is_drag_mode", text(k.is_drag_mode)},
+            {"waiting_for_click_release", text(k.waiting_for_click_release)},
+            {"has_fired_double_click", text(k.has_fired_double_click)},
+            {"has_fired_right_click", text(k.has_fired_right_click)},
+            {"right_click_held_frames", text(k.right_click_held_frames)},
+            {"right_click_cooldown", text(k.right_click_cooldown)},
+            {"right_click_post_scroll_cooldown", text(k.right_click_post_scroll_cooldown)},
+            {"prev_scrolling_mode", text(k.prev_scrolling_mode)},
+            {"dpad_current_key", a.dpad_current_key ? key_name(*a.dpad_current_key) : "none"},
+            {"dpad_held_frames", text(a.dpad_held_frames)},
+            {"dpad_repeat_count", text(a.dpad_repeat_count)},
+            {"dpad_cooldown", text(a.dpad_cooldown)},
+            {"dpad_was_enter_active", text(a.dpad_was_enter_active)}};
 }
 
 void FrameExplainer::before_tick() {

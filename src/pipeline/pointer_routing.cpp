@@ -89,11 +89,11 @@ bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
     if (!state_machine_) {
         state_machine_ = std::make_unique<GestureStateMachine>(ctx_.gr, ctx_.actions,
                                                                p_.profile_manager, ctx_.bindings);
-        state_machine_->click_suppress_frames = p_.cursor.click_suppress_frames;
+        state_machine_->click_suppress_frames = p_.cursor.clicks.click_suppress_frames;
     }
     const bool spider_man =
         state_machine_->handle_gestures(pointer, p_.modifiers.active_modifiers());
-    p_.cursor.click_suppress_frames = state_machine_->click_suppress_frames;
+    p_.cursor.clicks.click_suppress_frames = state_machine_->click_suppress_frames;
     return spider_man;
 }
 

@@ -198,7 +198,7 @@ TEST(GestureStateMachineBridge, ItsSuppressionReachesTheCursor) {
     rig.pass({right(spider_man())});
     const auto* sm = rig.dispatcher.pointer_routing().gesture_state_machine();
     ASSERT_NE(sm, nullptr);
-    EXPECT_EQ(rig.cursor.click_suppress_frames, sm->click_suppress_frames);
+    EXPECT_EQ(rig.cursor.clicks.click_suppress_frames, sm->click_suppress_frames);
 }
 
 }  // namespace

@@ -113,7 +113,7 @@ TEST(CursorLeftClick, HeldNineteenFramesBecomesADragUntilReleased) {
 
 TEST(CursorLeftClick, ATouchDuringSuppressionWaitsForReleaseAndATouchAgain) {
     Rig r;
-    r.cursor.click_suppress_frames = 3;
+    r.cursor.clicks.click_suppress_frames = 3;
     r.frames(left_touch(), 10);
     EXPECT_TRUE(r.buttons().empty());
     r.frame(no_touch());
@@ -124,11 +124,11 @@ TEST(CursorLeftClick, ATouchDuringSuppressionWaitsForReleaseAndATouchAgain) {
 TEST(CursorLeftClick, SuppressionReleasesADragAtOnce) {
     Rig r;
     r.frames(left_touch(), 20);
-    ASSERT_TRUE(r.cursor.is_drag_mode);
-    r.cursor.click_suppress_frames = 15;
+    ASSERT_TRUE(r.cursor.clicks.is_drag_mode);
+    r.cursor.clicks.click_suppress_frames = 15;
     r.frame(left_touch());
     EXPECT_EQ(r.buttons().back(), "button left up");
-    EXPECT_FALSE(r.cursor.is_drag_mode);
+    EXPECT_FALSE(r.cursor.clicks.is_drag_mode);
 }
 
 TEST(CursorLeftClick, AFreezeOrTheThreeFingerGestureKeepsTheTouchFromClickingButNotFromItsLabel) {
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(CursorMotion, IndexAndMiddleOutNeitherMoveNorAdvanceTheFilters) {
     Rig r;
     r.frame(open_palm().fingers({R, P}, kCurled).build());
-    EXPECT_FALSE(r.cursor.filter_x.has_value());
+    EXPECT_FALSE(r.cursor.motion.filter_x.has_value());
     EXPECT_FALSE(r.rig.actions.last_cursor_pos().has_value());
     r.frame(no_touch(), /*freeze=*/true);
     EXPECT_EQ(r.cursor.placements(), 0) << "neither placed the cursor";

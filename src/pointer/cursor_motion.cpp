@@ -1,0 +1,44 @@
+#include "pointer/cursor_motion.h"
+
+#include <algorithm>
+
+namespace kelmtor {
+
+PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area) {
+    const double cx = std::clamp(p.x, 1.0 * box.x1, 1.0 * box.x2);
+    const double cy = std::clamp(p.y, 1.0 * box.y1, 1.0 * box.y2);
+    return {area.x + (cx - box.x1) / (box.x2 - box.x1) * area.width,
+            area.y + (cy - box.y1) / (box.y2 - box.y1) * area.height};
+}
+
+void CursorMotion::reset_filters() {
+    filter_x.reset();
+    filter_y.reset();
+}
+
+void CursorMotion::update(const CursorFrame& f, bool hold_still) {
+    const LandmarkMap& lm = f.lm;
+    if (!gr_.is_index_extended(lm) || gr_.is_middle_extended(lm) || f.blocked()) return;
+    const PrecisePoint target =
+        trackpad_to_screen({1.0 * lm[8].x, 1.0 * lm[8].y}, f.bbox,
+                           {f.screen_x, f.screen_y, f.screen_width, f.screen_height});
+    const double tx = target.x, ty = target.y;
+    const double now = clock_.monotonic_seconds();
+    double x = tx, y = ty;
+    if (!filter_x || !filter_y) {
+        filter_x.emplace(now, tx, 0.0, 1.0, 0.1);
+        filter_y.emplace(now, ty, 0.0, 1.0, 0.1);
+    } else {
+        x = (*filter_x)(now, tx);
+        y = (*filter_y)(now, ty);
+    }
+    // The far edges stop on the area's last pixel, not on the first pixel of
+    // the monitor beyond it.
+    x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
+    y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
+    if (hold_still) return;
+    action_controller_.move_cursor(x, y);
+    ++placements_;
+}
+
+}  // namespace kelmtor
