@@ -7,12 +7,12 @@
 #include "gestures/gesture_state_machine.h"
 #include "gestures/profile_manager.h"
 #include "pipeline/display_geometry.h"
-#include "pipeline/focus_toggle_gesture.h"
 #include "pipeline/gesture_context.h"
-#include "pipeline/global_gestures.h"
+#include "pipeline/handlers/focus_toggle_gesture.h"
+#include "pipeline/handlers/global_gestures.h"
+#include "pipeline/handlers/left_hand_modifiers.h"
+#include "pipeline/handlers/screenshot_gesture.h"
 #include "pipeline/hands_data.h"
-#include "pipeline/left_hand_modifiers.h"
-#include "pipeline/screenshot_gesture.h"
 #include "pointer/cursor_controller.h"
 
 namespace kelmtor {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "pipeline/gesture_context.h"
-#include "pipeline/left_hand_modifiers.h"
+#include "pipeline/handlers/left_hand_modifiers.h"
 
 namespace kelmtor {
 

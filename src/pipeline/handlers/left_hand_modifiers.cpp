@@ -1,4 +1,4 @@
-#include "pipeline/left_hand_modifiers.h"
+#include "pipeline/handlers/left_hand_modifiers.h"
 
 #include <algorithm>
 #include <array>

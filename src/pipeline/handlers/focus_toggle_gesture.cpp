@@ -1,4 +1,4 @@
-#include "pipeline/focus_toggle_gesture.h"
+#include "pipeline/handlers/focus_toggle_gesture.h"
 
 namespace kelmtor {
 

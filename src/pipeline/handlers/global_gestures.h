@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "pipeline/gesture_context.h"
+#include "pipeline/handlers/left_hand_modifiers.h"
 #include "pipeline/hands_data.h"
-#include "pipeline/left_hand_modifiers.h"
 
 namespace kelmtor {
 

@@ -1,4 +1,4 @@
-#include "pipeline/screenshot_gesture.h"
+#include "pipeline/handlers/screenshot_gesture.h"
 
 #include <cmath>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "pipeline/global_gestures.h"
+#include "pipeline/handlers/global_gestures.h"
 
 namespace kelmtor {
 
