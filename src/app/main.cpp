@@ -183,6 +183,20 @@ void use_parent_console() {
 }
 #endif
 
+// The toolkit's own notes ("QStandardPaths: XDG_RUNTIME_DIR not set, ...")
+// go to the error log, not the terminal; only its fatal errors are printed.
+void keep_toolkit_notes_in_the_log() {
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        const std::string text = message.toStdString();
+        if (type == QtFatalMsg) {
+            log_error("The window toolkit fails: " + text);
+            std::fprintf(stderr, "kelmtor: %s\n", text.c_str());
+        } else if (type == QtWarningMsg || type == QtCriticalMsg) {
+            log_error("The window toolkit says: " + text);
+        }
+    });
+}
+
 int complexity_of(const std::string& text) {
     char* end = nullptr;
     const long parsed = std::strtol(text.c_str(), &end, 10);
@@ -201,6 +215,7 @@ int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
     quiet_video_libraries();
     picture_work_on_calling_threads();
+    keep_toolkit_notes_in_the_log();
 
     // Until the window's event loop runs, a signal ends the program at once
     // (in order: the exit-time cleanup runs); from then on it asks the window.

@@ -13,6 +13,7 @@
 #include "core/paths.h"
 #include "pipeline/display_frame.h"
 #include "pipeline/vision_packet.h"
+#include "vision/scene/person_validator.h"
 #include "vision/tracking/hand_tracker.h"
 
 namespace kelmtor {
@@ -451,7 +452,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
             }
 
             if (r.track_flag && !has_hands && !r.validator_text.empty() &&
-                r.validator_text != "MediaPipe Validator Ready") {
+                r.validator_text != PersonValidator::kReady) {
                 const auto lines = hint_lines(r.validator_text);
                 int y = b.y2 - 5;
                 QRect hint;

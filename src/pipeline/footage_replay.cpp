@@ -361,6 +361,9 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         person_validator.emplace(PersonValidator::pose_model_factory(), worker_clock,
                                  PersonValidator::Threading::calling_thread);
     }
+    // Built before the first frame, as the program does: a missing or broken
+    // model ends the replay with its error instead of a run without hands.
+    if (!recorded) tracker->load();
     PacketSlot queue;
     VisionWorker::Collaborators worker_parts{camera, settings, queue, config};
     worker_parts.person_validator = person_validator ? &*person_validator : nullptr;

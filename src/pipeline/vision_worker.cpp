@@ -350,8 +350,8 @@ DisplayFrame VisionWorker::motion_detector_for(cv::Size size, cv::Size display) 
 void VisionWorker::handle_tracker_failure() {
     mediapipe_crashed_ = true;
     if (!crash_logged_) {
-        error("MediaPipe Crash:\n" + current_exception_text());
-        console("MediaPipe Error: Tracking crashed! Attempting restart...");
+        error("Hand tracking failed:\n" + current_exception_text());
+        console("Hand tracking failed; starting it again...");
         crash_logged_ = true;
     }
     const double now = clock_.wall_seconds();
@@ -359,9 +359,9 @@ void VisionWorker::handle_tracker_failure() {
         last_restart_time_ = now;
         try {
             tracker_.store(build_tracker(configured_complexity()));
-            console("MediaPipe restarted successfully.");
+            console("Hand tracking started again.");
         } catch (...) {
-            error("MediaPipe Restart Failed:\n" + current_exception_text());
+            error("Hand tracking could not start again:\n" + current_exception_text());
         }
     }
 }

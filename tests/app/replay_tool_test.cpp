@@ -4,6 +4,10 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <tuple>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -22,18 +26,24 @@ namespace fs = std::filesystem;
 
 struct ToolRun {
     std::string out;
+    std::string err;  // the standard error
     int status = -1;
 };
 
-ToolRun run(const std::string& program, const std::string& args) {
+// Runs a tool with `args` (and `env`, "NAME=value ..." before it) and takes
+// what it prints on each stream.
+ToolRun run(const std::string& program, const std::string& args, const std::string& env = "") {
     ToolRun r;
-    const std::string command = program + " " + args + " 2>/dev/null";
+    const test::TempDir errors;
+    const std::string command =
+        env + " " + program + " " + args + " 2>" + (errors / "stderr").string();
     FILE* pipe = popen(command.c_str(), "r");
     std::array<char, 65536> buffer{};
     std::size_t n;
     while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
     const int status = pclose(pipe);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.err = test::read_text(errors / "stderr");
     return r;
 }
 
@@ -154,6 +164,90 @@ TEST(ReplayTool, TheExplanationNamesThePoseAndTheRuleOfEachAction) {
     EXPECT_EQ(frame.at("fired")[0].at("gesture"), "escape");
     EXPECT_EQ(frame.at("fired")[0].at("rule"), "Pinky Only (Esc) held 15 passes");
 }
+
+// ---- a missing model ----
+
+struct Layout {
+    const char* name;
+    std::string program;  // its place in the folder
+    std::string models;   // the models' folder in it
+    std::string library;  // the inference library's folder in it
+    std::string restore;  // the way back the error names
+};
+
+std::ostream& operator<<(std::ostream& out, const Layout& c) {
+    return out << c.name;
+}
+
+struct Tool {
+    const char* name;
+    const char* binary;
+    std::string args;
+};
+
+std::ostream& operator<<(std::ostream& out, const Tool& c) {
+    return out << c.name;
+}
+
+// A run that goes well prints the tools' own output and nothing of the
+// libraries under them (the inference library told the terminal it created
+// its delegate).
+TEST(Tools, SayNothingOfTheirLibraries) {
+    const std::string picture =
+        (test::testdata_dir() / "hands" / "images" / "mps_thumb_up.jpg").string();
+    for (const char* tool : {KELMTOR_REPLAY_TOOL, KELMTOR_TRACK_TOOL}) {
+        const ToolRun r = run(tool, picture);
+        EXPECT_EQ(r.status, 0) << tool;
+        EXPECT_EQ(r.err, "") << tool;
+        EXPECT_FALSE(r.out.empty()) << tool;
+    }
+}
+
+class AMissingModel : public ::testing::TestWithParam<std::tuple<Layout, Tool>> {};
+
+// The tools laid out as a user has them, with the hand landmark model gone:
+// one line that names the missing file in the folder where it belongs for
+// that layout (a folder that exists), and the way back; a failed status; no
+// run without hands and no library's name.
+TEST_P(AMissingModel, EndsTheToolWithOneLineNamingWhereItBelongs) {
+    const auto& [layout, tool] = GetParam();
+    const test::TempDir dir;
+    const fs::path program = dir / layout.program;
+    fs::create_directories(program.parent_path());
+    fs::copy_file(tool.binary, program);
+    const fs::path cache = fs::path(KELMTOR_SOURCE_ROOT) / ".cache";
+    fs::create_directories(dir / layout.models);
+    for (const auto& entry : fs::directory_iterator(cache / "models"))
+        if (entry.path().filename() != "hand_landmark_full.tflite")
+            fs::create_symlink(entry.path(), dir / layout.models / entry.path().filename());
+    fs::create_directories(dir / layout.library);
+    fs::create_symlink(cache / "runtime" / "linux_amd64" / "libtensorflowlite_c.so",
+                       dir / layout.library / "libtensorflowlite_c.so");
+    const ToolRun r =
+        run(program.string(), tool.args + " " + clip(),
+            "env -u KELMTOR_RUNTIME_DIR LD_LIBRARY_PATH=" + (dir / layout.library).string());
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    const fs::path missing = dir / layout.models / "hand_landmark_full.tflite";
+    EXPECT_NE(r.err.find(missing.string()), std::string::npos) << r.err;
+    EXPECT_TRUE(fs::is_directory(missing.parent_path()));
+    EXPECT_NE(r.err.find(layout.restore), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("MediaPipe"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out.find("summary"), std::string::npos) << "no replay without the model";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tools, AMissingModel,
+    ::testing::Combine(
+        ::testing::Values(Layout{"Portable", "kelmtor-tool", "models", "runtime/linux_amd64",
+                                 "unpack the program's zip again"},
+                          Layout{"Installed", "bin/kelmtor-tool", "share/kelmtor/models",
+                                 "lib/kelmtor", "reinstall Kelmtor"}),
+        ::testing::Values(Tool{"Replay", KELMTOR_REPLAY_TOOL, ""},
+                          Tool{"Track", KELMTOR_TRACK_TOOL, "--video"})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
 
 TEST(ReplayTool, RecordedLandmarksNeedTheFramesSomewhere) {
     const test::TempDir dir;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -80,6 +81,24 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"DISPLAY"},
                                 {"needs an X11 session or Xwayland", "Wayland"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- what the terminal hears ----
+
+// A run from start to end prints the program's own console lines and nothing
+// of the libraries under it; the window toolkit's notes (here that there is
+// no runtime folder) go to the error log.
+TEST(TheTerminal, HearsOnlyTheProgramsOwnLines) {
+    KelmtorProcess app({"--source", kPalm, "--frames", "40"},
+                       KelmtorProcess::Start{.unset = {"XDG_RUNTIME_DIR"}});
+    EXPECT_EQ(app.wait_exit(30), 0) << app.output();
+    std::istringstream lines(app.output());
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_EQ(line.rfind("[", 0), 0u) << "not a console line: " << line;
+    EXPECT_GT(count, 2);
+    EXPECT_NE(app.error_log().find("The window toolkit says: QStandardPaths"), std::string::npos)
+        << app.error_log();
+}
 
 // ---- a termination request before the handlers ----
 

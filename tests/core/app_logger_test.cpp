@@ -123,7 +123,7 @@ TEST(LineLimitFileHandler, CutsALongExistingFileAtTheFirstRecord) {
 TEST(LineLimitFileHandler, AMultiLineRecordCountsOnce) {
     TempDir dir;
     LineLimitFileHandler handler(dir / "error.log", 1500);
-    std::string trace = "MediaPipe Crash:";
+    std::string trace = "Hand tracking failed:";
     for (int i = 0; i < 20; ++i) trace += "\n  frame " + std::to_string(i);
     handler.emit(trace);
     EXPECT_EQ(lines_of(dir / "error.log").size(), 21u);

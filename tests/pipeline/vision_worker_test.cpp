@@ -374,10 +374,10 @@ TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThree
         EXPECT_FALSE(p.image.empty());
         EXPECT_TRUE(r.worker().mediapipe_crashed());
     }
-    EXPECT_EQ(r.count_starting(r.errors, "MediaPipe Crash:\n"), 1);
+    EXPECT_EQ(r.count_starting(r.errors, "Hand tracking failed:\n"), 1);
     EXPECT_EQ(
-        r.count_starting(r.console, "MediaPipe Error: Tracking crashed! Attempting restart..."), 1);
-    EXPECT_EQ(r.count_starting(r.console, "MediaPipe restarted successfully."), 1);
+        r.count_starting(r.console, "Hand tracking failed; starting it again..."), 1);
+    EXPECT_EQ(r.count_starting(r.console, "Hand tracking started again."), 1);
     EXPECT_EQ(r.script.built_complexities, std::vector<int>{1});
     // A good frame, then failures again more than 3 s later: reported and restarted again.
     r.pass();
@@ -385,7 +385,7 @@ TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThree
     r.clock.advance(3.1);
     r.script.steps = {"fail"};
     r.pass();
-    EXPECT_EQ(r.count_starting(r.errors, "MediaPipe Crash:\n"), 2);
+    EXPECT_EQ(r.count_starting(r.errors, "Hand tracking failed:\n"), 2);
     EXPECT_EQ(r.script.built_complexities.size(), 2u);
 }
 

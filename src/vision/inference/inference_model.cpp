@@ -1,9 +1,17 @@
 #include "vision/inference/inference_model.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include "core/app_logger.h"
 #include "core/paths.h"
 #include "vision/inference/runtime_files.h"
 #include "vision/inference/tflite_api.h"
@@ -52,6 +60,58 @@ std::string fetch_hint() {
     return "; " + how_to_restore("it");
 }
 
+// Runs `work` with the standard error caught, for the calls after which the
+// inference library tells the terminal about itself ("INFO: Created
+// TensorFlow Lite XNNPACK delegate for CPU."). Its INFO lines are dropped, its
+// warnings and errors go to the error log, and whatever else was written
+// meanwhile (by other threads) is written out again. On Windows the library
+// writes through a C runtime of its own, out of this one's reach.
+template <typename Work>
+auto without_chatter(Work&& work) -> decltype(work()) {
+#ifdef _WIN32
+    return work();
+#else
+    static std::mutex one_at_a_time;
+    std::lock_guard lock(one_at_a_time);
+    std::FILE* caught = std::tmpfile();
+    const int saved = caught ? dup(STDERR_FILENO) : -1;
+    if (saved < 0) {
+        if (caught) std::fclose(caught);
+        return work();
+    }
+    std::fflush(stderr);
+    dup2(fileno(caught), STDERR_FILENO);
+    const auto restore = [&] {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        std::rewind(caught);
+        std::string others;
+        char line[1024];
+        while (std::fgets(line, sizeof line, caught)) {
+            const std::string text = line;
+            if (text.rfind("INFO: ", 0) == 0) continue;
+            if (text.rfind("WARNING: ", 0) == 0 || text.rfind("ERROR: ", 0) == 0) {
+                log_error("The inference library says: " +
+                          text.substr(0, text.find_last_not_of('\n') + 1));
+                continue;
+            }
+            others += text;
+        }
+        std::fclose(caught);
+        if (!others.empty()) std::fputs(others.c_str(), stderr);
+    };
+    try {
+        auto result = work();
+        restore();
+        return result;
+    } catch (...) {
+        restore();
+        throw;
+    }
+#endif
+}
+
 }  // namespace
 
 InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) {
@@ -72,7 +132,7 @@ InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) 
     api.InterpreterOptionsSetErrorReporter(options_, quiet_reporter, &last_report);
     TfLiteXNNPackDelegateOptions xnn = api.XNNPackDelegateOptionsDefault();
     xnn.num_threads = 1;
-    delegate_ = api.XNNPackDelegateCreate(&xnn);
+    delegate_ = without_chatter([&] { return api.XNNPackDelegateCreate(&xnn); });
     if (!delegate_) throw ModelError("the XNNPACK delegate could not be created for " + name);
     probe_ = std::make_unique<Probe>();
     probe_->real = delegate_;
@@ -80,7 +140,7 @@ InferenceModel::InferenceModel(const std::filesystem::path& file) : file_(file) 
     probe_->wrapper.data_ = probe_.get();
     probe_->wrapper.Prepare = &Probe::prepare;
     api.InterpreterOptionsAddDelegate(options_, &probe_->wrapper);
-    interpreter_ = api.InterpreterCreate(model_, options_);
+    interpreter_ = without_chatter([&] { return api.InterpreterCreate(model_, options_); });
     if (!interpreter_) {
         throw ModelError("model file " + name + " cannot be run (" + last_report + ")" +
                          fetch_hint());

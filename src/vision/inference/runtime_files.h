@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/paths.h"
+
 namespace kelmtor {
 
 // A model or the inference library is missing, corrupt or does not fit.
@@ -18,9 +20,12 @@ class ModelError : public std::runtime_error {
 std::string how_to_restore(const std::string& what);
 
 // Where a pinned runtime file lies: "models/<name>" or "runtime/<platform>/<library>",
-// looked up in the cache of the source tree (run from the build tree) or in the
-// resource directory of a portable or installed program. Returns the first existing path,
-// else the preferred one (so errors can name it).
+// in the cache of the source tree (run from the build tree) or in the resource
+// directory of a portable or installed program; a file of that name in
+// `runtime_dir` (KELMTOR_RUNTIME_DIR) goes first. Where the file is missing,
+// the place it belongs in for the layout, so that errors name a real folder.
+std::filesystem::path find_runtime_file(const FilePlaces& places, const std::string& relative,
+                                        const char* runtime_dir);
 std::filesystem::path find_runtime_file(const std::string& relative);
 
 // The error for a model file that is not the model expected in its place.

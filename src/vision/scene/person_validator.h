@@ -34,12 +34,12 @@ class PersonValidator {
     using ModelFactory = std::function<std::unique_ptr<PersonModel>()>;
     static ModelFactory pose_model_factory();  // the body-pose model, complexity 1
 
-    static constexpr const char* kInitializing = "Initializing MediaPipe Validator...";
-    static constexpr const char* kReady = "MediaPipe Validator Ready";
-    static constexpr const char* kErrorPrefix = "MediaPipe Validator Error: ";
+    static constexpr const char* kInitializing = "Starting the person check...";
+    static constexpr const char* kReady = "Person check ready";
+    static constexpr const char* kErrorPrefix = "Person check failed: ";
     static constexpr const char* kPalmHint =
         "Hands not visible. Show open palm at about 40cm from your screen.";
-    static constexpr const char* kProcessingError = "MediaPipe processing error";
+    static constexpr const char* kProcessingError = "The person check could not look at the picture";
 
     explicit PersonValidator(ModelFactory factory = pose_model_factory(),
                              Clock& clock = system_clock(),

@@ -143,7 +143,7 @@ TEST(PersonValidator, AModelThatFailsToBuildLeavesTheErrorAndAnIdleValidator) {
     PersonValidator v(
         []() -> std::unique_ptr<PersonModel> { throw std::runtime_error("no model file"); }, clock);
     EXPECT_TRUE(
-        eventually([&] { return v.get_result() == "MediaPipe Validator Error: no model file"; }));
+        eventually([&] { return v.get_result() == "Person check failed: no model file"; }));
     v.request_validation(kFrame);
     EXPECT_FALSE(v.is_available());
     v.shutdown();
