@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "core/utf8_text.h"
 #include "pipeline/footage_replay.h"
 #include "platform/recording_desktop.h"
 #include "vision/camera/footage_reader.h"
@@ -22,18 +23,19 @@ using namespace kelmtor;
 
 const char* kUsage =
     "usage: kelmtor-replay [--complexity 0|1] [--max-hands 1|2] [--config FILE]\n"
-    "                      [--screen WxH] [--desktop fake|real] [--fps N] [--moves] [--json]\n"
-    "                      [--explain] [--loop-frames N] [--landmarks FILE [--size WxH]]\n"
-    "                      VIDEO | PICTURE...\n"
+    "                      [--screenshots DIR] [--screen WxH] [--desktop fake|real]\n"
+    "                      [--fps N] [--moves] [--json] [--explain] [--loop-frames N]\n"
+    "                      [--landmarks FILE [--size WxH]] VIDEO | PICTURE...\n"
     "Runs the program without its window on a video file or an ordered list of\n"
     "pictures and prints each action with its frame number and time in the footage,\n"
     "then a summary. The default desktop only records (a 1920x1080 screen); with\n"
-    "--desktop real the actions reach the running desktop. --explain prints every\n"
-    "frame: its hands with their roles and poses, the state changes of the gesture\n"
-    "state machine and the cursor, and the rule behind each action. --landmarks takes\n"
-    "the hands of each frame from what `kelmtor-track --video` printed for the same\n"
-    "footage instead of tracking them; without footage, --size WxH and --fps N give\n"
-    "the frames.\n";
+    "--desktop real the actions reach the running desktop. Settings taken from\n"
+    "--config are never written, and screenshots are saved only into --screenshots\n"
+    "DIR. --explain prints every frame: its hands with their roles and poses, the\n"
+    "state changes of the gesture state machine and the cursor, and the rule behind\n"
+    "each action. --landmarks takes the hands of each frame from what\n"
+    "`kelmtor-track --video` printed for the same footage instead of tracking them;\n"
+    "without footage, --size WxH and --fps N give the frames.\n";
 
 struct Options {
     ReplayOptions replay;
@@ -72,6 +74,8 @@ Options parse(int argc, char** argv) {
             o.replay.max_hands = static_cast<int>(whole(value(i, argc, argv), a, 1, 2));
         } else if (a == "--config") {
             o.replay.config_file = value(i, argc, argv);
+        } else if (a == "--screenshots") {
+            o.replay.screenshot_dir = value(i, argc, argv);
         } else if (a == "--fps") {
             o.replay.picture_fps = static_cast<double>(whole(value(i, argc, argv), a, 1, 240));
         } else if (a == "--screen") {
@@ -118,6 +122,24 @@ Options parse(int argc, char** argv) {
         fail("--size is for --landmarks without footage: the footage gives the frames' size");
     }
     return o;
+}
+
+// The document with every text in it (names as well as values) such that it
+// can be written: bytes that are not UTF-8 (a window title or folder in
+// another encoding) become \xNN.
+nlohmann::json printable(const nlohmann::json& j) {
+    if (j.is_string()) return escape_invalid_utf8(j.get_ref<const std::string&>());
+    if (j.is_array()) {
+        nlohmann::json out = nlohmann::json::array();
+        for (const auto& item : j) out.push_back(printable(item));
+        return out;
+    }
+    if (j.is_object()) {
+        nlohmann::json out = nlohmann::json::object();
+        for (const auto& [key, item] : j.items()) out[escape_invalid_utf8(key)] = printable(item);
+        return out;
+    }
+    return j;
 }
 
 nlohmann::json summary_json(const ReplaySummary& s) {
@@ -241,7 +263,7 @@ int main(int argc, char** argv) {
             nlohmann::json out{{"events", events}};
             if (o.replay.explain) out["frames"] = frames;
             out["summary"] = summary_json(summary);
-            std::cout << out.dump(2) << "\n";
+            std::cout << printable(out).dump(2) << "\n";
         } else {
             print_summary(summary);
         }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8_text.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/camera/video_backend.h"
 #include "vision/inference/hands_model.h"
@@ -101,32 +102,6 @@ Options parse(int argc, char** argv) {
     return o;
 }
 
-// A file name as it can stand in JSON: bytes that are not UTF-8 become \xNN.
-std::string printable_name(const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        const int length = c < 0x80           ? 1
-                           : (c >> 5) == 0x6  ? 2
-                           : (c >> 4) == 0xe  ? 3
-                           : (c >> 3) == 0x1e ? 4
-                                              : 0;
-        bool valid = length > 0 && i + length <= name.size();
-        for (int k = 1; valid && k < length; ++k)
-            valid = (static_cast<unsigned char>(name[i + k]) & 0xc0) == 0x80;
-        if (valid) {
-            out.append(name, i, length);
-            i += length;
-        } else {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
-            ++i;
-        }
-    }
-    return out;
-}
-
 nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const HandResults& r) {
     nlohmann::json hands = nlohmann::json::array();
     for (std::size_t h = 0; h < r.size(); ++h) {
@@ -142,7 +117,7 @@ nlohmann::json result_json(const std::string& file, const cv::Mat& rgb, const Ha
         hands.push_back(
             {{"label", c.label}, {"score", c.score}, {"landmarks", points}, {"world", world}});
     }
-    return {{"file", printable_name(file)},
+    return {{"file", kelmtor::escape_invalid_utf8(file)},
             {"width", rgb.cols},
             {"height", rgb.rows},
             {"hands", hands}};
@@ -216,9 +191,10 @@ int main(int argc, char** argv) {
             for (const auto& file : o.files) {
                 const auto [rgb, problem] = read_image(file);
                 if (!problem.empty()) {
-                    results.push_back({{"file", printable_name(file)}, {"error", problem}});
-                    std::cerr << "kelmtor-track: " << printable_name(file) << ": " << problem
-                              << "\n";
+                    results.push_back(
+                        {{"file", kelmtor::escape_invalid_utf8(file)}, {"error", problem}});
+                    std::cerr << "kelmtor-track: " << kelmtor::escape_invalid_utf8(file) << ": "
+                              << problem << "\n";
                     status = 1;
                     continue;
                 }

@@ -286,7 +286,10 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         if (ec) throw FootageError("cannot read the settings " + options.config_file);
     }
     const ReplayHardware hardware;
-    ConfigManager config(scratch.path(), hardware, report_error);
+    // The settings' screenshot folder is neither made nor written to: a replay
+    // saves screenshots only into a folder asked for.
+    ConfigManager config(scratch.path(), hardware, report_error,
+                         {.base = {}, .first_run_folder = "Screenshots", .make_at_load = false});
     const auto values = config.values();
     const int complexity =
         options.complexity.value_or(whole_number(values->default_model_complexity).value_or(1));
@@ -388,7 +391,12 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                 .cursor = cursor,
                                 .profile_manager = profile_manager,
                                 .clock = clock,
-                                .screenshot_folder = [&config] { return config.values()->path; },
+                                .screenshot_folder =
+                                    [&options] {
+                                        return options.screenshot_dir.empty()
+                                                   ? std::string()
+                                                   : options.screenshot_dir + "/";
+                                    },
                                 .vision_settings = &settings,
                                 .log_error = report_error,
                                 .stats = &stats},

@@ -24,6 +24,9 @@ struct ReplayOptions {
     std::optional<int> complexity;  // the configured model complexity otherwise
     std::optional<int> max_hands;   // 1 or 2; the configured hand mode otherwise
     std::string config_file;        // settings to take (never written); defaults otherwise
+    // Where screenshots are saved; none are without it (the settings' folder
+    // is never written to).
+    std::string screenshot_dir;
     bool report_pointer_moves = false;
     // Explains every frame (FrameExplainer): hands, roles, poses, the states
     // that changed and the rule behind each action.

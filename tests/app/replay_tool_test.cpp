@@ -249,6 +249,124 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
     });
 
+// ---- settings, screenshots and switched-off gestures ----
+
+// Two open hands framing the screen with the thumb tips together, the index
+// tips `index_gap` pixels apart, in the display frame of the open-palm clip.
+std::vector<nlohmann::json> framing(int index_gap) {
+    using namespace test::poses;
+    const LandmarkMap l = open_palm().left_hand().at(550, 430).build();
+    LandmarkMap r = open_palm().at(690, 430).build();
+    const int dx = l[4].x + 10 - r[4].x, dy = l[4].y - r[4].y;
+    for (auto& p : r) p = {p.x + dx, p.y + dy};
+    r[8] = {l[8].x + index_gap, l[8].y};
+    return {as_tracked(l, "Left"), as_tracked(r, "Right")};
+}
+
+// 120 frames of the open-palm clip's size (--size 640x360): the screenshot
+// gesture (framed, index tips together, apart again, 12 frames each from
+// frame 10), then the focus-toggle pose held from frame 80 to 110.
+const std::string kGestureFrames = "--size 640x360 --fps 25";
+std::string write_gestures(const test::TempDir& dir) {
+    using namespace test::poses;
+    nlohmann::json results = nlohmann::json::array();
+    for (int frame = 0; frame < 120; ++frame) {
+        nlohmann::json hands = nlohmann::json::array();
+        if (frame >= 10 && frame < 46) {
+            for (auto& h : framing(frame >= 22 && frame < 34 ? 10 : 150)) hands.push_back(h);
+        } else if (frame >= 80 && frame < 110) {
+            hands.push_back(as_tracked(focus_toggle().at(700, 450).build(), "Right"));
+        }
+        results.push_back({{"hands", hands}});
+    }
+    std::ofstream(dir / "gestures.json") << nlohmann::json{{"results", results}}.dump();
+    return (dir / "gestures.json").string();
+}
+
+// The settings of --config name a screenshot folder: the replay neither makes
+// it nor saves into it, and the screenshot is only told; asked for a folder
+// with --screenshots, it saves there. The settings file is never written.
+TEST(ReplayTool, SavesScreenshotsOnlyWhereAsked) {
+    const test::TempDir dir;
+    const std::string hands = write_gestures(dir);
+    const fs::path configured = dir / "configured shots";
+    const std::string settings =
+        "[screenshots]\nfolder = " + configured.string() + "\n[settings]\ntwo_hand_mode = 1\n";
+    test::write_text(dir / "configfile.ini", settings);
+    const std::string args = "--json --config '" + (dir / "configfile.ini").string() +
+                             "' --landmarks " + hands + " " + kGestureFrames;
+
+    const ToolRun told = run(KELMTOR_REPLAY_TOOL, args);
+    ASSERT_EQ(told.status, 0) << told.err;
+    const auto told_events = events(nlohmann::json::parse(told.out));
+    EXPECT_NE(std::find(told_events.begin(), told_events.end(),
+                        "36 APP: Screenshot Mode: would save a screenshot (no folder to save "
+                        "it in)"),
+              told_events.end())
+        << nlohmann::json(told_events).dump(1);
+    EXPECT_FALSE(fs::exists(configured));
+    EXPECT_EQ(test::read_text(dir / "configfile.ini"), settings);
+
+    const fs::path asked = dir / "asked";
+    fs::create_directories(asked);
+    const ToolRun saved = run(KELMTOR_REPLAY_TOOL, args + " --screenshots " + asked.string());
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    const auto saved_events = events(nlohmann::json::parse(saved.out));
+    EXPECT_NE(std::find(saved_events.begin(), saved_events.end(),
+                        "36 APP: Screenshot Saved to " + asked.string()),
+              saved_events.end())
+        << nlohmann::json(saved_events).dump(1);
+    int pictures = 0;
+    for (const auto& f : fs::directory_iterator(asked)) pictures += f.path().extension() == ".png";
+    EXPECT_EQ(pictures, 1);
+    EXPECT_FALSE(fs::exists(configured));
+}
+
+// Text that is not UTF-8 (here a screenshot folder named in Latin-1) is
+// written with \xNN escapes in the JSON, which stays whole.
+TEST(ReplayTool, JsonEscapesTextThatIsNotUtf8) {
+    const test::TempDir dir;
+    const std::string hands = write_gestures(dir);
+    const fs::path latin1 = dir / "Sch\xf6ne Bilder";
+    fs::create_directories(latin1);
+    const ToolRun r =
+        run(KELMTOR_REPLAY_TOOL, "--json --max-hands 2 --landmarks " + hands + " --screenshots '" +
+                                     latin1.string() + "' " + kGestureFrames);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    const auto seen = events(nlohmann::json::parse(r.out));
+    const std::string escaped = (dir / "Sch\\xF6ne Bilder").string();
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "36 APP: Screenshot Saved to " + escaped),
+              seen.end())
+        << nlohmann::json(seen).dump(1);
+}
+
+// Gestures switched off in the settings still show their rule in the
+// explanation, marked, with nothing sent after it: the screenshot and the
+// focus toggle as every other.
+TEST(ReplayTool, TheExplanationMarksEverySwitchedOffGesture) {
+    const test::TempDir dir;
+    const std::string hands = write_gestures(dir);
+    test::write_text(dir / "configfile.ini",
+                     "[settings]\ntwo_hand_mode = 1\n[gestures]\nscreenshot = off\n"
+                     "focus_toggle = off\n");
+    const ToolRun r =
+        run(KELMTOR_REPLAY_TOOL, "--explain --config " + (dir / "configfile.ini").string() +
+                                     " --landmarks " + hands + " " + kGestureFrames);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& rule :
+         {std::string("both hands Open Palm with the thumb tips together (switched off) "
+                      "[screenshot]"),
+          std::string("Focus Toggle held 20 passes (switched off) [focus_toggle]")}) {
+        const auto at = r.out.find("  fired: " + rule + "\n");
+        ASSERT_NE(at, std::string::npos) << rule << "\n" << r.out.substr(0, 4000);
+        const auto next = r.out.find('\n', at + 1);
+        EXPECT_NE(r.out.compare(next + 1, 4, "    "), 0) << "nothing sent after " << rule;
+    }
+    EXPECT_EQ(r.out.find("Screenshot Mode"), std::string::npos);
+    EXPECT_EQ(r.out.find("Focused"), std::string::npos);
+}
+
 TEST(ReplayTool, RecordedLandmarksNeedTheFramesSomewhere) {
     const test::TempDir dir;
     std::ofstream(dir / "hands.json") << "{\"results\": []}";

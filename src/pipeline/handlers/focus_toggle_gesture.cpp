@@ -13,17 +13,18 @@ void FocusToggleGesture::handle(const LandmarkMap& lm, bool modifier_hand) {
     if (++focus_gesture_frames_ < kHold) return;
     focus_gesture_held_ = true;
     focus_gesture_frames_ = 0;
-    if (ctx_.bindings.on(GestureId::focus_toggle)) act(modifier_hand);
-}
-
-void FocusToggleGesture::act(bool modifier_hand) {
     // A Ctrl or Alt that the toggling hand holds itself changes nothing.
     const bool alt = !modifier_hand && modifiers_.holds("ALT");
     const bool ctrl = !modifier_hand && !alt && modifiers_.holds("CTRL");
-    ctx_.actions.fired_by("focus_toggle", "Focus Toggle held " + std::to_string(kHold) + " passes" +
-                                              (alt    ? " with ALT held"
-                                               : ctrl ? " with CTRL held"
-                                                      : ""));
+    if (ctx_.fires(GestureId::focus_toggle, "Focus Toggle held " + std::to_string(kHold) +
+                                                " passes" +
+                                                (alt    ? " with ALT held"
+                                                 : ctrl ? " with CTRL held"
+                                                        : "")))
+        act(modifier_hand, alt, ctrl);
+}
+
+void FocusToggleGesture::act(bool modifier_hand, bool alt, bool ctrl) {
     if (modifier_hand) {
         fired_by_modifier_hand_ = true;
         modifiers_.release_all_modifiers();

@@ -30,7 +30,7 @@ class FocusToggleGesture {
     static constexpr int kHold = 20;
 
   private:
-    void act(bool modifier_hand);
+    void act(bool modifier_hand, bool alt, bool ctrl);
 
     GestureContext& ctx_;
     LeftHandModifiers& modifiers_;

@@ -17,9 +17,17 @@ bool touching(const LandmarkPoint& a, const LandmarkPoint& b) {
 
 void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right) {
     if (!ctx_.bindings.on(GestureId::screenshot)) {
-        screenshot_state_ = "IDLE";  // switched off: the hands frame nothing
+        // Switched off: the hands frame nothing, though the explanation says
+        // when they would have.
+        const bool framed = ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right) &&
+                            touching(left[4], right[4]);
+        if (framed && !framed_while_off_)
+            ctx_.fires(GestureId::screenshot, "both hands Open Palm with the thumb tips together");
+        framed_while_off_ = framed;
+        screenshot_state_ = "IDLE";
         return;
     }
+    framed_while_off_ = false;
     if (screenshot_cooldown_ > 0) {
         --screenshot_cooldown_;
         return;
@@ -57,9 +65,12 @@ void ScreenshotGesture::take_screenshot() {
     std::string path = screenshot_folder_();
     std::string folder = path;
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
-    if (ctx_.actions.practising()) {
-        // Practice: neither the clipboard nor the folder gets anything.
-        ctx_.message("Screenshot Mode: practice, would save a screenshot to " + folder);
+    if (ctx_.actions.practising() || folder.empty()) {
+        // Practice, or no folder: neither the clipboard nor a folder gets anything.
+        ctx_.message(folder.empty()
+                         ? std::string("Screenshot Mode: would save a screenshot (no folder to "
+                                       "save it in)")
+                         : "Screenshot Mode: practice, would save a screenshot to " + folder);
         ctx_.glow(0.5, "focus");
         screenshot_state_ = "IDLE";
         screenshot_cooldown_ = 60;
@@ -77,6 +88,7 @@ void ScreenshotGesture::take_screenshot() {
 }
 
 void ScreenshotGesture::cancel_hand_lost() {
+    framed_while_off_ = false;
     if (screenshot_state_ == "IDLE") return;
     ctx_.actions.fired_by("screenshot", "no hands in view: cancelled");
     screenshot_state_ = "IDLE";

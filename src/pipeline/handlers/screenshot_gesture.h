@@ -12,7 +12,8 @@ namespace kelmtor {
 // while the thumbs still touch takes the picture (a file and the clipboard).
 class ScreenshotGesture {
   public:
-    // `screenshot_folder` gives the configured folder, ending in a separator.
+    // `screenshot_folder` gives the configured folder, ending in a separator;
+    // empty when no screenshot is to be saved (the replay without a folder).
     ScreenshotGesture(GestureContext& ctx, std::function<std::string()> screenshot_folder)
         : ctx_(ctx), screenshot_folder_(std::move(screenshot_folder)) {}
 
@@ -33,6 +34,7 @@ class ScreenshotGesture {
     std::function<std::string()> screenshot_folder_;
     std::string screenshot_state_ = "IDLE";
     int screenshot_cooldown_ = 0;
+    bool framed_while_off_ = false;  // the hands framed the screen while it was off
 };
 
 }  // namespace kelmtor
