@@ -31,10 +31,38 @@
 #
 #   as_root COMMAND...
 #     runs COMMAND as root (with sudo when not root).
+#
+#   apt_get ARGUMENTS...
+#     apt-get as root; while another package manager holds apt's or dpkg's
+#     lock (a desktop's automatic updates at boot), it waits for it, saying so
+#     once, for up to KELMTOR_APT_LOCK_WAIT seconds (300), then gives up with
+#     apt's message.
 
 DEB_SRC_FILE_NAME=kelmtor-deb-src.sources
 
 as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+apt_get() {
+  local limit=${KELMTOR_APT_LOCK_WAIT:-300} waited=0 said= status errors
+  errors=$(mktemp)
+  while :; do
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get "$@" 2>"$errors" && { rm -f "$errors"; return 0; }
+    status=$?
+    if [ "$waited" -lt "$limit" ] &&
+      grep -qE "Could not get lock|Unable to lock|Unable to acquire the dpkg frontend lock" "$errors"; then
+      if [ -z "$said" ]; then
+        echo "apt: another package manager is at work ($(grep -m1 -E "Could not get lock|Unable to" "$errors" | sed 's/^E: //')); waiting for it, up to $(( (limit + 59) / 60 )) min" >&2
+        said=1
+      fi
+      sleep 2
+      waited=$((waited + 2))
+      continue
+    fi
+    cat "$errors" >&2
+    rm -f "$errors"
+    return "$status"
+  done
+}
 
 deb_src_entries() {  # deb_src_entries LIST PARTS
   local list=$1 parts=${2%/} files=() f
@@ -149,11 +177,13 @@ add_deb_src_entries() {
   fi
   printf '%s\n' "$entries" | as_root tee "${sourceparts%/}/$DEB_SRC_FILE_NAME" >/dev/null
   echo "apt: added the source entries of the machine's archives as ${sourceparts%/}/$DEB_SRC_FILE_NAME"
-  as_root apt-get update -qq
+  apt_get update -qq
 }
 
 candidate_source_version() {  # candidate_source_version PACKAGE
-  LC_ALL=C apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
+  # apt-cache fails for a package its lists do not know (or empty lists): that
+  # is an empty answer, not a failure of the caller under `set -e -o pipefail`.
+  { LC_ALL=C apt-cache show --no-all-versions "$1" 2>/dev/null || true; } | awk '
     /^Version:/ && version == "" { version = $2 }
     /^Source:/ && source == "" { source = $0 }
     END {
@@ -166,7 +196,7 @@ ensure_source_index() {  # ensure_source_index PACKAGE [VERSION]
   local wanted=$1${2:+=$2}
   offered() { LC_ALL=C apt-get source --print-uris -qq "$wanted" >/dev/null 2>&1; }
   offered && return 0
-  add_deb_src_entries 2>/dev/null || as_root apt-get update -qq
+  add_deb_src_entries 2>/dev/null || apt_get update -qq
   offered ||
     { echo "apt: the machine's archives offer no source package $wanted" >&2; return 1; }
 }

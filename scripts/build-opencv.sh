@@ -37,9 +37,13 @@ if have_build; then
   fi
 fi
 if [ -z "$VERSION" ]; then
-  as_root apt-get update -qq
+  echo "opencv: apt's lists know no OpenCV; refreshing them" >&2
+  apt_get update -qq
   VERSION=$(candidate_source_version libopencv-core-dev)
-  [ -n "$VERSION" ] || { echo "opencv: apt knows no libopencv-core-dev" >&2; exit 1; }
+  [ -n "$VERSION" ] || {
+    echo "opencv: apt knows no libopencv-core-dev even with fresh lists; are the machine's apt sources (/etc/apt/sources.list, /etc/apt/sources.list.d) Debian's?" >&2
+    exit 1
+  }
 fi
 # The source index may lack that version until apt's lists are refreshed; a
 # refresh may bring a newer one.

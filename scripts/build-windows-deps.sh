@@ -14,7 +14,6 @@ source "$ROOT/scripts/windows/prefixes.sh"
 CACHE=$WIN64_CACHE
 SOURCES=$ROOT/.cache/win64-src
 mkdir -p "$CACHE" "$SOURCES"
-SUDO=$([ "$(id -u)" -eq 0 ] || echo sudo)
 
 # Debian's source packages come from apt's source index; a fresh machine has
 # none: the source entries of the archives it installs from go in first (the
@@ -27,7 +26,7 @@ PNG_SOURCE_VERSION=$(source_version libpng1.6)
 IMAGE_PREFIX=$CACHE/image-libs
 
 command -v ninja >/dev/null && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
-  $SUDO apt-get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null
+  apt_get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null
 
 # Libraries link as they are built (the program's own toolchain links statically).
 TOOLCHAIN=$ROOT/cmake/mingw-w64-shared.cmake

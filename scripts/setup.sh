@@ -38,7 +38,7 @@ APT_PACKAGES=(
   dpkg-dev file python3 desktop-file-utils
 )
 
-source "$ROOT/scripts/apt-sources.sh"  # as_root
+source "$ROOT/scripts/apt-sources.sh"  # as_root, apt_get
 
 install_packages() {
   local missing=() p status
@@ -48,8 +48,8 @@ install_packages() {
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "setup: installing ${missing[*]}"
-  as_root apt-get update -qq
-  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  apt_get update -qq
+  apt_get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
 }
 
