@@ -652,12 +652,16 @@ void AppWindow::show_training() {
 SaveResult AppWindow::apply_settings(const SavedSettings& s) {
     const SaveResult result = c_.config_manager.save_config(s);
     if (!result.in_force) return result;
-    if (c_.start_at_login && c_.start_at_login->enabled() != s.start_at_login) {
+    // Ticked, the entry is written again at every OK, so that an entry of an
+    // earlier version or of a copy that moved becomes this copy's own.
+    const bool starts_now = c_.start_at_login && c_.start_at_login->enabled();
+    if (c_.start_at_login && (s.start_at_login || starts_now)) {
         std::string error;
         if (c_.start_at_login->set_enabled(s.start_at_login, error)) {
-            log_message(s.start_at_login
-                            ? "Start with the desktop: on (" + c_.start_at_login->place() + ")"
-                            : "Start with the desktop: off");
+            if (starts_now != s.start_at_login)
+                log_message(s.start_at_login
+                                ? "Start with the desktop: on (" + c_.start_at_login->place() + ")"
+                                : "Start with the desktop: off");
         } else {
             log_message("Start with the desktop: not changed, " + error);
             log_error("Start with the desktop: " + error);

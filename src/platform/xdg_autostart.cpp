@@ -23,19 +23,13 @@ XdgAutostart::XdgAutostart(fs::path folder, fs::path program)
       file_(folder_ / "kelmtor.desktop"),
       program_(std::move(program)) {}
 
-std::string XdgAutostart::exec_value(const fs::path& program) {
-    // Quoted, with ", `, $ and \ escaped inside the quotes; % doubled (field
-    // codes); then the backslashes and control characters escaped once more
-    // for the value as a string of the entry.
-    std::string quoted = "\"";
-    for (char c : program.string()) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        if (c == '%') quoted += '%';
-        quoted += c;
-    }
-    quoted += '"';
+namespace {
+
+// Text as a string value of a desktop entry: backslashes and control
+// characters escaped.
+std::string string_value(const std::string& text) {
     std::string value;
-    for (char c : quoted) {
+    for (char c : text) {
         switch (c) {
             case '\\':
                 value += "\\\\";
@@ -56,6 +50,26 @@ std::string XdgAutostart::exec_value(const fs::path& program) {
     return value;
 }
 
+}  // namespace
+
+std::string XdgAutostart::exec_value(const fs::path& program) {
+    // Quoted, with ", `, $ and \ escaped inside the quotes; % doubled (field
+    // codes); then the backslashes and control characters escaped once more
+    // for the value as a string of the entry.
+    std::string quoted = "\"";
+    for (char c : program.string()) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        if (c == '%') quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    return string_value(quoted);
+}
+
+std::string XdgAutostart::try_exec_value(const fs::path& program) {
+    return string_value(program.string());
+}
+
 std::string XdgAutostart::entry_text(const fs::path& program) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
@@ -63,6 +77,11 @@ std::string XdgAutostart::entry_text(const fs::path& program) {
            "Comment=Touch-free pointer and shortcuts from the webcam\n"
            "Exec=" +
            exec_value(program) +
+           "\n"
+           // The desktop passes the entry over once the program is gone
+           // (the package removed, the folder deleted).
+           "TryExec=" +
+           try_exec_value(program) +
            "\n"
            "Icon=kelmtor\n"
            "Terminal=false\n"
@@ -72,7 +91,9 @@ std::string XdgAutostart::entry_text(const fs::path& program) {
 bool XdgAutostart::enabled() {
     std::ifstream in(file_);
     if (!in) return false;
-    bool in_entry = false;
+    // Only an entry that starts this very program counts: one left by a copy
+    // that moved, or by another copy, starts something else.
+    bool in_entry = false, this_program = false;
     for (std::string line; std::getline(in, line);) {
         line = trimmed(line);
         if (!line.empty() && line.front() == '[') {
@@ -85,8 +106,9 @@ bool XdgAutostart::enabled() {
         const std::string value = trimmed(line.substr(equals + 1));
         if (key == "Hidden" && value == "true") return false;
         if (key == "X-GNOME-Autostart-enabled" && value == "false") return false;
+        if (key == "Exec") this_program = value == exec_value(program_);
     }
-    return true;
+    return this_program;
 }
 
 bool XdgAutostart::set_enabled(bool on, std::string& error) {

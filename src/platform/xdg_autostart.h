@@ -10,7 +10,10 @@ namespace kelmtor {
 // The XDG autostart entry "kelmtor.desktop" in a folder (normally
 // $XDG_CONFIG_HOME/autostart). Written as a whole through a temporary file;
 // the folder is made on first use. An entry that the user's desktop has
-// switched off (Hidden=true, X-GNOME-Autostart-enabled=false) reads as off.
+// switched off (Hidden=true, X-GNOME-Autostart-enabled=false), or one that
+// starts another program (a copy that moved, another copy), reads as off. The
+// entry names the program in TryExec too, so that the desktop passes it over
+// once the program is gone.
 class XdgAutostart final : public StartAtLogin {
   public:
     XdgAutostart(std::filesystem::path folder, std::filesystem::path program);
@@ -25,6 +28,8 @@ class XdgAutostart final : public StartAtLogin {
     // The Exec value that runs a program with no arguments: the path quoted
     // and escaped as desktop entries require.
     static std::string exec_value(const std::filesystem::path& program);
+    // The TryExec value: the program's path as a string of the entry.
+    static std::string try_exec_value(const std::filesystem::path& program);
 
   private:
     std::filesystem::path folder_;

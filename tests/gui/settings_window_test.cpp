@@ -153,6 +153,37 @@ TEST(SettingsWindow, StartWithTheDesktop) {
     EXPECT_TRUE(std::filesystem::exists(entry));
 }
 
+// An entry that starts another copy (one that moved, or another install)
+// reads as off, and OK with the box ticked makes it this copy's; an entry of
+// this copy from an earlier version, without TryExec, reads as on and OK
+// writes it afresh. Each written entry names the program in TryExec, so the
+// desktop passes it over once the program is gone.
+TEST(SettingsWindow, StartWithTheDesktopIsThisCopysOwn) {
+    Program p;
+    const auto entry = p.dir / "autostart/kelmtor.desktop";
+    std::filesystem::create_directories(entry.parent_path());
+    const auto ok_with_box = [&](bool shown, bool ticked) {
+        p.with_dialog([&](SettingsWindow& d) {
+            QCheckBox* box = d.check("Start with the desktop");
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->isChecked(), shown);
+            box->setChecked(ticked);
+            QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        });
+    };
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Kelmtor\n";
+    write_text(entry, head + "Exec=\"/opt/moved/kelmtor\"\nTryExec=/opt/moved/kelmtor\n");
+    ok_with_box(false, true);
+    std::string text = read_text(entry);
+    EXPECT_NE(text.find("\nExec=\"/usr/bin/kelmtor\"\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nTryExec=/usr/bin/kelmtor\n"), std::string::npos) << text;
+
+    write_text(entry, head + "Exec=\"/usr/bin/kelmtor\"\n");
+    ok_with_box(true, true);
+    text = read_text(entry);
+    EXPECT_NE(text.find("\nTryExec=/usr/bin/kelmtor\n"), std::string::npos) << text;
+}
+
 TEST(SettingsWindow, CancelChangesNothing) {
     Program p;
     const std::string before = p.file();

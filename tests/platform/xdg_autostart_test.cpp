@@ -83,6 +83,32 @@ TEST(XdgAutostart, ReadsTheRealState) {
     EXPECT_FALSE(fs::exists(folder / "kelmtor.desktop.tmp"));
 }
 
+// Only an entry that starts this very program reads as on; each written entry
+// names it in TryExec as well.
+TEST(XdgAutostart, OnlyAnEntryForThisProgramReadsAsOn) {
+    TempDir dir;
+    XdgAutostart entry(dir.path(), "/usr/bin/kelmtor");
+    const std::string head = "[Desktop Entry]\nType=Application\nName=Kelmtor\n";
+    const struct {
+        std::string exec;
+        bool on;
+    } rows[] = {
+        {"Exec=\"/usr/bin/kelmtor\"", true},
+        {"Exec=\"/opt/moved/kelmtor\"", false},
+        {"Exec=\"/usr/bin/kelmtor-old\"", false},
+        {"Exec=kelmtor", false},
+        {"", false},
+    };
+    for (const auto& row : rows) {
+        write_text(entry.file(), head + row.exec + "\n");
+        EXPECT_EQ(entry.enabled(), row.on) << row.exec;
+    }
+    std::string error;
+    ASSERT_TRUE(entry.set_enabled(true, error)) << error;
+    EXPECT_NE(read_text(entry.file()).find("\nTryExec=/usr/bin/kelmtor\n"), std::string::npos);
+    EXPECT_TRUE(entry.enabled());
+}
+
 // A folder that cannot be written: the failure is told, nothing is left behind.
 TEST(XdgAutostart, AFailureIsReported) {
     TempDir dir;

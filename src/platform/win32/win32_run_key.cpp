@@ -35,8 +35,11 @@ std::wstring Win32RunKey::command() const {
     return std::wstring(buffer.data());
 }
 
+// Only a value that starts this very program counts (not one left by a copy
+// that moved, or by another copy); Windows paths are the same in any case.
 bool Win32RunKey::enabled() {
-    return !command().empty();
+    const std::wstring now = command();
+    return !now.empty() && _wcsicmp(now.c_str(), command_.c_str()) == 0;
 }
 
 bool Win32RunKey::set_enabled(bool on, std::string& error) {
