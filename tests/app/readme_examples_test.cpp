@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config_manager.h"
 #include "support/reference_hands.h"
 #include "support/temp_dir.h"
 
@@ -95,6 +96,48 @@ TEST(ReadmeExamples, AreWhatTheToolsPrint) {
                 << text;
             if (at != std::string::npos) from = at + text.size();
         }
+    }
+}
+
+// What the README says a first start shows is what the first-run settings
+// give, and the window's picture names the settings scripts/screenshot.sh
+// makes it with; the strip under the picture is called what it is.
+TEST(ReadmeExamples, TheFirstStartAndTheWindowsPictureNameTheirSettings) {
+    const std::string readme = test::read_text(fs::path(KELMTOR_SOURCE_ROOT) / "README.md");
+    EXPECT_EQ(readme.find("header strip"), std::string::npos)
+        << "the strip is under the picture: the status strip";
+    const auto first_start = readme.find("**A first start**");
+    ASSERT_NE(first_start, std::string::npos) << "the README says nothing of a first start";
+    const std::string paragraph =
+        readme.substr(first_start, readme.find("\n\n", first_start) - first_start);
+    const test::TempDir dir;
+    const ConfigManager config(dir.path());
+    const auto values = config.values();
+    EXPECT_NE(paragraph.find("`show_console = " + values->default_show_console + "`"),
+              std::string::npos)
+        << paragraph;
+    EXPECT_NE(
+        paragraph.find(values->default_bg_video == "1" ? "\"BG Video\" on" : "\"BG Video\" off"),
+        std::string::npos)
+        << paragraph;
+
+    // The window's picture: the script's settings for it, each named beside it.
+    const std::string script =
+        test::read_text(fs::path(KELMTOR_SOURCE_ROOT) / "scripts" / "screenshot.sh");
+    const std::string marker = "SETTINGS='[settings]\\n";
+    const auto start = script.find(marker);
+    ASSERT_NE(start, std::string::npos);
+    const std::string settings = script.substr(
+        start + marker.size(), script.find('\'', start + marker.size()) - start - marker.size());
+    const auto picture = readme.find("The picture above is made by `bash scripts/screenshot.sh`");
+    ASSERT_NE(picture, std::string::npos);
+    const std::string told =
+        replaced(readme.substr(picture, readme.find("\n\n", picture) - picture), "\n", " ");
+    std::size_t from = 0;
+    for (auto end = settings.find("\\n"); end != std::string::npos;
+         from = end + 2, end = settings.find("\\n", from)) {
+        const std::string setting = settings.substr(from, end - from);
+        EXPECT_NE(told.find("`" + setting + "`"), std::string::npos) << setting << "\n" << told;
     }
 }
 
