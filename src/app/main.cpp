@@ -400,7 +400,7 @@ int main(int argc, char** argv) {
                 },
                 Qt::QueuedConnection);
         });
-        window.log_message("SORVALENIX APPLICATION STARTED");
+        window.log_message("KELMTOR APPLICATION STARTED");
 #ifndef _WIN32
         window.log_message(input.log_line);
         if (!input.warning.empty()) {

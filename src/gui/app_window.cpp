@@ -567,7 +567,7 @@ void AppWindow::exit_app() {
     if (exited_) return;
     exited_ = true;
     dispatcher_->training().save_training_progress();
-    log_message("SORVALENIX APPLICATION CLOSED");
+    log_message("KELMTOR APPLICATION CLOSED");
     try {
         dispatcher_->release_all_modifiers();
         if (c_.action_controller.is_left_clicked()) c_.action_controller.left_click_up();

@@ -156,10 +156,10 @@ void WindowStates::hotkey_action() {
         const bool minimised = desktop_.is_minimized(window) || logical_minimized;
         if (minimised || desktop_.foreground_window() != window) {
             bring_to_front();
-            host_.log_message("SorvaleNix Focused (Alt+H)");
+            host_.log_message("Kelmtor Focused (Alt+H)");
         } else {
             toggle_transparency();
-            host_.log_message(std::string("SorvaleNix ") +
+            host_.log_message(std::string("Kelmtor ") +
                               (is_solid_override ? "Solid" : "Click-Through") + " (Alt+H)");
         }
     } catch (...) {

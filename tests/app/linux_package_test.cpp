@@ -293,8 +293,8 @@ TEST_F(LinuxPackage, KeepsTheUsersFilesInTheHomeAndNothingInItsOwnTree) {
                    data = home / ".local/share/kelmtor";
     EXPECT_NE(read_text(config / "configfile.ini").find("folder = Kelmtor"), std::string::npos);
     const std::string events = read_text(state / "event.log");
-    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION STARTED"), std::string::npos) << events;
-    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;
+    EXPECT_NE(events.find("APP: KELMTOR APPLICATION STARTED"), std::string::npos) << events;
+    EXPECT_NE(events.find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos) << events;
     EXPECT_TRUE(fs::exists(state / "error.log"));
     EXPECT_TRUE(fs::exists(data / "training_progress.json"));
     for (const auto& folder : {config, state, data, shots}) {

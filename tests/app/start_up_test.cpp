@@ -110,7 +110,7 @@ class ARequestInTheFirstMoments : public ::testing::TestWithParam<int> {};
 TEST_P(ARequestInTheFirstMoments, WaitsForTheHandlersAndEndsItInOrder) {
     KelmtorProcess app({"--source", kPalm}, KelmtorProcess::Start{.held_signals = {GetParam()}});
     EXPECT_EQ(app.wait_exit(10), 0) << app.output();
-    EXPECT_EQ(app.event_log().find("SORVALENIX APPLICATION STARTED"), std::string::npos);
+    EXPECT_EQ(app.event_log().find("KELMTOR APPLICATION STARTED"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Start, ARequestInTheFirstMoments,

@@ -267,7 +267,7 @@ TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
         << x.pointer().first << "," << x.pointer().second;
     EXPECT_EQ(app.wait_exit(120), 0);
     const std::string events = read_text(folder_ / "event.log");
-    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;
+    EXPECT_NE(events.find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos) << events;
     EXPECT_TRUE(fs::exists(folder_ / "configfile.ini")) << "written beside the program";
 }
 

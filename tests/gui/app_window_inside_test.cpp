@@ -97,7 +97,7 @@ TEST(AppWindowTicks, APacketArrivingDuringTheFocusToggleWaitsForTheNextTick) {
         arrived_during_toggle = scene->frames >= seen + 2;
     };
     scene->showing = true;
-    for (int i = 0; i < 60 && !p.window.console_text().contains("SorvaleNix Click-Through"); ++i) {
+    for (int i = 0; i < 60 && !p.window.console_text().contains("Kelmtor Click-Through"); ++i) {
         settle(50);
         taken.push_back(p.window.dispatcher().last_timing().taken);
     }
@@ -107,7 +107,7 @@ TEST(AppWindowTicks, APacketArrivingDuringTheFocusToggleWaitsForTheNextTick) {
     }
     desktop.hook = nullptr;
     ASSERT_TRUE(arrived_during_toggle) << p.window.console_text().toStdString();
-    EXPECT_EQ(p.window.console_text().count("SorvaleNix Click-Through"), 1);
+    EXPECT_EQ(p.window.console_text().count("Kelmtor Click-Through"), 1);
     EXPECT_FALSE(p.window.states().is_solid_override);
     EXPECT_TRUE(std::is_sorted(taken.begin(), taken.end()))
         << "a tick ran inside another and ended before it";

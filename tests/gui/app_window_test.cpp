@@ -240,8 +240,8 @@ TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
     EXPECT_TRUE(desk.x.has_state(w, "_NET_WM_STATE_ABOVE"));
     desk.key(XK_X, false, true);  // Shift+X is x too
     EXPECT_EQ(app.wait_exit(), 0);
-    EXPECT_NE(app.output().find("SORVALENIX APPLICATION CLOSED"), std::string::npos);
-    EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+    EXPECT_NE(app.output().find("KELMTOR APPLICATION CLOSED"), std::string::npos);
+    EXPECT_NE(app.event_log().find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos);
     EXPECT_EQ(left_held(app.event_log()), "");
     EXPECT_TRUE(desk.no_key_down());
 }
@@ -339,7 +339,7 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
     EXPECT_TRUE(desk.wait(
-        [&] { return count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)") == 1; }));
+        [&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 1; }));
 
     desk.key(XK_z);
     EXPECT_TRUE(desk.wait([&] { return desk.active() == below.id(); }))
@@ -348,14 +348,14 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     desk.key(XK_h, true);
     ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
     EXPECT_TRUE(desk.wait(
-        [&] { return count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)") == 2; }));
+        [&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 2; }));
 
     desk.key(XK_m);
     EXPECT_TRUE(desk.wait([&] { return std::abs(desk.opacity(w).value_or(1) - 0.01) < 0.005; }));
     desk.key(XK_h, true);
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
     EXPECT_TRUE(desk.wait([&] { return desk.active() == w; }));
-    EXPECT_EQ(count_occurrences(app.output(), "SorvaleNix Focused (Alt+H)"), 3);
+    EXPECT_EQ(count_occurrences(app.output(), "Kelmtor Focused (Alt+H)"), 3);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }
@@ -472,7 +472,7 @@ TEST(AppWindow, WithoutACameraTheBoxAndAFailedStart) {
     EXPECT_EQ(desk.find(kTitle, 200), 0u);
     desk.request_close(box);
     EXPECT_EQ(app.wait_exit(), 1);
-    EXPECT_EQ(app.event_log().find("SORVALENIX APPLICATION STARTED"), std::string::npos);
+    EXPECT_EQ(app.event_log().find("KELMTOR APPLICATION STARTED"), std::string::npos);
 }
 
 // The close request and SIGTERM end it in order too: the closing line, no key
@@ -491,7 +491,7 @@ TEST(AppWindow, TheCloseRequestAndSigtermEndItInOrder) {
             app.signal(SIGTERM);
         }
         EXPECT_EQ(app.wait_exit(), 0) << way;
-        EXPECT_NE(app.event_log().find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos);
+        EXPECT_NE(app.event_log().find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos);
         EXPECT_EQ(left_held(app.event_log()), "") << "released by the program itself";
         EXPECT_TRUE(desk.no_key_down());
     }

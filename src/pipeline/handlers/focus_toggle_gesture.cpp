@@ -41,11 +41,11 @@ void FocusToggleGesture::act(bool modifier_hand, bool alt, bool ctrl) {
     const WindowId window = ctx_.host.main_window();
     if (ctx_.host.is_iconic() || ctx_.host.foreground_window() != window) {
         ctx_.host.bring_to_front();
-        ctx_.message("SorvaleNix Focused");
+        ctx_.message("Kelmtor Focused");
         return;
     }
     ctx_.host.toggle_transparency();
-    ctx_.message(std::string("SorvaleNix ") +
+    ctx_.message(std::string("Kelmtor ") +
                  (ctx_.host.flags().is_solid_override ? "Solid" : "Click-Through"));
 }
 

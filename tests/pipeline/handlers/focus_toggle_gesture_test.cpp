@@ -34,10 +34,10 @@ TEST(FocusToggle, InFrontItTogglesOncePerHold) {
     rig.host.foreground = rig.host.main;
     rig.passes(60, {kFocus});
     EXPECT_EQ(rig.host.calls, Lines{"toggle_transparency"});
-    EXPECT_EQ(rig.messages(), Lines{"SorvaleNix Click-Through"});
+    EXPECT_EQ(rig.messages(), Lines{"Kelmtor Click-Through"});
     rig.pass({kRelaxed});
     rig.passes(20, {kFocus});
-    EXPECT_EQ(rig.messages(), (Lines{"SorvaleNix Click-Through", "SorvaleNix Solid"}));
+    EXPECT_EQ(rig.messages(), (Lines{"Kelmtor Click-Through", "Kelmtor Solid"}));
 }
 
 // The window operations the gesture asked for (the overlay follows the window).
@@ -55,7 +55,7 @@ TEST(FocusToggle, BehindOthersOrMinimisedItComesToTheFront) {
         rig.host.iconic = iconic;
         rig.passes(20, {kFocus});
         EXPECT_EQ(window_calls(rig), Lines{"bring_to_front"});
-        EXPECT_EQ(rig.messages(), Lines{"SorvaleNix Focused"});
+        EXPECT_EQ(rig.messages(), Lines{"Kelmtor Focused"});
         rig.pass({kRelaxed});
         rig.passes(20, {kFocus});
         EXPECT_EQ(window_calls(rig), (Lines{"bring_to_front", "toggle_transparency"}));
@@ -108,7 +108,7 @@ TEST(FocusToggle, TheModifierHandsOwnKeysAskForNoUndo) {
     rig.passes(29, {pointing_left, kFocus});
     EXPECT_EQ(window_calls(rig), Lines{"bring_to_front"});
     const Lines messages = rig.messages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "SorvaleNix Focused"), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Kelmtor Focused"), 1);
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Undo (Ctrl+Z)"), 0);
     for (const auto& e : rig.input()) EXPECT_EQ(e.rfind("combo", 0), std::string::npos) << e;
     EXPECT_TRUE(rig.dispatcher.active_modifiers().empty());
