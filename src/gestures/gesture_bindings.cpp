@@ -100,7 +100,7 @@ GestureEntries GestureBindings::entries_to_save(const GestureEntries& existing) 
 
 std::string GestureBindings::note(GestureId id) const {
     if (!on(id)) return "off";
-    if (rebound(id)) return key_chord_label(chord(id));
+    if (rebound(id)) return key_chord_text(chord(id));
     return {};
 }
 
@@ -121,7 +121,7 @@ std::string GestureBindings::checklist_note(std::string_view checklist_name) con
         if (std::find(g.checklist.begin(), g.checklist.end(), checklist_name) !=
                 g.checklist.end() &&
             rebound(g.id))
-            return key_chord_label(chord(g.id));
+            return key_chord_text(chord(g.id));
     }
     return {};
 }

@@ -624,7 +624,7 @@ std::vector<std::string> AppWindow::gestures_in_force() const {
             line += "off";
         } else {
             line += g.action;
-            if (!b.chord(g.id).empty()) line += " (" + key_chord_label(b.chord(g.id)) + ")";
+            if (!b.chord(g.id).empty()) line += " (" + key_chord_text(b.chord(g.id)) + ")";
         }
         lines.push_back(line);
     }

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -73,6 +74,46 @@ std::optional<int> vk_code(Qt::Key key) {
 
 }  // namespace
 
+ChordEdit::ChordEdit(QWidget* parent) : QLineEdit(parent) {
+    setReadOnly(true);  // typed into by its keys, not as text
+    setPlaceholderText("press the keys");
+}
+
+bool ChordEdit::event(QEvent* e) {
+    // Tab and Shift+Tab would move the focus on; here they are keys of a chord.
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QLineEdit::event(e);
+}
+
+void ChordEdit::keyPressEvent(QKeyEvent* e) {
+    int key = e->key();
+    switch (key) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_AltGr:
+        case Qt::Key_unknown:
+            return;  // a modifier on its own: the chord comes with the next key
+        case Qt::Key_Backtab:
+            key = Qt::Key_Tab;  // Shift+Tab
+            break;
+        default:
+            break;
+    }
+    const auto modifiers = e->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
+                                             Qt::ShiftModifier | Qt::MetaModifier);
+    if (on_keys) on_keys(QKeySequence(QKeyCombination(modifiers, static_cast<Qt::Key>(key))));
+}
+
 QKeySequence GesturesPage::sequence_of(const KeyChord& chord) {
     Qt::KeyboardModifiers modifiers;
     Qt::Key key = Qt::Key_unknown;
@@ -133,12 +174,10 @@ GesturesPage::GesturesPage(const GestureBindings& bindings, QWidget* parent) : Q
         grid->addWidget(r.on, row, 0);
         grid->addWidget(what, row, 1);
         if (!g.default_chord.empty()) {
-            r.chord = new QKeySequenceEdit(list);
-            r.chord->setClearButtonEnabled(false);
+            r.chord = new ChordEdit(list);
             r.chord->setMinimumWidth(150);
             const GestureId id = g.id;
-            connect(r.chord, &QKeySequenceEdit::editingFinished, this,
-                    [this, id] { chord_edited(id); });
+            r.chord->on_keys = [this, id](const QKeySequence& typed) { chord_edited(id, typed); };
             connect(r.on, &QCheckBox::toggled, r.chord, &QWidget::setEnabled);
             grid->addWidget(r.chord, row, 2);
         }
@@ -171,7 +210,7 @@ void GesturesPage::present(const GestureBindings& bindings) {
         r.on->setChecked(bindings.on(g.id));
         if (!r.chord) continue;
         r.accepted = bindings.chord(g.id);
-        r.chord->setKeySequence(sequence_of(r.accepted));
+        r.chord->setText(QString::fromStdString(key_chord_text(r.accepted)));
         r.chord->setEnabled(bindings.on(g.id));
     }
     message_->hide();
@@ -181,25 +220,22 @@ void GesturesPage::reset_to_defaults() {
     present(GestureBindings());
 }
 
-void GesturesPage::chord_edited(GestureId id) {
+void GesturesPage::chord_edited(GestureId id, const QKeySequence& typed) {
     Row& r = rows_[index(id)];
-    const QKeySequence typed = r.chord->keySequence();
     const auto chord = chord_of(typed);
     if (!chord) {
         if (!typed.isEmpty()) {
             message_->setText(typed.toString(QKeySequence::NativeText) +
-                              " cannot be sent; letters, digits, F1 to F24, the arrows, "
-                              "the editing keys and the media keys can, with Ctrl, Alt, "
-                              "Shift and Win.");
+                              " cannot be sent; letters, digits, f1 to f24, the arrows, "
+                              "the editing keys and the media keys can, with ctrl, alt, "
+                              "shift and win.");
             message_->show();
         }
-        r.chord->setKeySequence(sequence_of(r.accepted));
-        return;
+        return;  // the field keeps its keys
     }
     message_->hide();
     r.accepted = *chord;
-    // Only the first key combination counts: show just that one.
-    r.chord->setKeySequence(sequence_of(r.accepted));
+    r.chord->setText(QString::fromStdString(key_chord_text(r.accepted)));
 }
 
 GestureBindings GesturesPage::bindings() const {

@@ -16,7 +16,8 @@ const std::vector<std::string>& HelpWindow::common_gestures() {
         "Left Click / Drag: Thumb tip near middle finger joint",
         "Right Click: Thumb + Pinky pinched, Index + Middle out",
         "Double Click: Middle finger out, Thumb taps Ring finger",
-        "Pause / Resume: Fist to Pause / Open Palm to Resume",
+        "Pause / Resume: Vulcan salute (Index + Middle and Ring + Pinky, apart in a V), "
+        "held briefly",
         "Focus Toggle: Thumb + Ring pinched, others extended",
         "Scroll Mode: Shaka (Thumb + Pinky out), tilt hand",
         "Minimize Window: 3 Finger Pinch (Thumb, Index, Middle)",
@@ -87,10 +88,13 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide,
         auto* scroll = new QScrollArea(g);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        // Long lines wrap within the column rather than run past its edge.
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto* list = new QLabel(scroll);
         list->setFont(entry_font);
         list->setObjectName("gestures_in_force");
         list->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        list->setWordWrap(true);
         QStringList lines;
         for (const auto& line : gestures) lines << QString::fromStdString(line);
         list->setText(lines.join("\n"));

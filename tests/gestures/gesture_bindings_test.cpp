@@ -73,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                   true,
                   "ctrl+shift+v",
                   0,
-                  "Ctrl+Shift+V"},
+                  "ctrl+shift+v"},
         EntryCase{"rebound_to_default",
                   {{"show_desktop", "win+d"}},
                   GestureId::show_desktop,
@@ -129,7 +129,7 @@ TEST(GestureBindings, ChecklistEntriesFollowTheirGestures) {
     EXPECT_EQ(b.checklist_note("Enter (Curled)"), "off");
     EXPECT_TRUE(b.may_tick("3FP Pinch")) << "closing and the desktop still use the pinch";
     EXPECT_TRUE(b.may_tick("Fist")) << "a pose of no gesture of its own";
-    EXPECT_EQ(b.checklist_note("Pinky-Ring V (Copy)"), "Alt+C");
+    EXPECT_EQ(b.checklist_note("Pinky-Ring V (Copy)"), "alt+c") << "named as the file names it";
     EXPECT_EQ(b.checklist_note("V-Sign (Paste)"), "");
     b.set_on(GestureId::close_window, false);
     b.set_on(GestureId::show_desktop, false);

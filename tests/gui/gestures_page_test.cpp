@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include "platform/desktop.h"
 
 namespace kelmtor {
@@ -58,14 +60,13 @@ TEST(GesturesPage, ShowsAndReadsTheBindings) {
     EXPECT_EQ(page.chord_field(GestureId::left_click), nullptr) << "a click sends no chord";
 
     page.switch_of(GestureId::modifier_win)->setChecked(false);
-    QKeySequenceEdit* paste = page.chord_field(GestureId::paste);
-    paste->setKeySequence(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
-    Q_EMIT paste->editingFinished();
-    QKeySequenceEdit* enter = page.chord_field(GestureId::enter);
-    enter->setKeySequence(QKeySequence(Qt::Key_Eacute));
-    Q_EMIT enter->editingFinished();
+    ChordEdit* paste = page.chord_field(GestureId::paste);
+    QTest::keyClick(paste, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(paste->text(), "ctrl+shift+v");
+    ChordEdit* enter = page.chord_field(GestureId::enter);
+    QTest::keyClick(enter, Qt::Key_Eacute);
     EXPECT_FALSE(page.message()->isHidden()) << "a key that cannot be sent is refused";
-    EXPECT_EQ(enter->keySequence(), QKeySequence(Qt::Key_Return)) << "and the field keeps its keys";
+    EXPECT_EQ(enter->text(), "enter") << "and the field keeps its keys";
 
     GestureBindings expected = start;
     expected.set_on(GestureId::modifier_win, false);
@@ -75,6 +76,24 @@ TEST(GesturesPage, ShowsAndReadsTheBindings) {
     page.reset_to_defaults();
     EXPECT_EQ(page.bindings(), GestureBindings());
     EXPECT_TRUE(page.message()->isHidden());
+}
+
+// The fields name the keys as the settings file writes them, whatever the
+// keyboard calls them: the Win key is "win", Return is "enter"; a modifier
+// alone waits for its key, and Tab goes into the chord.
+TEST(GesturesPage, NamesTheKeysAsTheSettingsFileDoes) {
+    GesturesPage page{GestureBindings()};
+    EXPECT_EQ(page.chord_field(GestureId::show_desktop)->text(), "win+d");
+    EXPECT_EQ(page.chord_field(GestureId::enter)->text(), "enter");
+    EXPECT_EQ(page.chord_field(GestureId::escape)->text(), "esc");
+    ChordEdit* space = page.chord_field(GestureId::space);
+    QTest::keyClick(space, Qt::Key_Control, Qt::ControlModifier);
+    EXPECT_EQ(space->text(), "space") << "a modifier alone changes nothing yet";
+    QTest::keyClick(space, Qt::Key_Return, Qt::MetaModifier | Qt::AltModifier);
+    EXPECT_EQ(space->text(), "alt+win+enter");
+    QTest::keyClick(space, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(space->text(), "ctrl+tab");
+    EXPECT_EQ(page.bindings().chord(GestureId::space), *parse_key_chord("ctrl+tab"));
 }
 
 }  // namespace

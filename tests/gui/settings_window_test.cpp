@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
@@ -412,6 +414,40 @@ TEST(HelpWindow, TheLinkShowsTheUsersGuideInside) {
     EXPECT_EQ(p.window.help_window(), nullptr);
 }
 
+// The help window as it opens over the running window: the Vulcan salute
+// pauses, the gestures in force name their keys as the settings file does,
+// and their column holds its lines whole (they wrap; nothing runs past the
+// edge to be scrolled to).
+TEST(HelpWindow, SaysWhatPausesAndShowsTheGesturesInForceWhole) {
+    Program p;
+    QString common, in_force;
+    int overflow = -1, outside = -1;
+    QTimer::singleShot(300, &p.window, [&] {
+        HelpWindow* help = p.window.help_window();
+        if (!help) {
+            ADD_FAILURE() << "no help window";
+            return;
+        }
+        for (auto* label : help->findChildren<QLabel*>()) common += label->text() + "\n";
+        if (auto* list = help->findChild<QLabel*>("gestures_in_force")) {
+            in_force = list->text();
+            auto* scroll = help->findChild<QScrollArea*>();
+            overflow = scroll ? scroll->horizontalScrollBar()->maximum() : -1;
+            const QRect shown = list->parentWidget()->rect();
+            outside = list->geometry().right() - shown.right();
+        }
+        help->close();
+    });
+    p.window.key_pressed("r");
+    EXPECT_NE(common.indexOf("Pause / Resume: Vulcan salute"), -1) << common.toStdString();
+    EXPECT_EQ(common.indexOf("Fist to Pause"), -1);
+    EXPECT_NE(in_force.indexOf("(win+d)"), -1) << in_force.toStdString();
+    EXPECT_NE(in_force.indexOf("(enter)"), -1);
+    EXPECT_EQ(in_force.indexOf("Win+D"), -1);
+    EXPECT_EQ(overflow, 0) << "the column scrolls sideways";
+    EXPECT_LE(outside, 0) << "the list runs past the column's right edge";
+}
+
 // The "Gestures" page: a switch and a chord typed into its field are saved to
 // `[gestures]` and in force at once; an untouched gesture writes nothing.
 // "Practice Mode" lets go of the keys held on the desktop and from then on
@@ -423,12 +459,10 @@ TEST(SettingsWindow, GesturesPageAndPracticeMode) {
         d.tabs()->setCurrentWidget(d.gestures_page());
         GesturesPage& page = *d.gestures_page();
         QTest::mouseClick(page.switch_of(GestureId::escape), Qt::LeftButton, {}, QPoint(5, 5));
-        QKeySequenceEdit* paste = page.chord_field(GestureId::paste);
+        ChordEdit* paste = page.chord_field(GestureId::paste);
         paste->setFocus();
         QTest::keyClick(paste, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
-        EXPECT_TRUE(eventually([&] {
-            return page.bindings().chord(GestureId::paste) == *parse_key_chord("ctrl+shift+v");
-        })) << "the field finishes a second after the last key";
+        EXPECT_EQ(page.bindings().chord(GestureId::paste), *parse_key_chord("ctrl+shift+v"));
         d.tabs()->setCurrentIndex(0);
         QTest::mouseClick(d.check("Practice Mode"), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(d.ok_button(), Qt::LeftButton);
@@ -444,8 +478,7 @@ TEST(SettingsWindow, GesturesPageAndPracticeMode) {
     p.with_dialog([&](SettingsWindow& d) {
         GesturesPage& page = *d.gestures_page();
         EXPECT_FALSE(page.switch_of(GestureId::escape)->isChecked());
-        EXPECT_EQ(page.chord_field(GestureId::paste)->keySequence(),
-                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V));
+        EXPECT_EQ(page.chord_field(GestureId::paste)->text(), "ctrl+shift+v");
         QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
     });
     QString in_force;
@@ -458,7 +491,7 @@ TEST(SettingsWindow, GesturesPageAndPracticeMode) {
     p.window.key_pressed("r");
     EXPECT_NE(in_force.indexOf("Pinky Only (Esc): off"), -1) << in_force.toStdString();
     EXPECT_NE(in_force.indexOf("V-Sign (Paste): "), -1);
-    EXPECT_NE(in_force.indexOf("(Ctrl+Shift+V)"), -1);
+    EXPECT_NE(in_force.indexOf("(ctrl+shift+v)"), -1);
 
     ASSERT_TRUE(p.window.practice());
     char keys[32];
