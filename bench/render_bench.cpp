@@ -9,8 +9,8 @@
 #include "core/config_manager.h"
 #include "gui/frame_renderer.h"
 #include "pipeline/display_geometry.h"
-#include "platform/recording_desktop.h"
 #include "support/dispatch_rig.h"
+#include "support/fixed_hardware.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
 
@@ -29,7 +29,7 @@ void BM_RenderFrame(benchmark::State& state) {
     // Never destroyed: at exit Qt's own statics (the font database) may already be gone.
     [[maybe_unused]] static auto* app = new QGuiApplication(argc, argv);
     TempDir dir;
-    RecordingDesktop hardware;
+    FixedHardware hardware;
     ConfigManager config(dir.path(), hardware);
     FrameRenderer renderer(config, KELMTOR_BENCH_SOURCE_ROOT);
     const DisplayGeometry g = compute_display_geometry(1920, 1080, 640, 480);

@@ -78,14 +78,14 @@ void ActionController::move_cursor(double x, double y) {
                                          static_cast<int>(std::trunc(y))};
         if (last_cursor_pos_ == target) return;
         last_cursor_pos_ = target;
-        desktop_.set_cursor_pos(target.first, target.second);
+        desktop_.input().set_cursor_pos(target.first, target.second);
         last_cursor_move_time_ = clock_.monotonic_seconds();
         ++cursor_moves_;
         const double now = clock_.wall_seconds();
         if (now - last_wiggle_time_ > 1.0) {
             // A real relative move, so that programs see the pointer move.
-            desktop_.move_pointer_relative(1, 0);
-            desktop_.move_pointer_relative(-1, 0);
+            desktop_.input().move_pointer_relative(1, 0);
+            desktop_.input().move_pointer_relative(-1, 0);
             last_wiggle_time_ = now;
         }
     } catch (...) {
@@ -99,7 +99,7 @@ void ActionController::keybd(int code, bool down) {
                   name.empty() ? "unknown" : name.c_str(), down ? "DOWN" : "UP");
     log_action(text);
     try {
-        desktop_.key_event(code, down);
+        desktop_.input().key_event(code, down);
     } catch (...) {
     }
 }
@@ -117,7 +117,7 @@ void ActionController::left_click_down() {
     if (is_left_clicked_) return;
     log_action("Mouse LEFT DOWN");
     try {
-        desktop_.mouse_button(MouseButton::left, true);
+        desktop_.input().mouse_button(MouseButton::left, true);
     } catch (...) {
     }
     is_left_clicked_ = true;
@@ -129,7 +129,7 @@ void ActionController::left_click_up() {
     if (!is_left_clicked_) return;
     log_action("Mouse LEFT UP");
     try {
-        desktop_.mouse_button(MouseButton::left, false);
+        desktop_.input().mouse_button(MouseButton::left, false);
     } catch (...) {
     }
     is_left_clicked_ = false;
@@ -141,7 +141,7 @@ void ActionController::right_click() {
     log_action("Mouse RIGHT CLICK");
     run_worker([this] {
         try {
-            if (!desktop_.mouse_button(MouseButton::right, true)) return;
+            if (!desktop_.input().mouse_button(MouseButton::right, true)) return;
         } catch (...) {
             return;
         }
@@ -150,7 +150,7 @@ void ActionController::right_click() {
         } catch (...) {
         }
         try {
-            desktop_.mouse_button(MouseButton::right, false);
+            desktop_.input().mouse_button(MouseButton::right, false);
         } catch (...) {
         }
     });
@@ -159,7 +159,7 @@ void ActionController::right_click() {
 void ActionController::scroll(int amount) {
     log_action("Mouse SCROLL " + std::to_string(amount));
     try {
-        desktop_.scroll(amount);
+        desktop_.input().scroll(amount);
     } catch (...) {
     }
 }
@@ -167,7 +167,7 @@ void ActionController::scroll(int amount) {
 void ActionController::scroll_horizontal(int amount) {
     log_action("Mouse H-SCROLL " + std::to_string(amount));
     try {
-        desktop_.scroll_horizontal(amount);
+        desktop_.input().scroll_horizontal(amount);
     } catch (...) {
     }
 }

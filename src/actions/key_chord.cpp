@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/ini_document.h"
-#include "platform/desktop.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 namespace {

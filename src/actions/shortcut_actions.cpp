@@ -95,7 +95,7 @@ bool ActionController::shortcut(std::string_view what, const KeyChord& chord) {
     std::vector<int> keys;
     for (int code : chord.keys)
         if (std::find(held.begin(), held.end(), code) == held.end()) keys.push_back(code);
-    return desktop_.key_combination(keys);
+    return desktop_.input().key_combination(keys);
 }
 
 bool ActionController::copy(const KeyChord& chord) {
@@ -115,7 +115,7 @@ bool ActionController::escape(const KeyChord& chord) {
 }
 
 std::optional<std::string> ActionController::screenshot(const std::string& path) {
-    const auto shot = desktop_.capture_screen();
+    const auto shot = desktop_.screen().capture_screen();
     if (!shot || shot->rgb.empty()) throw std::runtime_error("the screen could not be captured");
     cv::Mat rgb(shot->height, shot->width, CV_8UC3, const_cast<std::uint8_t*>(shot->rgb.data()));
     cv::Mat bgr;
@@ -128,7 +128,7 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
         if (cv::imencode(".bmp", bgr, bmp) && bmp.size() > 14)
             clip.dib.assign(bmp.begin() + 14, bmp.end());
         cv::imencode(".png", bgr, clip.png);
-        desktop_.set_clipboard_image(clip);
+        desktop_.session().set_clipboard_image(clip);
     } catch (...) {
     }
 
@@ -143,15 +143,15 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
 }
 
 void ActionController::minimize_window() {
-    const WindowId foreground = desktop_.foreground_window();
+    const WindowId foreground = desktop_.windows().foreground_window();
     if (foreground == 0) return;
     last_minimized_hwnd_ = foreground;
-    desktop_.minimize(foreground);
+    desktop_.windows().minimize(foreground);
 }
 
 void ActionController::close_window() {
-    const WindowId foreground = desktop_.foreground_window();
-    if (foreground != 0) desktop_.request_close(foreground);
+    const WindowId foreground = desktop_.windows().foreground_window();
+    if (foreground != 0) desktop_.windows().request_close(foreground);
 }
 
 void ActionController::maximize_window() {
@@ -160,15 +160,15 @@ void ActionController::maximize_window() {
         target = *last_minimized_hwnd_;
         last_minimized_hwnd_.reset();
     } else {
-        target = desktop_.foreground_window();
+        target = desktop_.windows().foreground_window();
     }
     if (target == 0) return;
     // The program's own window is only brought back, never maximised.
-    if (contains_own_mark(desktop_.window_title(target).value_or(""))) {
-        if (desktop_.is_minimized(target)) desktop_.restore(target);
+    if (contains_own_mark(desktop_.windows().window_title(target).value_or(""))) {
+        if (desktop_.windows().is_minimized(target)) desktop_.windows().restore(target);
         return;
     }
-    desktop_.maximize(target);
+    desktop_.windows().maximize(target);
 }
 
 }  // namespace kelmtor

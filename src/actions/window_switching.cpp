@@ -13,10 +13,10 @@ void ActionController::force_foreground() {
 void ActionController::force_foreground(WindowId overlay_window) {
     if (!app_window_ref_) return;
     try {
-        const WindowId foreground = desktop_.foreground_window();
-        const WindowId overlay = desktop_.top_level(overlay_window);
+        const WindowId foreground = desktop_.windows().foreground_window();
+        const WindowId overlay = desktop_.windows().top_level(overlay_window);
         if (overlay == 0 || foreground == overlay) return;
-        desktop_.activate(overlay);
+        desktop_.windows().activate(overlay);
     } catch (...) {
     }
 }

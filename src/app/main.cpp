@@ -37,7 +37,6 @@
 #include "pipeline/stats_reporter.h"
 #include "platform/desktop.h"
 #include "platform/desktop_session.h"
-#include "platform/desktop_with_input.h"
 #include "platform/input_choice.h"
 #include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
@@ -222,15 +221,17 @@ int main(int argc, char** argv) {
     ExitCleanup::instance().install();
     // The desktop lives until the process ends: the exit-time cleanup uses it.
     // Without one the toolkit could not start either: say why, before it aborts.
-    std::shared_ptr<Desktop> desktop = create_desktop();
+    std::string reason;
+    std::shared_ptr<Desktop> desktop = create_desktop({}, &reason);
     if (!desktop) {
-        const std::string reason = missing_desktop_reason();
         log_error(reason);
         std::fprintf(stderr, "kelmtor: %s\n", reason.c_str());
         return 1;
     }
-    ExitCleanup::instance().set_release_modifiers([desktop] { desktop->release_held_input(); });
-    ExitCleanup::instance().set_withdraw_keep_awake([desktop] { desktop->keep_awake(false); });
+    ExitCleanup::instance().set_release_modifiers(
+        [desktop] { desktop->input().release_held_input(); });
+    ExitCleanup::instance().set_withdraw_keep_awake(
+        [desktop] { desktop->session().keep_awake(false); });
 
     // Outlives the lock below, whose requests it takes until the lock ends.
     std::optional<QApplication> app;
@@ -297,11 +298,11 @@ int main(int argc, char** argv) {
         ChosenInput input =
             choose_session_input(values->default_input_backend, *desktop, process_environment);
         if (input.input) {
-            desktop = std::make_shared<DesktopWithInput>(desktop, std::move(input.input));
+            desktop = with_input(desktop, std::move(input.input));
             ExitCleanup::instance().set_release_modifiers(
-                [desktop] { desktop->release_held_input(); });
+                [desktop] { desktop->input().release_held_input(); });
             ExitCleanup::instance().set_withdraw_keep_awake(
-                [desktop] { desktop->keep_awake(false); });
+                [desktop] { desktop->session().keep_awake(false); });
         }
         if (options.stats)
             std::printf("stats: input through %s\n",
@@ -326,7 +327,7 @@ int main(int argc, char** argv) {
         }
         // Every frame is cut to the screen's shape: a picture too small for
         // that leaves nothing to show.
-        const ScreenRect screen = primary_monitor(*desktop);
+        const ScreenRect screen = primary_monitor(desktop->screen());
         const CropRect crop =
             centred_crop(camera.width(), camera.height(), screen.width, screen.height);
         if (crop.w < 1 || crop.h < 1) {

@@ -25,9 +25,9 @@ std::string ProfileManager::classify(const std::string& title) {
 
 const std::string& ProfileManager::update_profile() {
     try {
-        const WindowId foreground = desktop_.foreground_window();
+        const WindowId foreground = windows_.foreground_window();
         if (foreground == 0) return current_profile_;
-        const auto title = desktop_.window_title(foreground);
+        const auto title = windows_.window_title(foreground);
         if (!title) return current_profile_;
         current_profile_ = classify(*title);
     } catch (...) {

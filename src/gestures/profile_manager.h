@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/desktop.h"
+#include "platform/window_system.h"
 
 namespace kelmtor {
 
@@ -11,7 +11,7 @@ namespace kelmtor {
 // pose scrolls, steps slides or goes through history by it.
 class ProfileManager {
   public:
-    explicit ProfileManager(Desktop& desktop) : desktop_(desktop) {}
+    explicit ProfileManager(WindowSystem& windows) : windows_(windows) {}
 
     // Classifies the foreground window and returns the profile; with no
     // foreground window, or on any failure, the previous profile stays.
@@ -22,7 +22,7 @@ class ProfileManager {
     static std::string classify(const std::string& title);
 
   private:
-    Desktop& desktop_;
+    WindowSystem& windows_;
     std::string current_profile_ = "Default";
 };
 

@@ -52,11 +52,11 @@ AppWindow::AppWindow(Collaborators c)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       c_(std::move(c)),
       desktop_(c_.desktop),
-      profile_manager_(c_.desktop),
+      profile_manager_(c_.desktop.windows()),
       cursor_controller_(c_.action_controller, c_.gesture_recognizer),
-      pointer_area_(c_.desktop, system_clock()),
+      pointer_area_(c_.desktop.screen(), c_.desktop.windows(), system_clock()),
       frame_renderer_(c_.config_manager, c_.resource_dir),
-      states_(*this, c_.desktop, *this),
+      states_(*this, c_.desktop.windows(), c_.desktop.session(), *this),
       overlay_canvas_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
     // Flags from the configuration ("1" is on).
     const auto v = c_.config_manager.values();
@@ -85,15 +85,16 @@ AppWindow::AppWindow(Collaborators c)
     setup_ui();
     states_.apply_transparency(100);
 
-    if (desktop_.keep_awake(true)) {
+    if (desktop_.session().keep_awake(true)) {
         log_message("System keep-awake enabled.");
     } else {
         log_message("Could not enable keep-awake: the desktop refused the request");
     }
 
     publish_vision_settings();
-    VisionWorker::Collaborators worker{c_.camera_manager, vision_settings_,        vision_queue_,
-                                       c_.config_manager, person_validator_.get(), &desktop_};
+    VisionWorker::Collaborators worker{c_.camera_manager,       vision_settings_,
+                                       vision_queue_,           c_.config_manager,
+                                       person_validator_.get(), &desktop_.session()};
     worker.log_message = [this](const std::string& text) { log_message(text); };
     worker.update_console_header = [this] {
         QMetaObject::invokeMethod(
@@ -256,7 +257,7 @@ void AppWindow::publish_vision_settings() {
 }
 
 ScreenRect AppWindow::primary_monitor() {
-    return kelmtor::primary_monitor(desktop_);
+    return kelmtor::primary_monitor(desktop_.screen());
 }
 
 void AppWindow::apply_window_size() {
@@ -387,7 +388,7 @@ void AppWindow::keyPressEvent(QKeyEvent* event) {
 
 void AppWindow::closeEvent(QCloseEvent* event) {
     try {
-        desktop_.keep_awake(false);
+        desktop_.session().keep_awake(false);
     } catch (...) {
     }
     exit_app();

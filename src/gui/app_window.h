@@ -151,7 +151,7 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     void set_app_start_time(double wall_seconds) override { app_start_time_ = wall_seconds; }
     WindowId main_window() override { return states_.top_level(); }
     WindowId overlay_window() override;
-    WindowId foreground_window() override { return desktop_.foreground_window(); }
+    WindowId foreground_window() override { return desktop_.windows().foreground_window(); }
     bool is_iconic() override { return isMinimized(); }
     bool logical_minimized() override { return states_.logical_minimized; }
     RenderedFrame render(const FrameView& view) override;

@@ -9,7 +9,7 @@
 #include <array>
 #include <utility>
 
-#include "platform/desktop.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 namespace {

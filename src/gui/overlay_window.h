@@ -4,7 +4,7 @@
 #include <QWidget>
 #include <opencv2/core.hpp>
 
-#include "platform/desktop.h"
+#include "platform/desktop_screen.h"
 
 namespace kelmtor {
 

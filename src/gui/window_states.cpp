@@ -6,7 +6,7 @@
 namespace kelmtor {
 
 WindowId WindowStates::top_level() {
-    return desktop_.top_level(static_cast<WindowId>(window_.winId()));
+    return windows_.top_level(static_cast<WindowId>(window_.winId()));
 }
 
 void WindowStates::later(std::function<void()> step) {
@@ -14,22 +14,22 @@ void WindowStates::later(std::function<void()> step) {
 }
 
 void WindowStates::raise_once() {
-    desktop_.set_always_on_top(top_level(), true);
+    windows_.set_always_on_top(top_level(), true);
     // Unpinned once the toolkit has done its pending work: on the next turn of
     // the event loop, with the setting as it is then.
     later([this] {
-        if (!always_on_top) desktop_.set_always_on_top(top_level(), false);
+        if (!always_on_top) windows_.set_always_on_top(top_level(), false);
     });
 }
 
 void WindowStates::pass_foreground_below() {
     try {
         const WindowId window = top_level();
-        if (desktop_.foreground_window() != window) return;
-        for (const WindowId below : desktop_.windows_below(window)) {
-            if (!desktop_.is_visible(below) || desktop_.is_minimized(below)) continue;
-            if (desktop_.window_title(below).value_or("").empty()) continue;
-            desktop_.activate(below);
+        if (windows_.foreground_window() != window) return;
+        for (const WindowId below : windows_.windows_below(window)) {
+            if (!windows_.is_visible(below) || windows_.is_minimized(below)) continue;
+            if (windows_.window_title(below).value_or("").empty()) continue;
+            windows_.activate(below);
             return;
         }
     } catch (...) {
@@ -38,15 +38,15 @@ void WindowStates::pass_foreground_below() {
 
 void WindowStates::apply_transparency(double opacity) {
     const WindowId window = top_level();
-    desktop_.set_click_through(window, !is_solid_override);
-    desktop_.set_opacity(window, std::max(0.01, opacity / 100.0));
+    windows_.set_click_through(window, !is_solid_override);
+    windows_.set_opacity(window, std::max(0.01, opacity / 100.0));
     raise_once();
     // After the raise, by the look the window has by then.
     later([this] {
         if (!is_solid_override) {
             pass_foreground_below();
         } else {
-            desktop_.set_click_through(top_level(), false);
+            windows_.set_click_through(top_level(), false);
         }
     });
 }
@@ -69,7 +69,7 @@ void WindowStates::follow_focus() {
     if (!logical_minimized && is_solid_override && !window_.isHidden() &&
         !window_.isActiveWindow()) {
         try {
-            behind = desktop_.foreground_window() != top_level();
+            behind = windows_.foreground_window() != top_level();
         } catch (...) {
         }
     }
@@ -88,7 +88,7 @@ void WindowStates::toggle_transparency() {
 void WindowStates::minimize_window() {
     logical_minimized = true;
     is_solid_override = false;
-    if (desktop_.shows_opacity()) {
+    if (windows_.shows_opacity()) {
         apply_transparency(1);
     } else {
         // Where opacity shows nothing (no compositing manager), a window at
@@ -97,7 +97,7 @@ void WindowStates::minimize_window() {
         window_.hide();
     }
     try {
-        desktop_.keep_awake(true);
+        session_.keep_awake(true);
     } catch (...) {
     }
 }
@@ -105,7 +105,7 @@ void WindowStates::minimize_window() {
 void WindowStates::bring_to_front() {
     logical_minimized = false;
     try {
-        desktop_.keep_awake(true);
+        session_.keep_awake(true);
     } catch (...) {
     }
     if (window_.isHidden() || window_.isMinimized()) window_.showNormal();
@@ -116,7 +116,7 @@ void WindowStates::bring_to_front() {
     raise_once();
     // Once the toolkit has shown and raised the window.
     later([this] {
-        desktop_.activate(top_level());
+        windows_.activate(top_level());
         window_.activateWindow();
         window_.setFocus(Qt::ActiveWindowFocusReason);
     });
@@ -134,7 +134,7 @@ void WindowStates::set_appwindow() {
         });
     });
     QWidget* target = &window_;
-    const HotKeyStatus status = desktop_.register_hot_key([this, target] {
+    const HotKeyStatus status = session_.register_hot_key([this, target] {
         // From the hot key's thread to the user-interface thread, then once more
         // to the next turn of the event loop.
         QMetaObject::invokeMethod(
@@ -146,15 +146,15 @@ void WindowStates::set_appwindow() {
 }
 
 void WindowStates::unregister_hot_key() {
-    if (hot_key_registered_) desktop_.unregister_hot_key();
+    if (hot_key_registered_) session_.unregister_hot_key();
     hot_key_registered_ = false;
 }
 
 void WindowStates::hotkey_action() {
     try {
         const WindowId window = top_level();
-        const bool minimised = desktop_.is_minimized(window) || logical_minimized;
-        if (minimised || desktop_.foreground_window() != window) {
+        const bool minimised = windows_.is_minimized(window) || logical_minimized;
+        if (minimised || windows_.foreground_window() != window) {
             bring_to_front();
             host_.log_message("Kelmtor Focused (Alt+H)");
         } else {

@@ -3,7 +3,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "platform/desktop.h"
+#include "platform/session_services.h"
+#include "platform/window_system.h"
 
 namespace kelmtor {
 
@@ -28,8 +29,9 @@ class WindowStatesHost {
 // hot key Alt+H.
 class WindowStates {
   public:
-    WindowStates(QWidget& window, Desktop& desktop, WindowStatesHost& host)
-        : window_(window), desktop_(desktop), host_(host) {}
+    WindowStates(QWidget& window, WindowSystem& windows, SessionServices& session,
+                 WindowStatesHost& host)
+        : window_(window), windows_(windows), session_(session), host_(host) {}
 
     void apply_transparency(double opacity);
     void on_focus_in();
@@ -68,7 +70,8 @@ class WindowStates {
     void pass_foreground_below();
 
     QWidget& window_;
-    Desktop& desktop_;
+    WindowSystem& windows_;
+    SessionServices& session_;
     WindowStatesHost& host_;
     bool hot_key_registered_ = false;
     int unfocused_looks_ = 0;

@@ -8,7 +8,7 @@
 
 #include "gestures/gesture_state_machine.h"
 #include "pipeline/glow_signal.h"
-#include "platform/desktop.h"
+#include "platform/window_system.h"
 #include "vision/hand_results.h"
 
 namespace kelmtor {

@@ -16,11 +16,11 @@ double fraction(const std::string& text, double fallback) {
 
 }  // namespace
 
-ScreenRect primary_monitor(Desktop& desktop) {
-    const auto monitors = desktop.monitors();
+ScreenRect primary_monitor(DesktopScreen& screen) {
+    const auto monitors = screen.monitors();
     if (!monitors.empty()) return monitors.front().area;
-    const ScreenSize screen = desktop.screen_size().value_or(ScreenSize{1920, 1080});
-    return {0, 0, screen.width, screen.height};
+    const ScreenSize size = screen.screen_size().value_or(ScreenSize{1920, 1080});
+    return {0, 0, size.width, size.height};
 }
 
 DisplayGeometry compute_display_geometry(int screen_width, int screen_height, int camera_width,

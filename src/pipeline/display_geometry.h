@@ -3,7 +3,7 @@
 #include <string>
 
 #include "pipeline/vision_settings.h"
-#include "platform/desktop.h"
+#include "platform/desktop_screen.h"
 #include "pointer/cursor_controller.h"
 
 namespace kelmtor {
@@ -47,7 +47,7 @@ struct TrackpadMargins {
 
 // The screen the window's geometry is laid out for: the desktop's primary
 // monitor, or a full-HD screen when the desktop cannot tell.
-ScreenRect primary_monitor(Desktop& desktop);
+ScreenRect primary_monitor(DesktopScreen& screen);
 
 // The geometry for a screen and a camera frame size: the display frame is
 // 0.7 x 1.05 of the screen's height with the screen's aspect, and the

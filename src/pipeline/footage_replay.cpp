@@ -323,7 +323,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
             return std::make_unique<FootageDevice>(schedule, worker_clock);
         },
         worker_clock, [](const std::string&) {});
-    const auto screen = desktop.screen_size().value_or(ScreenSize{1920, 1080});
+    const auto screen = desktop.screen().screen_size().value_or(ScreenSize{1920, 1080});
     const DisplayGeometry geometry = compute_display_geometry(
         screen.width, screen.height, camera.width(), camera.height(),
         {values->default_trackpad_margin_x, values->default_trackpad_margin_top,
@@ -380,7 +380,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
 
     GestureRecognizer gr;
     ActionController actions(desktop, clock, emit, report_error);
-    ProfileManager profile_manager(desktop);
+    ProfileManager profile_manager(desktop.windows());
     CursorController cursor(actions, gr, clock);
     PipelineStats stats;
     DurationHistogram dispatch;

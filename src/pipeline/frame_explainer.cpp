@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "pipeline/training_mode.h"
-#include "platform/desktop.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 namespace {

@@ -400,7 +400,7 @@ void VisionWorker::cooling_timetable() {
 void VisionWorker::set_sleep_mode(bool on) {
     sleep_mode_ = on;
     try {
-        if (c_.desktop) c_.desktop->keep_awake(true);
+        if (c_.session) c_.session->keep_awake(true);
     } catch (...) {
     }
     try {

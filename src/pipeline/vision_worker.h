@@ -14,7 +14,7 @@
 #include "pipeline/display_frame.h"
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
-#include "platform/desktop.h"
+#include "platform/session_services.h"
 #include "vision/camera/camera_manager.h"
 #include "vision/scene/motion_detector.h"
 #include "vision/scene/person_validator.h"
@@ -42,7 +42,7 @@ class VisionWorker {
         PacketSlot& vision_queue;
         ConfigManager& config;
         PersonValidator* person_validator = nullptr;
-        Desktop* desktop = nullptr;  // keep-awake requests
+        SessionServices* session = nullptr;  // keep-awake requests
         // The worker's time: waiting, pacing, sleep mode, the cooling timetable
         // (the system's clocks when null). A pointer, so that a caller's
         // assignment sets it rather than copying into the clock it names.

@@ -1,133 +1,82 @@
 #pragma once
 
-// The desktop as the program acts on it: input injection, the windows of other
-// programs, the screen, the clipboard, a global hot key and the power request.
-// One backend per desktop (X11, Win32) and a recording fake for tests. Every
-// operation reports failure with a false (or empty) result; none throws, none
-// blocks for more than a few milliseconds.
+// The desktop as the program acts on it, in four roles: input (the pointer,
+// the buttons, the wheels and the keys), the window system (the windows of
+// other programs and the program's own), the screen (its size, its monitors,
+// a picture of it) and the session services (the clipboard, a global hot key
+// and the power request). A desktop is a bundle of the four, and each role
+// may come from another backend: the window systems (X11, Win32) play all
+// four, an input backend the input alone. A recording fake and the practice
+// stand-in play them for tests and practice mode. Every operation reports
+// failure with a false (or empty) result; none throws, none blocks for more
+// than a few milliseconds.
 
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/hardware_info.h"
 #include "platform/desktop_input.h"
+#include "platform/desktop_screen.h"
+#include "platform/session_services.h"
+#include "platform/window_system.h"
 
 namespace kelmtor {
 
-// An opaque window handle; 0 is no window.
-using WindowId = std::uint64_t;
-
-struct ScreenSize {
-    int width = 0;
-    int height = 0;
-};
-
-// A rectangle of the desktop in the pixels `set_cursor_pos` takes. Monitors
-// left of or above the primary one may lie at negative coordinates.
-struct ScreenRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-
-    bool operator==(const ScreenRect&) const = default;
-};
-
-// One monitor of the desktop.
-struct Monitor {
-    ScreenRect area;
-    bool primary = false;
-    std::string name;
-
-    bool operator==(const Monitor&) const = default;
-};
-
-// Puts the primary monitor first and leaves it the only one flagged; with none
-// flagged, the first one is the primary.
-void put_primary_first(std::vector<Monitor>& monitors);
-
-// A picture of the screen: rows of red, green, blue bytes.
-struct ScreenImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-};
-
-// A picture for the clipboard in the encodings the desktops take: PNG bytes
-// (X11) and a device-independent bitmap (Windows CF_DIB: the BMP file without
-// its 14-byte file header).
-struct ClipboardImage {
-    std::vector<std::uint8_t> png;
-    std::vector<std::uint8_t> dib;
-};
-
-enum class HotKeyStatus { registered, taken, failed };
-
-class Desktop : public DesktopInput, public HardwareInfo {
+class Desktop {
   public:
-    ~Desktop() override = default;
+    // The four roles, each kept as long as a desktop holds it.
+    Desktop(std::shared_ptr<DesktopInput> input, std::shared_ptr<WindowSystem> windows,
+            std::shared_ptr<DesktopScreen> screen, std::shared_ptr<SessionServices> session);
+    virtual ~Desktop() = default;
+    Desktop(const Desktop&) = default;
+    Desktop& operator=(const Desktop&) = default;
 
-    // ---- screen and clipboard ----
-    virtual std::optional<ScreenSize> screen_size() = 0;
-    // The monitors as the desktop lays them out now, the primary one first and
-    // flagged; empty when the desktop cannot tell.
-    virtual std::vector<Monitor> monitors() = 0;
-    virtual std::optional<ScreenImage> capture_screen() = 0;
-    virtual bool set_clipboard_image(const ClipboardImage& image) = 0;
+    DesktopInput& input() const { return *input_; }
+    WindowSystem& windows() const { return *windows_; }
+    DesktopScreen& screen() const { return *screen_; }
+    SessionServices& session() const { return *session_; }
 
-    // ---- windows ----
-    virtual WindowId foreground_window() = 0;
-    virtual std::optional<std::string> window_title(WindowId window) = 0;
-    virtual bool is_minimized(WindowId window) = 0;
-    virtual bool is_visible(WindowId window) = 0;
-    virtual bool minimize(WindowId window) = 0;
-    // Maximises; also brings back a minimised window, maximised.
-    virtual bool maximize(WindowId window) = 0;
-    // Brings a minimised or maximised window back to its normal state.
-    virtual bool restore(WindowId window) = 0;
-    // Asks the window to close; it decides itself.
-    virtual bool request_close(WindowId window) = 0;
-    // Makes the window the foreground window, taking the focus from whoever has it.
-    virtual bool activate(WindowId window) = 0;
-    // The windows below this one, from the nearest down.
-    virtual std::vector<WindowId> windows_below(WindowId window) = 0;
-    // The top-level window that holds this one (the window manager's frame
-    // stays hidden: on X11 this is the client window itself).
-    virtual WindowId top_level(WindowId window) = 0;
-    // Where a window lies on the desktop.
-    virtual std::optional<ScreenRect> window_rect(WindowId window) = 0;
-    virtual bool set_always_on_top(WindowId window, bool on) = 0;
-    virtual bool set_opacity(WindowId window, double opacity) = 0;
-    // Lets the mouse pass through the window and keeps clicks from activating it.
-    virtual bool set_click_through(WindowId window, bool on) = 0;
-    // Whether window opacity shows on the screen. On X11 that takes a
-    // compositing manager; without one, every window is drawn opaque.
-    virtual bool shows_opacity() = 0;
-
-    // ---- hot key and power ----
-    // Registers Alt+H for the whole desktop on a thread of its own; `on_press`
-    // runs on that thread once per press (holding the keys fires once).
-    virtual HotKeyStatus register_hot_key(std::function<void()> on_press) = 0;
-    virtual void unregister_hot_key() = 0;
-    // Keeps the system and the display awake (true) or lets them sleep again.
-    virtual bool keep_awake(bool on) = 0;
-
-    // ---- practice ----
     // True while the calls that would change the desktop only stand in for
     // it (practice mode): the program then writes no files for the user either.
     virtual bool practising() const { return false; }
+
+  protected:
+    // A desktop that plays its roles itself, or borrows them from one that
+    // outlives it: the roles are not kept alive by it.
+    Desktop(DesktopInput& input, WindowSystem& windows, DesktopScreen& screen,
+            SessionServices& session);
+
+  private:
+    // The input goes first: it may still ask the screen where the pointer may go.
+    std::shared_ptr<WindowSystem> windows_;
+    std::shared_ptr<DesktopScreen> screen_;
+    std::shared_ptr<SessionServices> session_;
+    std::shared_ptr<DesktopInput> input_;
 };
 
-// The backend for the running desktop: Win32 on Windows, X11 where a display
-// answers; null when there is no desktop to act on.
-std::unique_ptr<Desktop> create_desktop();
+// `desktop` with its input from another backend: the other roles stay its
+// own, and the result keeps `desktop` alive.
+std::unique_ptr<Desktop> with_input(std::shared_ptr<const Desktop> desktop,
+                                    std::shared_ptr<DesktopInput> input);
 
-// Why `create_desktop` finds no desktop here, in one sentence for the user
-// that names the display tried; empty when there is one.
-std::string missing_desktop_reason();
+// The desktop of this session: the first window system of this build that
+// answers (Win32 on Windows; X11 where its display answers), with its own
+// input, or with the input of the backend `input_backend` names (empty, or
+// the window system's own name: its own). Null when no window system answers
+// or the named input backend cannot be opened; `why`, when given, then says
+// why in a sentence for the user.
+std::unique_ptr<Desktop> create_desktop(const std::string& input_backend = {},
+                                        std::string* why = nullptr);
+
+// The names `create_desktop` takes for an input backend: the window systems'
+// own first, then the backends of input only.
+std::vector<std::string> input_backend_names();
+
+// The input of the backend for input only that `name` names, for `desktop`
+// (whose screen tells where the pointer may go, and which must outlive it);
+// null, with `why` (the backend's own words), when it has none by that name
+// or it cannot be opened.
+std::unique_ptr<DesktopInput> open_input_backend(const std::string& name, const Desktop& desktop,
+                                                 std::string* why = nullptr);
 
 }  // namespace kelmtor

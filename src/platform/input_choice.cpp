@@ -1,9 +1,6 @@
 #include "platform/input_choice.h"
 
 #include "platform/desktop_session.h"
-#include "platform/evdev/evdev_input.h"
-#include "platform/uinput/uinput_input.h"
-#include "platform/wayland/wayland_input.h"
 
 namespace kelmtor {
 namespace {
@@ -109,10 +106,13 @@ ChosenInput choose_input(const InputBackendSetting& setting, bool wayland_sessio
 
 ChosenInput choose_session_input(const std::string& setting, Desktop& desktop,
                                  const EnvironmentReader& environment) {
-    const DesktopAreaSource area = [&desktop] { return desktop_area_of(desktop.monitors()); };
-    const InputOpeners openers{
-        .wayland = [area](std::string* error) { return open_wayland_input(area, error); },
-        .uinput = [area](std::string* error) { return open_uinput_input(area, error); }};
+    const auto opener = [&desktop](InputBackend backend) {
+        return [&desktop, name = std::string(input_backend_name(backend))](std::string* error) {
+            return open_input_backend(name, desktop, error);
+        };
+    };
+    const InputOpeners openers{.wayland = opener(InputBackend::wayland),
+                               .uinput = opener(InputBackend::uinput)};
     return choose_input(parse_input_backend(setting).value_or(InputBackendSetting{}),
                         is_wayland_session(environment), openers);
 }

@@ -4,10 +4,13 @@
 
 namespace kelmtor {
 
+PracticeDesktop::PracticeDesktop(const Desktop& real)
+    : Desktop(*this, *this, real.screen(), *this), real_(real) {}
+
 void PracticeDesktop::set_practice(bool on) {
     if (on == practice_.load()) return;
     if (on) {
-        real_.release_held_input();
+        real_.input().release_held_input();
     } else {
         std::lock_guard lock(mutex_);
         held_.clear();
@@ -54,24 +57,24 @@ void PracticeDesktop::flush() {
 }
 
 std::string PracticeDesktop::window_name(WindowId window) {
-    const auto title = real_.window_title(window);
+    const auto title = real_.windows().window_title(window);
     if (!title || title->empty()) return "the active window";
     return "\u201c" + *title + "\u201d";
 }
 
 bool PracticeDesktop::set_cursor_pos(int x, int y) {
-    if (!practice()) return real_.set_cursor_pos(x, y);
+    if (!practice()) return real_.input().set_cursor_pos(x, y);
     flush();
     return recording_.set_cursor_pos(x, y);
 }
 
 bool PracticeDesktop::move_pointer_relative(int dx, int dy) {
-    if (!practice()) return real_.move_pointer_relative(dx, dy);
+    if (!practice()) return real_.input().move_pointer_relative(dx, dy);
     return recording_.move_pointer_relative(dx, dy);
 }
 
 bool PracticeDesktop::key_event(int code, bool down) {
-    if (!practice()) return real_.key_event(code, down);
+    if (!practice()) return real_.input().key_event(code, down);
     std::vector<std::string> out;
     {
         std::lock_guard lock(mutex_);
@@ -97,7 +100,7 @@ bool PracticeDesktop::key_event(int code, bool down) {
 }
 
 bool PracticeDesktop::key_combination(const std::vector<int>& codes) {
-    if (!practice()) return real_.key_combination(codes);
+    if (!practice()) return real_.input().key_combination(codes);
     std::vector<std::string> out;
     {
         std::lock_guard lock(mutex_);
@@ -128,7 +131,7 @@ std::string PracticeDesktop::held_suffix() {
 }
 
 bool PracticeDesktop::mouse_button(MouseButton button, bool down) {
-    if (!practice()) return real_.mouse_button(button, down);
+    if (!practice()) return real_.input().mouse_button(button, down);
     flush();
     const std::string held = held_suffix();
     if (button == MouseButton::left) {
@@ -140,7 +143,7 @@ bool PracticeDesktop::mouse_button(MouseButton button, bool down) {
 }
 
 bool PracticeDesktop::scroll(int amount) {
-    if (!practice()) return real_.scroll(amount);
+    if (!practice()) return real_.input().scroll(amount);
     flush();
     tell({"would scroll " + std::string(amount >= 0 ? "up " : "down ") +
           std::to_string(amount >= 0 ? amount : -amount) + held_suffix()});
@@ -148,7 +151,7 @@ bool PracticeDesktop::scroll(int amount) {
 }
 
 bool PracticeDesktop::scroll_horizontal(int amount) {
-    if (!practice()) return real_.scroll_horizontal(amount);
+    if (!practice()) return real_.input().scroll_horizontal(amount);
     flush();
     tell({"would scroll " + std::string(amount >= 0 ? "right " : "left ") +
           std::to_string(amount >= 0 ? amount : -amount) + held_suffix()});
@@ -157,7 +160,7 @@ bool PracticeDesktop::scroll_horizontal(int amount) {
 
 void PracticeDesktop::release_held_input() {
     if (!practice()) {
-        real_.release_held_input();
+        real_.input().release_held_input();
         return;
     }
     {
@@ -168,7 +171,7 @@ void PracticeDesktop::release_held_input() {
 }
 
 bool PracticeDesktop::set_clipboard_image(const ClipboardImage& image) {
-    if (!practice()) return real_.set_clipboard_image(image);
+    if (!practice()) return real_.session().set_clipboard_image(image);
     flush();
     tell({"would put the screenshot on the clipboard"});
     return recording_.set_clipboard_image(image);
@@ -182,28 +185,28 @@ bool PracticeDesktop::practise_window(const std::string& verb, WindowId window) 
 }
 
 bool PracticeDesktop::minimize(WindowId window) {
-    if (!practise_window("minimise", window)) return real_.minimize(window);
+    if (!practise_window("minimise", window)) return real_.windows().minimize(window);
     return recording_.minimize(window);
 }
 
 bool PracticeDesktop::maximize(WindowId window) {
-    if (!practise_window("maximise", window)) return real_.maximize(window);
+    if (!practise_window("maximise", window)) return real_.windows().maximize(window);
     return recording_.maximize(window);
 }
 
 bool PracticeDesktop::restore(WindowId window) {
-    if (!practise_window("restore", window)) return real_.restore(window);
+    if (!practise_window("restore", window)) return real_.windows().restore(window);
     return recording_.restore(window);
 }
 
 bool PracticeDesktop::request_close(WindowId window) {
-    if (!practise_window("close", window)) return real_.request_close(window);
+    if (!practise_window("close", window)) return real_.windows().request_close(window);
     return recording_.request_close(window);
 }
 
 bool PracticeDesktop::activate(WindowId window) {
     // Only the window switch brings a window forward here: its keys tell the story.
-    if (!practise_window("", window)) return real_.activate(window);
+    if (!practise_window("", window)) return real_.windows().activate(window);
     return recording_.activate(window);
 }
 

@@ -13,17 +13,24 @@ namespace kelmtor {
 
 // The desktop the gestures act on: the real one, or, in practice mode, a
 // recording that stands in for it, chosen call by call so that practice mode
-// can be switched at any time. In practice mode nothing that would change the
-// desktop reaches it (pointer, keys, buttons, wheels, the clipboard, other
-// windows' minimise, maximise, restore, close and activation); each such call
-// is told as a sentence ("would press Ctrl+V"). What the program only looks at
-// (the screen, the windows, the foreground) and its own window's styling, hot
-// key and keep-awake request always go to the real desktop.
-class PracticeDesktop : public Desktop {
+// can be switched at any time. It wraps the real desktop's input, guards its
+// window system and its clipboard, and shares its screen. In practice mode
+// nothing that would change the desktop reaches it (pointer, keys, buttons,
+// wheels, the clipboard, other windows' minimise, maximise, restore, close and
+// activation); each such call is told as a sentence ("would press Ctrl+V").
+// What the program only looks at (the screen, the windows, the foreground) and
+// its own window's styling, hot key and keep-awake request always go to the
+// real desktop.
+class PracticeDesktop : public DesktopInput,
+                        public WindowSystem,
+                        public SessionServices,
+                        public Desktop {
   public:
     using Reporter = std::function<void(const std::string&)>;
 
-    explicit PracticeDesktop(Desktop& real) : real_(real) {}
+    explicit PracticeDesktop(const Desktop& real);
+    PracticeDesktop(const PracticeDesktop&) = delete;
+    PracticeDesktop& operator=(const PracticeDesktop&) = delete;
 
     // Switching into practice mode first lets go of every key and button held
     // on the real desktop; switching out drops what practice held.
@@ -37,8 +44,9 @@ class PracticeDesktop : public Desktop {
     // What practice mode kept from the desktop, call by call.
     std::vector<std::string> recorded() const { return recording_.events(); }
 
-    // ---- Desktop ----
     bool practising() const override { return practice(); }
+
+    // ---- DesktopInput ----
     bool set_cursor_pos(int x, int y) override;
     bool move_pointer_relative(int dx, int dy) override;
     bool key_event(int code, bool down) override;
@@ -47,47 +55,44 @@ class PracticeDesktop : public Desktop {
     bool scroll(int amount) override;
     bool scroll_horizontal(int amount) override;
     void release_held_input() override;
-    std::optional<ScreenSize> screen_size() override { return real_.screen_size(); }
-    std::vector<Monitor> monitors() override { return real_.monitors(); }
-    std::optional<ScreenImage> capture_screen() override { return real_.capture_screen(); }
-    bool set_clipboard_image(const ClipboardImage& image) override;
-    WindowId foreground_window() override { return real_.foreground_window(); }
+
+    // ---- WindowSystem ----
+    WindowId foreground_window() override { return real_.windows().foreground_window(); }
     std::optional<std::string> window_title(WindowId window) override {
-        return real_.window_title(window);
+        return real_.windows().window_title(window);
     }
-    bool is_minimized(WindowId window) override { return real_.is_minimized(window); }
-    bool is_visible(WindowId window) override { return real_.is_visible(window); }
+    bool is_minimized(WindowId window) override { return real_.windows().is_minimized(window); }
+    bool is_visible(WindowId window) override { return real_.windows().is_visible(window); }
     bool minimize(WindowId window) override;
     bool maximize(WindowId window) override;
     bool restore(WindowId window) override;
     bool request_close(WindowId window) override;
     bool activate(WindowId window) override;
     std::vector<WindowId> windows_below(WindowId window) override {
-        return real_.windows_below(window);
+        return real_.windows().windows_below(window);
     }
-    WindowId top_level(WindowId window) override { return real_.top_level(window); }
+    WindowId top_level(WindowId window) override { return real_.windows().top_level(window); }
     std::optional<ScreenRect> window_rect(WindowId window) override {
-        return real_.window_rect(window);
+        return real_.windows().window_rect(window);
     }
     bool set_always_on_top(WindowId window, bool on) override {
-        return real_.set_always_on_top(window, on);
+        return real_.windows().set_always_on_top(window, on);
     }
     bool set_opacity(WindowId window, double opacity) override {
-        return real_.set_opacity(window, opacity);
+        return real_.windows().set_opacity(window, opacity);
     }
     bool set_click_through(WindowId window, bool on) override {
-        return real_.set_click_through(window, on);
+        return real_.windows().set_click_through(window, on);
     }
-    bool shows_opacity() override { return real_.shows_opacity(); }
+    bool shows_opacity() override { return real_.windows().shows_opacity(); }
+
+    // ---- SessionServices ----
+    bool set_clipboard_image(const ClipboardImage& image) override;
     HotKeyStatus register_hot_key(std::function<void()> on_press) override {
-        return real_.register_hot_key(std::move(on_press));
+        return real_.session().register_hot_key(std::move(on_press));
     }
-    void unregister_hot_key() override { real_.unregister_hot_key(); }
-    bool keep_awake(bool on) override { return real_.keep_awake(on); }
-    std::optional<int> logical_processors() const override { return real_.logical_processors(); }
-    std::optional<std::uint64_t> physical_memory_bytes() const override {
-        return real_.physical_memory_bytes();
-    }
+    void unregister_hot_key() override { real_.session().unregister_hot_key(); }
+    bool keep_awake(bool on) override { return real_.session().keep_awake(on); }
 
   private:
     // The modifiers held in practice, in the order they went down.
@@ -106,7 +111,7 @@ class PracticeDesktop : public Desktop {
     // Records a window operation in practice; false when it goes to the real desktop.
     bool practise_window(const std::string& verb, WindowId window);
 
-    Desktop& real_;
+    const Desktop real_;
     RecordingDesktop recording_;
     std::atomic<bool> practice_{false};
     mutable std::mutex mutex_;

@@ -11,12 +11,20 @@
 
 namespace kelmtor {
 
-// A desktop that records every call, in order, as a line of text ("key ctrl
-// down", "button left up", "cursor 100 200", "wheel -60", "minimize 7"...), and
-// whose screen, windows and failures a test scripts. Safe to call from several
-// threads (click workers).
-class RecordingDesktop : public Desktop {
+// A desktop that plays all four roles itself and records every call, in
+// order, as a line of text ("key ctrl down", "button left up", "cursor 100
+// 200", "wheel -60", "minimize 7"...), and whose screen, windows and failures
+// a test scripts. Safe to call from several threads (click workers).
+class RecordingDesktop : public DesktopInput,
+                         public WindowSystem,
+                         public DesktopScreen,
+                         public SessionServices,
+                         public Desktop {
   public:
+    RecordingDesktop() : Desktop(*this, *this, *this, *this) {}
+    RecordingDesktop(const RecordingDesktop&) = delete;
+    RecordingDesktop& operator=(const RecordingDesktop&) = delete;
+
     // ---- script ----
     void set_screen(int width, int height) { screen_ = {width, height}; }
     // The monitor layout; until it is set, one primary monitor of the screen's size.
@@ -31,8 +39,6 @@ class RecordingDesktop : public Desktop {
     void set_shows_opacity(bool on) { shows_opacity_ = on; }
     // Makes the named operation ("key", "button", "minimize", ...) report failure.
     void fail(const std::string& operation) { failing_.insert(operation); }
-    void set_processors(std::optional<int> n) { processors_ = n; }
-    void set_memory(std::optional<std::uint64_t> bytes) { memory_ = bytes; }
 
     // ---- record ----
     std::vector<std::string> events() const;
@@ -43,7 +49,7 @@ class RecordingDesktop : public Desktop {
     bool maximized(WindowId window) const;
     bool awake() const { return awake_; }
 
-    // ---- Desktop ----
+    // ---- DesktopInput ----
     bool set_cursor_pos(int x, int y) override;
     bool move_pointer_relative(int dx, int dy) override;
     bool key_event(int code, bool down) override;
@@ -52,10 +58,11 @@ class RecordingDesktop : public Desktop {
     bool scroll(int amount) override;
     bool scroll_horizontal(int amount) override;
     void release_held_input() override;
+    // ---- DesktopScreen ----
     std::optional<ScreenSize> screen_size() override;
     std::vector<Monitor> monitors() override;
     std::optional<ScreenImage> capture_screen() override;
-    bool set_clipboard_image(const ClipboardImage& image) override;
+    // ---- WindowSystem ----
     WindowId foreground_window() override;
     std::optional<std::string> window_title(WindowId window) override;
     bool is_minimized(WindowId window) override;
@@ -72,11 +79,11 @@ class RecordingDesktop : public Desktop {
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
     bool shows_opacity() override { return shows_opacity_; }
+    // ---- SessionServices ----
+    bool set_clipboard_image(const ClipboardImage& image) override;
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
     bool keep_awake(bool on) override;
-    std::optional<int> logical_processors() const override { return processors_; }
-    std::optional<std::uint64_t> physical_memory_bytes() const override { return memory_; }
 
     ClipboardImage clipboard() const;
 
@@ -105,8 +112,6 @@ class RecordingDesktop : public Desktop {
     ClipboardImage clipboard_;
     bool awake_ = false;
     std::atomic<bool> shows_opacity_{true};
-    std::optional<int> processors_ = 8;
-    std::optional<std::uint64_t> memory_ = 16ull << 30;
 };
 
 }  // namespace kelmtor

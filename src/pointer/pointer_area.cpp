@@ -82,10 +82,10 @@ ScreenRect PointerArea::area(WindowId window, const ScreenRect& fallback) {
     const double now = clock_.monotonic_seconds();
     if (!read_at_ || now - *read_at_ >= kRefreshSeconds || now < *read_at_) {
         read_at_ = now;
-        const auto monitors = desktop_.monitors();
+        const auto monitors = screen_.monitors();
         std::optional<ScreenRect> place;
         if (mode_ == PointerScreen::window && window != 0 && monitors.size() > 1)
-            place = desktop_.window_rect(window);
+            place = windows_.window_rect(window);
         area_ = pointer_area(monitors, place, mode_);
     }
     return area_.value_or(fallback);

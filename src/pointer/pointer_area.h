@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "core/clock.h"
-#include "platform/desktop.h"
+#include "platform/desktop_screen.h"
+#include "platform/window_system.h"
 
 namespace kelmtor {
 
@@ -29,7 +30,8 @@ std::optional<ScreenRect> pointer_area(const std::vector<Monitor>& monitors,
 // without asking the desktop on every frame. User-interface thread only.
 class PointerArea {
   public:
-    PointerArea(Desktop& desktop, Clock& clock) : desktop_(desktop), clock_(clock) {}
+    PointerArea(DesktopScreen& screen, WindowSystem& windows, Clock& clock)
+        : screen_(screen), windows_(windows), clock_(clock) {}
 
     // A new mode counts from the next call on.
     void set_mode(PointerScreen mode);
@@ -41,7 +43,8 @@ class PointerArea {
     static constexpr double kRefreshSeconds = 0.5;
 
   private:
-    Desktop& desktop_;
+    DesktopScreen& screen_;
+    WindowSystem& windows_;
     Clock& clock_;
     PointerScreen mode_ = PointerScreen::window;
     std::optional<double> read_at_;

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/desktop.h"
+#include "platform/desktop_input.h"
 
 namespace kelmtor {
 namespace {

@@ -228,7 +228,7 @@ struct Screen {
     // Pixels of a window that are plainly blue (a link's text).
     int blue_pixels(Window w) {
         const auto [left, top, width, height] = geometry(w);
-        const auto shot = create_desktop()->capture_screen();
+        const auto shot = create_desktop()->screen().capture_screen();
         int count = 0;
         if (!shot) return 0;
         for (int py = std::max(top, 0); py < std::min(top + height, shot->height); ++py) {

@@ -188,7 +188,7 @@ using Pixels = ScreenImage;
 
 Pixels screen() {
     auto desktop = create_desktop();
-    return desktop->capture_screen().value_or(ScreenImage{});
+    return desktop->screen().capture_screen().value_or(ScreenImage{});
 }
 std::array<int, 3> at(const Pixels& s, int px, int py) {
     const auto* p = &s.rgb[(static_cast<std::size_t>(py) * s.width + px) * 3];

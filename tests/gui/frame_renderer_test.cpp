@@ -11,6 +11,7 @@
 
 #include "support/contrast.h"
 #include "support/dispatch_rig.h"
+#include "support/fixed_hardware.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
 #include "vision/tracking/hand_tracker.h"
@@ -26,7 +27,7 @@ const TrackpadBox kBox{160, 54, 480, 234};
 struct Renderer {
     Renderer() : config(dir.path(), hardware), renderer(config, KELMTOR_SOURCE_ROOT) {}
     TempDir dir;
-    RecordingDesktop hardware;
+    FixedHardware hardware;
     ConfigManager config;
     FrameRenderer renderer;
 };

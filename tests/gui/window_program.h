@@ -54,7 +54,7 @@ struct WindowProgram {
     explicit WindowProgram(Options o = {})
         : prepared(prepare_dir(dir, o)),
           desktop(o.desktop ? std::move(o.desktop) : create_desktop()),
-          config(dir.path(), *desktop),
+          config(dir.path(), system_hardware_info()),
           camera(CameraSource{0, kPalmClip}, 640, 480, dir.path().string()),
           tracker(o.hands ? std::make_shared<HandTracker>(0, 0.6f, 0.6f, o.hands)
                           : std::make_shared<HandTracker>(0)),

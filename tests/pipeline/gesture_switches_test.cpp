@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "core/config_manager.h"
-#include "platform/recording_desktop.h"
 #include "support/dispatch_rig.h"
+#include "support/fixed_hardware.h"
 #include "support/poses.h"
 #include "support/temp_dir.h"
 
@@ -68,7 +68,7 @@ TEST_P(GestureSwitches, ReachTheDesktopAsTheSettingsSay) {
         file << "[settings]\ntwo_hand_mode = 1\n";
         if (c.gestures) file << "[gestures]\n" << c.gestures;
     }
-    RecordingDesktop hardware;
+    FixedHardware hardware;
     ConfigManager config(dir.path(), hardware, [](const std::string&) {});
     DispatchRig rig;
     Lines errors;

@@ -43,8 +43,8 @@ TEST_P(InPractice, NothingReachesTheDesktopAndEachChangeIsTold) {
 }
 
 const auto press = [](Desktop& d, int code) {
-    d.key_event(code, true);
-    d.key_event(code, false);
+    d.input().key_event(code, true);
+    d.input().key_event(code, false);
 };
 
 INSTANTIATE_TEST_SUITE_P(
@@ -52,28 +52,28 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PracticeCase{"combination",
                      [](Desktop& d) {
-                         d.key_combination({vk::ctrl, vk::v});
+                         d.input().key_combination({vk::ctrl, vk::v});
                      },
                      {"would press Ctrl+V"}},
         // The window switcher's keys: one chord, its modifiers untold.
         PracticeCase{"chord_of_key_events",
                      [](Desktop& d) {
-                         d.key_event(vk::ctrl, true);
-                         d.key_event(vk::alt, true);
+                         d.input().key_event(vk::ctrl, true);
+                         d.input().key_event(vk::alt, true);
                          press(d, vk::tab);
-                         d.key_event(vk::alt, false);
-                         d.key_event(vk::ctrl, false);
+                         d.input().key_event(vk::alt, false);
+                         d.input().key_event(vk::ctrl, false);
                      },
                      {"would press Ctrl+Alt+Tab"}},
         // The other hand holds Alt; the pointer moves, then a Tab goes with Alt held.
         PracticeCase{"held_modifier",
                      [](Desktop& d) {
-                         d.key_event(vk::alt, true);
-                         d.set_cursor_pos(10, 10);
+                         d.input().key_event(vk::alt, true);
+                         d.input().set_cursor_pos(10, 10);
                          press(d, vk::tab);
-                         d.key_combination({vk::ctrl, vk::c});
-                         d.mouse_button(MouseButton::left, true);
-                         d.key_event(vk::alt, false);
+                         d.input().key_combination({vk::ctrl, vk::c});
+                         d.input().mouse_button(MouseButton::left, true);
+                         d.input().key_event(vk::alt, false);
                      },
                      {"would hold Alt", "would press Alt+Tab", "would press Alt+Ctrl+C",
                       "would press the left button with Alt held", "would release Alt"}},
@@ -81,34 +81,34 @@ INSTANTIATE_TEST_SUITE_P(
         PracticeCase{
             "shift_lifted_around_a_chord",
             [](Desktop& d) {
-                d.key_event(vk::shift, true);
-                d.set_cursor_pos(1, 1);
-                d.key_event(vk::shift, false);
-                d.key_event(vk::win, true);
+                d.input().key_event(vk::shift, true);
+                d.input().set_cursor_pos(1, 1);
+                d.input().key_event(vk::shift, false);
+                d.input().key_event(vk::win, true);
                 press(d, vk::d);
-                d.key_event(vk::win, false);
-                d.key_event(vk::shift, true);
+                d.input().key_event(vk::win, false);
+                d.input().key_event(vk::shift, true);
             },
             {"would hold Shift", "would release Shift", "would press Win+D", "would hold Shift"}},
         PracticeCase{"buttons_and_wheels",
                      [](Desktop& d) {
-                         d.mouse_button(MouseButton::left, true);
-                         d.mouse_button(MouseButton::left, false);
-                         d.mouse_button(MouseButton::right, true);
-                         d.mouse_button(MouseButton::right, false);
-                         d.scroll(-60);
-                         d.scroll_horizontal(99);
-                         d.move_pointer_relative(1, 0);
+                         d.input().mouse_button(MouseButton::left, true);
+                         d.input().mouse_button(MouseButton::left, false);
+                         d.input().mouse_button(MouseButton::right, true);
+                         d.input().mouse_button(MouseButton::right, false);
+                         d.input().scroll(-60);
+                         d.input().scroll_horizontal(99);
+                         d.input().move_pointer_relative(1, 0);
                      },
                      {"would press the left button", "would release the left button",
                       "would right-click", "would scroll down 60", "would scroll right 99"}},
         PracticeCase{"windows_and_clipboard",
                      [](Desktop& d) {
-                         d.minimize(7);
-                         d.maximize(7);
-                         d.request_close(0);
-                         d.activate(7);
-                         d.set_clipboard_image({});
+                         d.windows().minimize(7);
+                         d.windows().maximize(7);
+                         d.windows().request_close(0);
+                         d.windows().activate(7);
+                         d.session().set_clipboard_image({});
                      },
                      {"would minimise \u201cNotes - Editor\u201d",
                       "would maximise \u201cNotes - Editor\u201d", "would close the active window",

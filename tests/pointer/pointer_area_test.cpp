@@ -83,7 +83,7 @@ struct LiveLayout : testing::Test {
     static constexpr ScreenRect kFallback{0, 0, 1280, 720};
     RecordingDesktop desktop;
     test::FakeClock clock;
-    PointerArea live{desktop, clock};
+    PointerArea live{desktop, desktop, clock};
 };
 
 TEST_F(LiveLayout, AMonitorThatComesOrGoesCountsWithinHalfASecond) {

@@ -43,7 +43,7 @@ class X11PointerScreen : public ::testing::Test {
         actions = std::make_unique<ActionController>(*desktop, still_clock);
         actions->move_cursor(100, 100);
         cursor = std::make_unique<CursorController>(*actions, gr, clock);
-        area = std::make_unique<PointerArea>(*desktop, clock);
+        area = std::make_unique<PointerArea>(*desktop, *desktop, clock);
         Display* d = server.dpy();
         window = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 470, 402, 0, 0, 0);
         XMapWindow(d, window);

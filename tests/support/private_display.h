@@ -16,7 +16,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/desktop.h"
+#include "platform/desktop_screen.h"
 #include "support/child_process.h"
 #include "support/temp_dir.h"
 

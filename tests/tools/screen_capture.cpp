@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto desktop = kelmtor::create_desktop();
-    const auto shot = desktop ? desktop->capture_screen() : std::nullopt;
+    const auto shot = desktop ? desktop->screen().capture_screen() : std::nullopt;
     if (!shot) {
         std::fprintf(stderr, "kelmtor_screen_capture: no screen to capture\n");
         return 1;

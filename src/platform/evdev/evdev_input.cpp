@@ -8,6 +8,10 @@
 
 namespace kelmtor {
 
+DesktopAreaSource desktop_area_source(const Desktop& desktop) {
+    return [screen = &desktop.screen()] { return desktop_area_of(screen->monitors()); };
+}
+
 std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors) {
     if (monitors.empty()) return std::nullopt;
     int left = monitors[0].area.x, top = monitors[0].area.y;

@@ -46,6 +46,10 @@ using DesktopAreaSource = std::function<std::optional<ScreenRect>()>;
 // The smallest rectangle that holds every monitor; empty for none.
 std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors);
 
+// The area of `desktop`'s monitors, as its screen tells them when asked; the
+// desktop must outlive the source.
+DesktopAreaSource desktop_area_source(const Desktop& desktop);
+
 // The input role on virtual Linux input devices: the program's key codes and
 // buttons in the devices' codes, the keys and buttons held so that every way
 // out lets go of them, and pointer positions in desktop pixels.

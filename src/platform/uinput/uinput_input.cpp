@@ -11,4 +11,8 @@ std::unique_ptr<DesktopInput> open_uinput_input(DesktopAreaSource area, std::str
     return std::make_unique<EvdevInput>(std::move(devices), std::move(area));
 }
 
+std::unique_ptr<DesktopInput> open_uinput_input(const Desktop& desktop, std::string* error) {
+    return open_uinput_input(desktop_area_source(desktop), error);
+}
+
 }  // namespace kelmtor

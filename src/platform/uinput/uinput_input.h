@@ -14,5 +14,7 @@ namespace kelmtor {
 // Null, with `error` saying why, when they cannot be made.
 std::unique_ptr<DesktopInput> open_uinput_input(DesktopAreaSource area, std::string* error = nullptr,
                                                 const std::string& path = "/dev/uinput");
+// The same for the desktop factory: the pointer goes over `desktop`'s monitors.
+std::unique_ptr<DesktopInput> open_uinput_input(const Desktop& desktop, std::string* error);
 
 }  // namespace kelmtor

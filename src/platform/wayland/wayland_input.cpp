@@ -12,4 +12,8 @@ std::unique_ptr<DesktopInput> open_wayland_input(DesktopAreaSource area, std::st
                                         std::move(area));
 }
 
+std::unique_ptr<DesktopInput> open_wayland_input(const Desktop& desktop, std::string* error) {
+    return open_wayland_input(desktop_area_source(desktop), error);
+}
+
 }  // namespace kelmtor

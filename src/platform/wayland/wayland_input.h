@@ -16,5 +16,7 @@ namespace kelmtor {
 // offers either protocol not.
 std::unique_ptr<DesktopInput> open_wayland_input(DesktopAreaSource area, std::string* error = nullptr,
                                                  const char* display = nullptr);
+// The same for the desktop factory, `desktop`'s monitors standing in for the outputs.
+std::unique_ptr<DesktopInput> open_wayland_input(const Desktop& desktop, std::string* error);
 
 }  // namespace kelmtor

@@ -50,7 +50,7 @@ std::string utf8(const std::wstring& wide) {
 
 }  // namespace
 
-Win32Desktop::Win32Desktop() = default;
+Win32Desktop::Win32Desktop() : Desktop(*this, *this, *this, *this) {}
 
 Win32Desktop::~Win32Desktop() {
     unregister_hot_key();
@@ -382,10 +382,8 @@ bool Win32Desktop::keep_awake(bool on) {
     return SetThreadExecutionState(state) != 0;
 }
 
-std::optional<int> Win32Desktop::logical_processors() const { return system_hardware_info().logical_processors(); }
-
-std::optional<std::uint64_t> Win32Desktop::physical_memory_bytes() const {
-    return system_hardware_info().physical_memory_bytes();
+std::unique_ptr<Desktop> open_win32_desktop(std::string*) {
+    return std::make_unique<Win32Desktop>();
 }
 
 }  // namespace kelmtor

@@ -12,7 +12,11 @@ namespace kelmtor {
 // The Windows desktop: input through SendInput, windows through user32, the
 // clipboard as CF_DIB, capture through BitBlt, the hot key registered on a
 // thread of its own, keep-awake through the thread execution state.
-class Win32Desktop final : public Desktop {
+class Win32Desktop final : public DesktopInput,
+                           public WindowSystem,
+                           public DesktopScreen,
+                           public SessionServices,
+                           public Desktop {
 public:
     Win32Desktop();
     ~Win32Desktop() override;
@@ -51,9 +55,6 @@ public:
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
     bool keep_awake(bool on) override;
-
-    std::optional<int> logical_processors() const override;
-    std::optional<std::uint64_t> physical_memory_bytes() const override;
 
     // The absolute pointer coordinate (0..65535) that lands exactly on pixel
     // `pixel` of a screen `size` pixels wide.

@@ -230,7 +230,9 @@ std::string X11Desktop::unavailable_reason(const char* display_name) {
 }
 
 X11Desktop::X11Desktop(std::unique_ptr<Connection> connection, std::string display_name)
-    : x_(std::move(connection)), display_name_(std::move(display_name)) {
+    : Desktop(*this, *this, *this, *this),
+      x_(std::move(connection)),
+      display_name_(std::move(display_name)) {
     capture_ = std::make_unique<X11ScreenCapture>(x_->dpy);
 }
 
@@ -667,12 +669,10 @@ bool X11Desktop::keep_awake(bool on) {
     return true;
 }
 
-std::optional<int> X11Desktop::logical_processors() const {
-    return system_hardware_info().logical_processors();
-}
-
-std::optional<std::uint64_t> X11Desktop::physical_memory_bytes() const {
-    return system_hardware_info().physical_memory_bytes();
+std::unique_ptr<Desktop> open_x11_desktop(std::string* why) {
+    auto desktop = X11Desktop::open();
+    if (!desktop && why) *why = X11Desktop::unavailable_reason();
+    return desktop;
 }
 
 }  // namespace kelmtor

@@ -22,7 +22,11 @@ class X11ScreenCapture;
 // and the clipboard owner each run on a connection and thread of their own.
 class X11KeyGuardian;
 
-class X11Desktop final : public Desktop {
+class X11Desktop final : public DesktopInput,
+                         public WindowSystem,
+                         public DesktopScreen,
+                         public SessionServices,
+                         public Desktop {
   public:
     // Connects to the display (null: $DISPLAY); null when none answers.
     static std::unique_ptr<X11Desktop> open(const char* display_name = nullptr);
@@ -66,9 +70,6 @@ class X11Desktop final : public Desktop {
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
     bool keep_awake(bool on) override;
-
-    std::optional<int> logical_processors() const override;
-    std::optional<std::uint64_t> physical_memory_bytes() const override;
 
     // Whether captures use shared memory (else the slower plain image request).
     bool capture_uses_shared_memory() const;
