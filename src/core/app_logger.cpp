@@ -6,6 +6,7 @@
 #include <exception>
 #include <typeinfo>
 
+#include "core/c_runtime.h"
 #include "core/paths.h"
 
 namespace kelmtor {
@@ -48,12 +49,7 @@ std::string format_log_record(std::chrono::system_clock::time_point time, LogLev
     auto secs = floor<seconds>(since_epoch);
     const auto millis = duration_cast<milliseconds>(since_epoch - secs).count();
     const std::time_t t = static_cast<std::time_t>(secs.count());
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &t);
-#else
-    localtime_r(&t, &local);
-#endif
+    const std::tm local = local_time(t);
     char stamp[32];
     std::snprintf(stamp, sizeof(stamp), "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min,
                   local.tm_sec, static_cast<int>(millis));

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <vector>
 
+#include "core/c_runtime.h"
+
 namespace kelmtor {
 namespace {
 
@@ -14,12 +16,7 @@ std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
     std::error_code ec;
     if (!path.parent_path().empty() && !std::filesystem::is_directory(path.parent_path(), ec))
         std::filesystem::create_directories(path.parent_path(), ec);
-#ifdef _WIN32
-    std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return _wfopen(path.c_str(), wide_mode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
+    return open_c_file(path, mode);
 }
 
 std::vector<std::string> read_lines(const std::filesystem::path& path, bool& ok) {

@@ -1,16 +1,12 @@
-#include "core/executable_path.h"
+#include <windows.h>
 
-#include <system_error>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "core/executable_path.h"
 
 namespace kelmtor {
 
 std::filesystem::path executable_path() {
-#ifdef _WIN32
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {
         const DWORD n =
@@ -19,12 +15,6 @@ std::filesystem::path executable_path() {
         if (n < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), n));
         buffer.resize(buffer.size() * 2);
     }
-#else
-    std::error_code ec;
-    auto path = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return path;
-#endif
 }
 
 }  // namespace kelmtor
