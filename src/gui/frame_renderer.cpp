@@ -414,7 +414,34 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
     const cv::Rect trackpad(b.x1, b.y1, b.x2 - b.x1, b.y2 - b.y1);
     const bool has_hands = r.results && !r.results->empty();
 
+    if (!r.hidden) {
+        const int dx1 = b.x1 + 1, dy1 = b.y1 + 1, dx2 = b.x2 - 2, dy2 = b.y2 - 2;
+        // The trackpad frame: the outermost pixel ring of what the preview
+        // shows, set straight into the pixels (the painter spent more on it
+        // than on all the texts).
+        cv::rectangle(frame, cv::Point(dx1, dy1) - area.tl(), cv::Point(dx2, dy2) - area.tl(),
+                      cv::Scalar(colour[0], colour[1], colour[2]), 1, cv::LINE_8);
+    }
+    if (r.track_flag && has_hands && r.show_skeleton_flag) {
+        // The skeleton lies inside the trackpad region unless the window is
+        // hidden, under every text. Drawn by OpenCV, anti-aliased: the
+        // painter's stroker took milliseconds a frame for these lines.
+        const cv::Rect clip = (r.hidden ? full : trackpad) & area;
+        if (!clip.empty()) {
+            cv::Mat part = frame(clip - area.tl());
+            for (const auto& hand : r.results->multi_hand_landmarks)
+                HandTracker::draw_landmarks(part, hand, {w, h}, clip.tl(), cv::LINE_AA);
+        }
+    }
     QImage canvas = wrap(frame);
+    if (r.practice_pointer && !r.hidden) {
+        // Under the texts as well, the title of training mode among them.
+        QPainter p(&canvas);
+        p.translate(-area.x, -area.y);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
+        draw_pointer(p, *r.practice_pointer);
+    }
     {
         QPainter p(&canvas);
         p.translate(-area.x, -area.y);  // drawing in display-frame pixels
@@ -424,11 +451,6 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         p.setLayoutDirection(Qt::LeftToRight);
         if (!r.hidden) {
             const int dx1 = b.x1 + 1, dy1 = b.y1 + 1, dx2 = b.x2 - 2, dy2 = b.y2 - 2;
-            // The trackpad frame: the outermost pixel ring of what the preview
-            // shows, set straight into the pixels (the painter spent more on it
-            // than on all the texts).
-            cv::rectangle(frame, cv::Point(dx1, dy1) - area.tl(), cv::Point(dx2, dy2) - area.tl(),
-                          cv::Scalar(colour[0], colour[1], colour[2]), 1, cv::LINE_8);
 
             // Inside the frame's ring: where panels may go.
             const QRect inside(QPoint(dx1 + 1, dy1 + 1), QPoint(dx2 - 1, dy2 - 1));
@@ -517,25 +539,6 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
                              {30, 25, 20}, 2, 2);
             }
         }
-    }
-    if (r.track_flag && has_hands && r.show_skeleton_flag) {
-        // The skeleton lies above every text, and inside the trackpad region
-        // unless the window is hidden.
-        // Drawn by OpenCV, anti-aliased: the painter's stroker took
-        // milliseconds a frame for these lines.
-        const cv::Rect clip = (r.hidden ? full : trackpad) & area;
-        if (!clip.empty()) {
-            cv::Mat part = frame(clip - area.tl());
-            for (const auto& hand : r.results->multi_hand_landmarks)
-                HandTracker::draw_landmarks(part, hand, {w, h}, clip.tl(), cv::LINE_AA);
-        }
-    }
-    if (r.practice_pointer && !r.hidden) {
-        QPainter p(&canvas);
-        p.translate(-area.x, -area.y);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
-        draw_pointer(p, *r.practice_pointer);
     }
     return {frame, colour};
 }

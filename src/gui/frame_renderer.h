@@ -81,7 +81,8 @@ struct ChecklistLayout {
 // program's monospaced font; fonts that have the glyphs stand in for the
 // characters it lacks. The quick-start text, the training texts and the
 // checklist sit on dark translucent panels, so that they read on light
-// pictures as on dark ones.
+// pictures as on dark ones. Texts and their panels lie above the skeleton and
+// practice mode's arrow, so that a hand never hides what they say.
 class FrameRenderer {
   public:
     // The panels behind texts and the entries of the checklist not yet done.

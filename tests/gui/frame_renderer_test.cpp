@@ -243,13 +243,12 @@ TEST(FrameRenderer, APictureThatComesAgainIsDrawnAsTheFirstTime) {
         cv::Rect region;
     };
     const cv::Rect trackpad(kBox.x1, kBox.y1, kBox.x2 - kBox.x1, kBox.y2 - kBox.y1);
-    for (const Step& step : {Step{&image, 250, trackpad}, Step{&image, 300, trackpad},
-                             Step{&image, 350, trackpad}, Step{&image, 400, trackpad},
-                             Step{&image, 300, cv::Rect(100, 40, 420, 250)},
-                             Step{&other, 300, cv::Rect(100, 40, 420, 250)}}) {
-        const std::optional<HandResults> hands =
-            results_of({{poses::pointing().at(step.hand_x, 150).size(60).build(), "Right"}},
-                       640, 360);
+    for (const Step& step :
+         {Step{&image, 250, trackpad}, Step{&image, 300, trackpad}, Step{&image, 350, trackpad},
+          Step{&image, 400, trackpad}, Step{&image, 300, cv::Rect(100, 40, 420, 250)},
+          Step{&other, 300, cv::Rect(100, 40, 420, 250)}}) {
+        const std::optional<HandResults> hands = results_of(
+            {{poses::pointing().at(step.hand_x, 150).size(60).build(), "Right"}}, 640, 360);
         auto request = request_for(*step.picture, hands);
         request.display = cv::Size(640, 360);
         request.region = step.region;
@@ -337,6 +336,109 @@ cv::Mat differing(const cv::Mat& a, const cv::Mat& b) {
     cv::transform(a != b, any, cv::Matx13f(1, 1, 1));
     return any;
 }
+
+struct TextOnTop {
+    const char* name;
+    std::function<void(RenderRequest&)> texts;  // what puts the texts there
+    bool arrow;  // practice mode's arrow over them, else a hand's skeleton
+};
+
+std::ostream& operator<<(std::ostream& out, const TextOnTop& c) {
+    return out << c.name;
+}
+
+class ATextPanel : public ::testing::TestWithParam<TextOnTop> {};
+
+// A skeleton or practice mode's arrow that crosses a text leaves the text as
+// it is: each of its pixels that does not depend on the picture (the letters
+// and their shadow, drawn the same on black and on white) comes out the same
+// with the hand or the arrow there.
+TEST_P(ATextPanel, StaysAboveTheSkeletonAndTheArrow) {
+    const TextOnTop& c = GetParam();
+    Renderer r;
+    const cv::Mat black(360, 640, CV_8UC3, cv::Scalar::all(0));
+    const cv::Mat white(360, 640, CV_8UC3, cv::Scalar::all(255));
+    const std::optional<HandResults> none;
+    // A large open hand over the whole trackpad region.
+    const auto hand = poses::open_palm().at(320, 300).size(260).build();
+    const std::optional<HandResults> hands = results_of({{hand, "Right"}}, 640, 360);
+    const auto texts_on = [&](const cv::Mat& image) {
+        auto request = request_for(image, none);
+        c.texts(request);
+        return r.renderer.render_frame(request).first.clone();
+    };
+    const cv::Mat on_black = texts_on(black);
+    const cv::Mat on_white = texts_on(white);
+    // The letters and shadows, inside the frame's ring.
+    cv::Mat text = (differing(on_black, on_white) == 0) & (differing(on_black, black) != 0);
+    const cv::Rect inside(kBox.x1 + 3, kBox.y1 + 3, kBox.x2 - kBox.x1 - 6, kBox.y2 - kBox.y1 - 6);
+    cv::Mat mask = cv::Mat::zeros(text.size(), CV_8U);
+    text(inside).copyTo(mask(inside));
+    ASSERT_GT(cv::countNonZero(mask), 30) << "no text to look at";
+
+    const auto crossed = [&](bool with_texts, const cv::Point& tip) {
+        auto request = request_for(black, c.arrow ? none : hands);
+        if (with_texts) c.texts(request);
+        if (c.arrow) request.practice_pointer = tip;
+        return r.renderer.render_frame(request).first.clone();
+    };
+    // The arrow's tip where the arrow lies on most of the text's top line.
+    cv::Point tip;
+    if (c.arrow) {
+        std::vector<cv::Point> points;
+        cv::findNonZero(mask, points);
+        const cv::Rect all = cv::boundingRect(points);
+        int most = -1;
+        for (int y = all.y - 6; y <= all.y + 4; y += 2)
+            for (int x = all.x; x < all.x + all.width; x += 2) {
+                const int n =
+                    cv::countNonZero((differing(crossed(false, {x, y}), black) != 0) & mask);
+                if (n > most) {
+                    most = n;
+                    tip = {x, y};
+                }
+            }
+    }
+    const cv::Mat over = crossed(true, tip);
+    // Where the hand or the arrow lies on the text.
+    const cv::Mat crossing = (differing(crossed(false, tip), black) != 0) & mask;
+    ASSERT_GT(cv::countNonZero(crossing), 5) << "the hand or the arrow misses the text";
+    const cv::Mat covered = (differing(over, on_black) != 0) & crossing;
+    EXPECT_EQ(cv::countNonZero(covered), 0)
+        << "pixels of the text covered by the " << (c.arrow ? "arrow" : "skeleton");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FrameRenderer, ATextPanel,
+    ::testing::Values(TextOnTop{"QuickStart", [](RenderRequest& q) { q.app_start_time = kNow - 1; },
+                                false},
+                      TextOnTop{"Checklist",
+                                [](RenderRequest& q) {
+                                    q.training_mode = true;
+                                    q.training_checklist = {"Spider-Man (Alt-Tab Menu)",
+                                                            "Horns (Quick Alt-Tab)",
+                                                            "V-Sign (Paste)",
+                                                            "Pinky-Ring V (Copy)",
+                                                            "Pinky Only (Esc)",
+                                                            "3FP Ready",
+                                                            "3FP Pinch",
+                                                            "Enter (Ready)",
+                                                            "Enter (Curled)",
+                                                            "DPad (UP)"};
+                                },
+                                false},
+                      TextOnTop{"LightWarning",
+                                [](RenderRequest& q) {
+                                    q.light_issues = {"Too Dark", "Blurry Image"};
+                                },
+                                false},
+                      TextOnTop{"TrainingTitleUnderTheArrow",
+                                [](RenderRequest& q) {
+                                    q.training_mode = true;
+                                    q.training_checklist = {"Pointer"};
+                                },
+                                true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Practice mode draws an arrow with its tip where the pointer would be, kept
 // inside the trackpad region like the skeleton.
