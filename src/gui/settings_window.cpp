@@ -9,6 +9,13 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#endif
 
 #include "core/paths.h"
 
@@ -51,7 +58,12 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     auto* g = new QGridLayout(general);
     g->setContentsMargins(10, 10, 10, 10);
     g->addWidget(new QLabel("Screenshots Folder:", general), 0, 0, 1, 3);
-    entry_folder_ = new QLineEdit(QString::fromStdString(start.folder), general);
+    // A bare name lies in the base folder: the entry shows the whole path.
+    const std::filesystem::path folder = path_from_utf8(start.folder);
+    shown_folder_ = QString::fromStdString(folder.is_absolute() || browse_dir_.empty()
+                                               ? start.folder
+                                               : utf8_from_path(browse_dir_ / folder));
+    entry_folder_ = new QLineEdit(shown_folder_, general);
     entry_folder_->setStyleSheet("color: #aa44ee;");
     entry_folder_->setMinimumWidth(QFontMetrics(entry_folder_->font()).averageCharWidth() * 40);
     g->addWidget(entry_folder_, 1, 0, 1, 2);
@@ -77,7 +89,16 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     opacity_->setTickPosition(QSlider::TicksBelow);
     opacity_->setFixedWidth(250);
     opacity_->setValue(static_cast<int>(start.opacity));
-    d->addWidget(opacity_, 1, 0, 1, 3);
+    d->addWidget(opacity_, 1, 0, 1, 2);
+    // The value as it stands (65 on a first run, between the slider's steps).
+    opacity_value_ = new QLabel(display);
+    const auto show_opacity = [this](double value) {
+        opacity_value_->setText(QString::number(static_cast<int>(value)) + " %");
+    };
+    show_opacity(start.opacity);
+    connect(opacity_, &QSlider::valueChanged, this,
+            [show_opacity](int value) { show_opacity(value); });
+    d->addWidget(opacity_value_, 1, 2, Qt::AlignLeft);
     bg_video_ = box("BG Video", start.bg_video, display);
     show_splash_ = box("Show Splash Screen on Startup", start.show_splash, display);
     splash_text_ = box("Show Splash Text on Focus", start.show_shortcuts_on_focus, display);
@@ -100,6 +121,9 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
         picture->setPixmap(pixmap.scaled(200, 80, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         a->addWidget(picture, 0, Qt::AlignLeft);
     }
+    about_text_ = new QLabel(
+        "Kelmtor " KELMTOR_VERSION "\nTouch-free pointer and shortcuts from the webcam", about);
+    a->addWidget(about_text_, 0, Qt::AlignLeft);
     right->addWidget(about);
 
     auto* tracking = new QGroupBox("Tracking && Behavior", settings_page);
@@ -151,6 +175,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + (screen.width() - width()) / 2,
          screen.y() + (screen.height() - height()) / 2);
+    entry_folder_->setFocus();  // the first field takes the keys
     QTimer::singleShot(100, this, [this] { raise(); });
     QTimer::singleShot(150, this, [this] {
         raise();
@@ -170,6 +195,26 @@ void SettingsWindow::browse_folder() {
     if (!chosen.isEmpty()) entry_folder_->setText(chosen);
 }
 
+std::string SettingsWindow::folder_problem(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // The folder itself, or the nearest folder above it that is there (the
+    // first screenshot makes the rest).
+    fs::path place = folder;
+    while (!place.empty() && !fs::exists(place, ec)) {
+        const fs::path up = place.parent_path();
+        if (up == place) break;
+        place = up;
+    }
+    if (place.empty() || !fs::exists(place, ec)) return "no part of the path exists";
+    if (!fs::is_directory(place, ec)) return utf8_from_path(place) + " is not a folder";
+#ifndef _WIN32
+    if (access(place.c_str(), W_OK | X_OK) != 0)
+        return utf8_from_path(place) + ": " + std::strerror(errno);
+#endif
+    return {};
+}
+
 void SettingsWindow::save_and_close() {
     bool number = false;
     const int channel = entry_channel_->text().trimmed().toInt(&number);
@@ -186,8 +231,23 @@ void SettingsWindow::save_and_close() {
         error_->show();
         return;
     }
+    // The folder as first shown keeps its setting (a bare name stays one); a
+    // new one must be a folder screenshots can be written to.
+    const bool folder_changed = folder != shown_folder_;
+    if (folder_changed) {
+        const std::filesystem::path chosen = path_from_utf8(folder.toStdString());
+        const std::string problem = folder_problem(
+            chosen.is_absolute() || browse_dir_.empty() ? chosen : browse_dir_ / chosen);
+        if (!problem.empty()) {
+            error_->setText("Screenshots Folder " + folder + " cannot take screenshots: " +
+                            QString::fromStdString(problem) + ". Nothing was saved.");
+            error_->show();
+            entry_folder_->setFocus();
+            return;
+        }
+    }
     SavedSettings s;
-    s.folder = folder.toStdString();
+    s.folder = folder_changed ? folder.toStdString() : start_.folder;
     // A value between the slider's steps (65 on a first run) passes unchanged
     // unless the slider was moved.
     s.opacity =

@@ -36,9 +36,9 @@ struct SettingsStart {
     std::string pointer_screen = "window";  // "window" or "all"
     // Named when the settings could not be saved.
     std::filesystem::path error_log = "error.log";
-    bool practice_mode = false;             // for this run only
-    GestureBindings gestures;               // in force
-    GestureEntries gesture_entries;         // the `[gestures]` entries the file has
+    bool practice_mode = false;      // for this run only
+    GestureBindings gestures;        // in force
+    GestureEntries gesture_entries;  // the `[gestures]` entries the file has
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -55,12 +55,17 @@ class SettingsWindow : public QDialog {
 
     void browse_folder();
     void save_and_close();
+    // Why a screenshot folder cannot take screenshots (it or the folder it
+    // would be made in cannot be written); empty when it can.
+    static std::string folder_problem(const std::filesystem::path& folder);
     void cancel() { reject(); }
 
     // The controls, for tests that drive the dialog.
     QLineEdit* entry_folder() const { return entry_folder_; }
     QLineEdit* entry_channel() const { return entry_channel_; }
     QSlider* opacity() const { return opacity_; }
+    QLabel* opacity_value() const { return opacity_value_; }
+    QLabel* about_text() const { return about_text_; }
     QCheckBox* check(const QString& label) const;
     QPushButton* ok_button() const { return ok_; }
     QPushButton* cancel_button() const { return cancel_; }
@@ -75,6 +80,9 @@ class SettingsWindow : public QDialog {
     QLineEdit* entry_folder_ = nullptr;
     QLineEdit* entry_channel_ = nullptr;
     QSlider* opacity_ = nullptr;
+    QLabel* opacity_value_ = nullptr;
+    QLabel* about_text_ = nullptr;
+    QString shown_folder_;  // the folder as the entry first showed it
     QCheckBox* bg_video_ = nullptr;
     QCheckBox* show_splash_ = nullptr;
     QCheckBox* splash_text_ = nullptr;

@@ -286,7 +286,9 @@ TEST(AReadOnlySettingsFolder, IsSaidAndTheProgramStillRunsOnce) {
     OrdinaryUser user;
     if (!user.ok()) GTEST_SKIP() << "only root can make users for this test";
     X11Observer x;
-    KelmtorProcess first({"--source", kPalm}, KelmtorProcess::Start{.user = &user});
+    TempDir roots;  // the user may read it, not write it
+    KelmtorProcess first({"--source", kPalm},
+                         KelmtorProcess::Start{.folder = roots.path(), .user = &user});
     const Window box = x.find_titled("Kelmtor", 15000);
     ASSERT_NE(box, 0u) << first.output();
     EXPECT_NE(first.output().find("cannot write in its settings folder (" + first.dir().string()),

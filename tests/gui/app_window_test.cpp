@@ -21,6 +21,7 @@
 #include "gui/kelmtor_process.h"
 #include "platform/desktop.h"
 #include "platform/x11_test_window.h"
+#include "support/ordinary_user.h"
 #include "support/private_display.h"
 
 namespace kelmtor {
@@ -338,8 +339,8 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     desk.key(XK_h, true);
     ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
     EXPECT_TRUE(desk.wait([&] { return desk.opacity(w).value_or(1.0) > 0.99; }));
-    EXPECT_TRUE(desk.wait(
-        [&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 1; }));
+    EXPECT_TRUE(
+        desk.wait([&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 1; }));
 
     desk.key(XK_z);
     EXPECT_TRUE(desk.wait([&] { return desk.active() == below.id(); }))
@@ -347,8 +348,8 @@ TEST(AppWindow, LooksFollowTheFocusTheKeysAndTheHotKey) {
     EXPECT_TRUE(desk.wait([&] { return std::abs(desk.opacity(w).value_or(1) - 0.65) < 0.01; }));
     desk.key(XK_h, true);
     ASSERT_TRUE(desk.wait([&] { return desk.active() == w; }));
-    EXPECT_TRUE(desk.wait(
-        [&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 2; }));
+    EXPECT_TRUE(
+        desk.wait([&] { return count_occurrences(app.output(), "Kelmtor Focused (Alt+H)") == 2; }));
 
     desk.key(XK_m);
     EXPECT_TRUE(desk.wait([&] { return std::abs(desk.opacity(w).value_or(1) - 0.01) < 0.005; }));
@@ -436,6 +437,65 @@ TEST(AppWindow, TheOverlayStandsInWhileTheWindowIsHidden) {
 // A signal at any moment of the start (from the first moment the program
 // runs its own code: its signal watcher is its first thread) ends it at once
 // and in order.
+// Types text into whatever has the keyboard focus, one key at a time.
+void type(Desk& desk, const std::string& text) {
+    for (char c : text) {
+        const KeySym sym = c == '/'   ? XK_slash
+                           : c == '-' ? XK_minus
+                           : c == '.' ? XK_period
+                           : c == ' ' ? XK_space
+                                      : XStringToKeysym(std::string(1, c).c_str());
+        desk.key(sym, false, c >= 'A' && c <= 'Z');
+    }
+}
+
+void select_all(Desk& desk) {
+    Display* d = desk.x.dpy();
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), a = XKeysymToKeycode(d, XK_a);
+    XTestFakeKeyEvent(d, ctrl, True, 0);
+    XTestFakeKeyEvent(d, a, True, 0);
+    XTestFakeKeyEvent(d, a, False, 0);
+    XTestFakeKeyEvent(d, ctrl, False, 0);
+    XSync(d, False);
+}
+
+// An ordinary user who picks a screenshot folder in a place the user may not
+// write: the settings dialog stays open and nothing is saved; a folder of the
+// user's own is taken.
+TEST(AppWindow, AScreenshotFolderTheUserCannotWriteIsRefused) {
+    OrdinaryUser user;
+    if (!user.ok()) GTEST_SKIP() << "only root can make users for this test";
+    TempDir others;  // root's
+    std::filesystem::create_directories(others / "locked");
+    Desk desk;
+    KelmtorProcess app({"--source", kPalm},
+                       KelmtorProcess::Start{.config = kOneHand, .user = &user});
+    ASSERT_NE(desk.started(kTitle), 0u) << app.output();
+    const std::string before = read_text(app.dir() / "configfile.ini");
+    const auto choose = [&](const std::string& folder) {
+        select_all(desk);
+        type(desk, folder);
+        desk.key(XK_Return);
+    };
+    desk.key(XK_s);
+    ASSERT_NE(desk.find("Settings"), 0u) << app.output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    choose((others / "locked" / "shots").string());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_NE(desk.find("Settings", 200), 0u)
+        << "the dialog closed on a folder the user cannot write";
+    EXPECT_EQ(read_text(app.dir() / "configfile.ini"), before);
+
+    const std::string own = (user.home() / "shots").string();
+    choose(own);
+    EXPECT_TRUE(desk.wait([&] { return desk.find("Settings", 50) == 0; }, 5000))
+        << "a folder of the user's own is taken";
+    EXPECT_NE(read_text(app.dir() / "configfile.ini").find("folder = " + own), std::string::npos)
+        << read_text(app.dir() / "configfile.ini");
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
 TEST(AppWindow, ASignalDuringTheStartEndsItPromptly) {
     for (int after_ms : {0, 200, 600}) {
         KelmtorProcess app({"--source", kPalm});

@@ -29,7 +29,8 @@ class KelmtorProcess {
         // Runs from this folder, with the copy of the program already there or
         // put there (a second start beside a running one); none: a folder of its own.
         std::filesystem::path folder{};
-        // Runs as this user (its HOME and runtime folder), not as the test's.
+        // Runs as this user (its HOME and runtime folder), not as the test's;
+        // a folder of the program's own is given to the user.
         const OrdinaryUser* user = nullptr;
     };
 
@@ -43,6 +44,8 @@ class KelmtorProcess {
         output_ = dir_ / ("stdout-" + std::to_string(++runs_) + ".txt");
         if (!fs::exists(dir_ / "kelmtor")) fs::copy_file(KELMTOR_BINARY, dir_ / "kelmtor");
         if (!start.config.empty()) std::ofstream(dir_ / "configfile.ini") << start.config;
+        // A folder of the user's own, as a program the user unpacked has.
+        if (start.user && own_dir_) start.user->give(dir_);
         args.insert(args.begin(), (dir_ / "kelmtor").string());
         start.env.insert(start.env.begin(), {"KELMTOR_RUNTIME_DIR", KELMTOR_SOURCE_ROOT "/.cache"});
         child_ = std::make_unique<ChildProcess>(

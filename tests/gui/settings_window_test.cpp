@@ -68,7 +68,8 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     const QSize size = p.window.size();
     const std::string shots = (p.dir / "shots").string();
     p.with_dialog([&](SettingsWindow& d) {
-        EXPECT_EQ(d.entry_folder()->text(), "Screenshots");
+        EXPECT_EQ(d.entry_folder()->text().toStdString(), (p.dir / "Screenshots").string())
+            << "the whole path";
         EXPECT_EQ(d.opacity()->value(), 65);
         d.entry_folder()->clear();
         QTest::keyClicks(d.entry_folder(), QString::fromStdString(shots));
@@ -184,6 +185,34 @@ TEST(SettingsWindow, StartWithTheDesktopIsThisCopysOwn) {
     ok_with_box(true, true);
     text = read_text(entry);
     EXPECT_NE(text.find("\nTryExec=/usr/bin/kelmtor\n"), std::string::npos) << text;
+}
+
+// The dialog shows what it holds: the screenshot folder's whole path (saved
+// as the bare name it was when left as it is), the opacity's value as the
+// slider moves, and the program's name and version; a folder that cannot take
+// screenshots keeps the dialog open with the reason.
+TEST(SettingsWindow, ShowsWhatItHoldsAndRefusesAFolderItCannotWrite) {
+    Program p;
+    test::write_text(p.dir / "a file", "");
+    p.with_dialog([&](SettingsWindow& d) {
+        EXPECT_EQ(d.entry_folder()->text().toStdString(), (p.dir / "Screenshots").string());
+        EXPECT_EQ(d.opacity_value()->text(), "65 %");
+        d.opacity()->setValue(40);
+        EXPECT_EQ(d.opacity_value()->text(), "40 %");
+        EXPECT_TRUE(d.about_text()->text().startsWith("Kelmtor 0."))
+            << d.about_text()->text().toStdString();
+        d.entry_folder()->setText(QString::fromStdString((p.dir / "a file" / "shots").string()));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+        EXPECT_TRUE(d.isVisible()) << "still open";
+        EXPECT_FALSE(d.error_label()->isHidden());
+        EXPECT_NE(d.error_label()->text().indexOf("is not a folder"), -1)
+            << d.error_label()->text().toStdString();
+        d.entry_folder()->setText(QString::fromStdString((p.dir / "Screenshots").string()));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    const IniDocument doc = IniDocument::parse(p.file());
+    EXPECT_EQ(doc.get("screenshots", "folder"), "Screenshots") << "left as it was: a bare name";
+    EXPECT_EQ(doc.get("settings", "opacity"), "40");
 }
 
 TEST(SettingsWindow, CancelChangesNothing) {
