@@ -30,6 +30,10 @@ APT_PACKAGES=(
   xvfb openbox x11-utils xclip
   # a headless Wayland compositor for the Wayland input tests
   sway
+  # the device tests in a guest machine of Debian's own kernel: the emulator,
+  # the guest's tools (busybox for its initramfs, kmod, udev, seatd for sway on
+  # libinput, ffmpeg to play a clip into its video device) and cpio
+  qemu-system-x86 busybox-static kmod udev seatd ffmpeg cpio
   # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program
   g++-mingw-w64-x86-64-posix wine64 zip unzip
   # the Debian package: its Depends (dpkg-shlibdeps, file), the menu icon drawn
