@@ -16,8 +16,14 @@ set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
  window switching, screenshots) and the other hand holds Alt, Ctrl, Shift and
  Win. It runs the hand-landmark models on the processor.
  .
- The pointer and the keys act through the X server (on a Wayland desktop they
- reach X11 programs only).")
+ In an X11 session the pointer and the keys act through the X server. In a
+ Wayland session Kelmtor uses the compositor's virtual pointer and keyboard
+ where it offers them (sway and other wlroots desktops), and elsewhere (GNOME,
+ KDE Plasma) input devices of its own made through the kernel's /dev/uinput.
+ For that the package installs a udev rule that lets the user logged in at the
+ seat open /dev/uinput; with it, any program of that user can inject pointer
+ and key input in the same way (the rule game-controller packages ship).")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${CMAKE_SOURCE_DIR}/scripts/linux/postinst")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

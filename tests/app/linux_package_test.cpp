@@ -143,6 +143,7 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
         "usr/share/man/man1/kelmtor.1.gz",
         "usr/share/man/man1/kelmtor-track.1.gz",
         "usr/share/man/man1/kelmtor-replay.1.gz",
+        "usr/lib/udev/rules.d/70-kelmtor-uinput.rules",
     };
     for (const char* model :
          {"palm_detection_full", "palm_detection_lite", "hand_landmark_full", "hand_landmark_lite",
@@ -246,6 +247,35 @@ struct Screen {
 // land in the XDG folders of that home, made with the user's umask; the help
 // window finds the user's guide of the package; the unpacked tree is left as
 // it was.
+// The udev rule that lets the seat's user open /dev/uinput (Kelmtor's own
+// input devices in Wayland sessions), applied at once by the postinst, and its
+// consequence said in the description.
+TEST_F(LinuxPackage, GivesTheSeatsUserUinputAndSaysWhatThatMeans) {
+    const std::string rule =
+        read_text(root_.path() / "usr/lib/udev/rules.d/70-kelmtor-uinput.rules");
+    EXPECT_NE(rule.find("\nKERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", "
+                        "OPTIONS+=\"static_node=uinput\"\n"),
+              std::string::npos)
+        << rule;
+    const std::string description = field("Description");
+    for (const char* words : {"/dev/uinput", "udev rule", "any program of that user"})
+        EXPECT_NE(description.find(words), std::string::npos) << words << " in " << description;
+
+    const TempDir control;
+    int status = -1;
+    const auto out =
+        run({"/usr/bin/dpkg-deb", "-e", deb_, (control.path() / "DEBIAN").string()}, &status);
+    ASSERT_EQ(status, 0) << out;
+    const fs::path postinst = control.path() / "DEBIAN/postinst";
+    ASSERT_TRUE(fs::exists(postinst));
+    EXPECT_NE(fs::status(postinst).permissions() & fs::perms::owner_exec, fs::perms::none);
+    // Without udev (a container, a chroot) it does nothing and succeeds.
+    EXPECT_EQ((run({"/usr/bin/env", "PATH=/nonexistent", "/bin/sh", postinst.string(), "configure"},
+                   &status),
+               status),
+              0);
+}
+
 TEST_F(LinuxPackage, KeepsTheUsersFilesInTheHomeAndNothingInItsOwnTree) {
     const TempDir home, elsewhere, out, clip;
     write_screenshot_clip(clip.path());
