@@ -1,7 +1,7 @@
 // Entry point of kelmtor: builds the program in its start-up order, refuses to
 // start without a working camera, and runs the main window until it closes.
 //
-//   kelmtor [--source VIDEO] [--frames N] [--stats] [--practice]
+//   kelmtor [--source VIDEO] [--frames N] [--stats] [--practice] [--toggle]
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
@@ -50,7 +50,7 @@ namespace {
 using namespace kelmtor;
 
 const char* kUsage =
-    "usage: kelmtor [--source VIDEO] [--frames N] [--stats] [--practice]\n"
+    "usage: kelmtor [--source VIDEO] [--frames N] [--stats] [--practice] [--toggle]\n"
     "  --source VIDEO  a video file, a picture or a numbered picture sequence\n"
     "                  (frames/f_%03d.png) in place of the webcam\n"
     "  --frames N      end after N frames\n"
@@ -59,13 +59,18 @@ const char* kUsage =
     "                  and memory once a second, and a table over the run at the end\n"
     "  --practice      practice mode: tracking and the gestures run as usual, but\n"
     "                  nothing reaches the desktop; each action they would send is\n"
-    "                  shown in the console and the status line instead\n";
+    "                  shown in the console and the status line instead\n"
+    "  --toggle        to the Kelmtor already running: do what its hot key Alt+H\n"
+    "                  does (fetch the window, or turn it click-through), for a\n"
+    "                  desktop shortcut where Alt+H cannot be had (Wayland); with\n"
+    "                  none running, starts Kelmtor\n";
 
 struct Options {
     std::string source;
     long frames = 0;  // passes before the program ends by itself; 0: until closed
     bool stats = false;
     bool practice = false;
+    bool toggle = false;
 };
 
 [[noreturn]] void usage_error(const std::string& message) {
@@ -94,6 +99,8 @@ Options parse(int argc, char** argv) {
             o.stats = true;
         } else if (a == "--practice") {
             o.practice = true;
+        } else if (a == "--toggle") {
+            o.toggle = true;
         } else if (a == "--help" || a == "-h") {
             std::printf("%s", kUsage);
             std::exit(0);
@@ -243,9 +250,13 @@ int main(int argc, char** argv) {
     const std::string display = display_of_this_start();
     InstanceLock::FrontAnswer front;
     if (instance_state == InstanceLock::State::held_elsewhere) {
-        front = instance.request_front(display, std::chrono::seconds(3));
+        front = instance.request_front(
+            display, std::chrono::seconds(3),
+            options.toggle ? InstanceLock::Ask::toggle : InstanceLock::Ask::front);
         if (front.outcome == InstanceLock::Front::in_front) {
-            std::printf("Kelmtor is already running; its window is in front now.\n");
+            std::printf(options.toggle
+                            ? "Kelmtor is already running; it did what Alt+H does.\n"
+                            : "Kelmtor is already running; its window is in front now.\n");
             return 0;
         }
     }
@@ -389,6 +400,15 @@ int main(int argc, char** argv) {
                             answer();
                         },
                         Qt::QueuedConnection);
+                },
+                [target = QPointer<AppWindow>(&window)](InstanceLock::Answer answer) {
+                    QMetaObject::invokeMethod(
+                        QCoreApplication::instance(),
+                        [target, answer] {
+                            if (target) target->states().hotkey_action("--toggle");
+                            answer();
+                        },
+                        Qt::QueuedConnection);
                 });
         if (instance_state == InstanceLock::State::acquired && !serving)
             log_error("A second start cannot bring this window to the front: " +
@@ -404,6 +424,11 @@ int main(int argc, char** argv) {
         window.log_message("KELMTOR APPLICATION STARTED");
 #ifndef _WIN32
         window.log_message(input.log_line);
+        if (is_wayland_session(process_environment))
+            window.log_message(
+                "In a Wayland session Alt+H reaches Kelmtor only while an X11 program has the "
+                "focus: give the desktop a keyboard shortcut that runs \"kelmtor --toggle\", "
+                "which does what Alt+H does.");
         if (!input.warning.empty()) {
             window.log_message(input.warning);
             window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");

@@ -126,7 +126,8 @@ InstanceLock::State InstanceLock::acquire() {
 // The events live in the session's own namespace ("Local\\"): a start in
 // another session (another user, another desktop) never reaches them.
 bool InstanceLock::serve_front_requests(const std::string&,
-                                        std::function<void(Answer)> on_request) {
+                                        std::function<void(Answer)> on_request,
+                                        std::function<void(Answer)>) {
     auto channel = std::make_unique<Channel>();
     channel->request = CreateEventW(nullptr, FALSE, FALSE, event_name(channel_name_, "").c_str());
     const HANDLE answer =
@@ -150,8 +151,10 @@ std::string InstanceLock::channel_address() const {
     return "Local\\" + channel_name_;
 }
 
+// Windows has its hot key: a toggle asks for the front like any later start.
 InstanceLock::FrontAnswer InstanceLock::request_front(const std::string&,
-                                                      std::chrono::milliseconds timeout) const {
+                                                      std::chrono::milliseconds timeout,
+                                                      Ask) const {
     request_failure_.clear();
     const HANDLE request =
         OpenEventW(EVENT_MODIFY_STATE, FALSE, event_name(channel_name_, "").c_str());
@@ -177,6 +180,7 @@ InstanceLock::FrontAnswer InstanceLock::request_front(const std::string&,
 namespace {
 
 constexpr char kRequest = 'f';    // "f<display>\n": bring the window to the front
+constexpr char kToggle = 't';     // "t<display>\n": what the hot key does
 constexpr char kInFront = 'k';    // "k": done
 constexpr char kElsewhere = 'o';  // "o<display>\n": the holder runs on that display
 constexpr std::size_t kMaxMessage = 512;
@@ -369,7 +373,8 @@ std::string InstanceLock::channel_address() const {
 }
 
 bool InstanceLock::serve_front_requests(const std::string& display,
-                                        std::function<void(Answer answer)> on_request) {
+                                        std::function<void(Answer answer)> on_request,
+                                        std::function<void(Answer answer)> on_toggle) {
     std::string why;
     const fs::path runtime = private_runtime_folder(why);
     if (runtime.empty()) {
@@ -405,7 +410,8 @@ bool InstanceLock::serve_front_requests(const std::string& display,
     }
     const std::string own_display = one_line(display);
     channel->server = std::thread([listener = channel->listener, wake = channel->wake[0],
-                                   own_display, on_request = std::move(on_request)] {
+                                   own_display, on_request = std::move(on_request),
+                                   on_toggle = std::move(on_toggle)] {
         name_this_thread("instance");
         std::vector<Waiting> waiting;
         std::vector<pollfd> fds;
@@ -442,10 +448,12 @@ bool InstanceLock::serve_front_requests(const std::string& display,
                     if (w.received.size() >= kMaxMessage) w.deadline = {};
                     continue;
                 }
-                if (w.received[0] == kRequest) {
+                if (w.received[0] == kRequest || w.received[0] == kToggle) {
                     const std::string display = w.received.substr(1, end - 1);
+                    const auto& act =
+                        w.received[0] == kToggle && on_toggle ? on_toggle : on_request;
                     if (display == own_display) {
-                        on_request([c = w.connection] { c->say(std::string(1, kInFront)); });
+                        act([c = w.connection] { c->say(std::string(1, kInFront)); });
                     } else {
                         w.connection->say(std::string(1, kElsewhere) + own_display + "\n");
                     }
@@ -472,7 +480,8 @@ bool InstanceLock::serve_front_requests(const std::string& display,
 }
 
 InstanceLock::FrontAnswer InstanceLock::request_front(const std::string& display,
-                                                      std::chrono::milliseconds timeout) const {
+                                                      std::chrono::milliseconds timeout,
+                                                      Ask ask) const {
     request_failure_.clear();
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string why;
@@ -505,7 +514,8 @@ InstanceLock::FrontAnswer InstanceLock::request_front(const std::string& display
         request_failure_ = "the channel is held by another user";
         return {};
     }
-    const std::string request = std::string(1, kRequest) + one_line(display) + "\n";
+    const std::string request =
+        std::string(1, ask == Ask::toggle ? kToggle : kRequest) + one_line(display) + "\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size())) {
         request_failure_ = errno_text();

@@ -47,9 +47,13 @@ class InstanceLock {
     // the window is in front (callable once, from any thread). A start on
     // another display hears where this one runs and nothing else happens.
     // False when the channel could not be opened (`failure` says why).
+    // A later start with `Ask::toggle` (`kelmtor --toggle`) runs `on_toggle`
+    // instead, where one is given: what the hot key does, for a desktop
+    // shortcut where the hot key cannot be had.
     using Answer = std::function<void()>;
     bool serve_front_requests(const std::string& display,
-                              std::function<void(Answer answer)> on_request);
+                              std::function<void(Answer answer)> on_request,
+                              std::function<void(Answer answer)> on_toggle = {});
 
     // For a later start on `display`: asks the holder to bring its window to
     // the front and waits up to `timeout` for the answer.
@@ -62,7 +66,9 @@ class InstanceLock {
         Front outcome = Front::unreachable;
         std::string display;  // the holder's, for `other_display`
     };
-    FrontAnswer request_front(const std::string& display, std::chrono::milliseconds timeout) const;
+    enum class Ask { front, toggle };
+    FrontAnswer request_front(const std::string& display, std::chrono::milliseconds timeout,
+                              Ask ask = Ask::front) const;
     // Why the last `request_front` found nobody, when it can tell.
     const std::string& request_failure() const { return request_failure_; }
 

@@ -150,17 +150,17 @@ void WindowStates::unregister_hot_key() {
     hot_key_registered_ = false;
 }
 
-void WindowStates::hotkey_action() {
+void WindowStates::hotkey_action(const std::string& how) {
     try {
         const WindowId window = top_level();
         const bool minimised = windows_.is_minimized(window) || logical_minimized;
         if (minimised || windows_.foreground_window() != window) {
             bring_to_front();
-            host_.log_message("Kelmtor Focused (Alt+H)");
+            host_.log_message("Kelmtor Focused (" + how + ")");
         } else {
             toggle_transparency();
             host_.log_message(std::string("Kelmtor ") +
-                              (is_solid_override ? "Solid" : "Click-Through") + " (Alt+H)");
+                              (is_solid_override ? "Solid" : "Click-Through") + " (" + how + ")");
         }
     } catch (...) {
     }

@@ -48,8 +48,9 @@ class WindowStates {
     // Shortly after start: hides the window, shows it again 200 ms later and
     // registers the hot key.
     void set_appwindow();
-    // The hot key's action on the user-interface thread.
-    void hotkey_action();
+    // The hot key's action on the user-interface thread; `how` names what
+    // asked for it in the console ("Alt+H", "--toggle").
+    void hotkey_action(const std::string& how = "Alt+H");
     void unregister_hot_key();
 
     // The top-level window as the desktop knows it.

@@ -199,6 +199,42 @@ INSTANTIATE_TEST_SUITE_P(
 const std::string kQuiet =
     "[settings]\ntwo_hand_mode = 0\nshow_shortcuts_on_focus = 0\nopacity = 65\nalways_on_top = 1\n";
 
+// `kelmtor --toggle` beside a running one does what Alt+H does: the window in
+// front turns click-through and hands the foreground on; the next fetches it
+// back, solid and in front. For desktops where Alt+H cannot be had.
+TEST(ASecondStart, WithToggleDoesWhatTheHotKeyDoes) {
+    X11Observer x;
+    TestWindow other(x, "Another program", 200, 200, 600, 400);
+    KelmtorProcess first({"--source", kPalm}, kQuiet);
+    const Window w = x.find_titled(kTitle, 15000);
+    ASSERT_NE(w, 0u) << first.output();
+    ASSERT_TRUE(x.wait_until([&] { return x.active_window() == w; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    x.settle_active_window();
+    ASSERT_EQ(x.active_window(), w);
+
+    KelmtorProcess toggle({"--toggle"}, KelmtorProcess::Start{.folder = first.dir()});
+    EXPECT_EQ(toggle.wait_exit(10), 0) << toggle.output();
+    EXPECT_NE(toggle.output().find("it did what Alt+H does"), std::string::npos)
+        << toggle.output();
+    EXPECT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) < 0.9; }, 5000));
+    EXPECT_TRUE(x.wait_until([&] { return x.active_window() == other.id(); }, 5000));
+    EXPECT_TRUE(x.wait_until([&] {
+        return first.output().find("Kelmtor Click-Through (--toggle)") != std::string::npos;
+    }, 5000)) << first.output();
+
+    KelmtorProcess again({"--toggle"}, KelmtorProcess::Start{.folder = first.dir()});
+    EXPECT_EQ(again.wait_exit(10), 0) << again.output();
+    EXPECT_TRUE(x.wait_until([&] { return x.active_window() == w; }, 5000));
+    EXPECT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) > 0.99; }, 5000));
+    EXPECT_TRUE(x.wait_until([&] {
+        return first.output().find("Kelmtor Focused (--toggle)") != std::string::npos;
+    }, 5000)) << first.output();
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait_exit(), 0);
+}
+
 // A second start beside a running one fetches the running window from behind
 // another program (solid, in front) and ends at once: one window, status 0.
 TEST(ASecondStart, BringsTheRunningWindowToTheFrontAndEnds) {

@@ -111,6 +111,42 @@ TEST(InstanceLock, AFrontRequestIsAnsweredByTheHolder) {
     EXPECT_LT(std::chrono::steady_clock::now() - again, 2s);
 }
 
+// `kelmtor --toggle` asks for what the hot key does; a holder without a
+// toggle of its own brings its window to the front as for any later start.
+TEST(InstanceLock, AToggleReachesTheHoldersToggle) {
+    TempDir dir;
+    InstanceLock holder(dir.path());
+    ASSERT_EQ(holder.acquire(), State::acquired);
+    std::atomic<int> fronts{0}, toggles{0};
+    ASSERT_TRUE(holder.serve_front_requests(
+        ":0",
+        [&](InstanceLock::Answer answer) {
+            ++fronts;
+            answer();
+        },
+        [&](InstanceLock::Answer answer) {
+            ++toggles;
+            answer();
+        }));
+    InstanceLock later(dir.path());
+    EXPECT_EQ(later.request_front(":0", 5s, InstanceLock::Ask::toggle).outcome, Front::in_front);
+    EXPECT_EQ(later.request_front(":0", 5s, InstanceLock::Ask::toggle).outcome, Front::in_front);
+    EXPECT_EQ(later.request_front(":0", 5s).outcome, Front::in_front);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_EQ(fronts, 1);
+
+    TempDir plain_dir;
+    InstanceLock plain(plain_dir.path());
+    ASSERT_EQ(plain.acquire(), State::acquired);
+    ASSERT_TRUE(plain.serve_front_requests(":0", [&](InstanceLock::Answer answer) {
+        ++fronts;
+        answer();
+    }));
+    EXPECT_EQ(InstanceLock(plain_dir.path()).request_front(":0", 5s, InstanceLock::Ask::toggle).outcome,
+              Front::in_front);
+    EXPECT_EQ(fronts, 2);
+}
+
 // A start on another display is told where the running one is, and the
 // running one's window stays where it is.
 TEST(InstanceLock, AStartOnAnotherDisplayHearsWhereTheHolderRuns) {
