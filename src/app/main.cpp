@@ -424,15 +424,15 @@ int main(int argc, char** argv) {
         window.log_message("KELMTOR APPLICATION STARTED");
 #ifndef _WIN32
         window.log_message(input.log_line);
+        if (!input.warning.empty()) {
+            window.log_message(input.warning);
+            window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");
+        }
         if (is_wayland_session(process_environment))
             window.log_message(
                 "In a Wayland session Alt+H reaches Kelmtor only while an X11 program has the "
                 "focus: give the desktop a keyboard shortcut that runs \"kelmtor --toggle\", "
                 "which does what Alt+H does.");
-        if (!input.warning.empty()) {
-            window.log_message(input.warning);
-            window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");
-        }
         if (input.warn_in_box) {
             // Said once, beside the window: the program runs on meanwhile.
             QTimer::singleShot(400, &window, [&window, text = input.warning] {

@@ -258,7 +258,9 @@ TEST(AppWindow, AWaylandSessionWithoutInputDevicesIsToldOnceWhatToDo) {
                        {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "kelmtor-no-such"}});
     EXPECT_EQ(app.wait_exit(60), 0) << app.output();
     EXPECT_EQ(count_occurrences(app.output(), "reach only X11 programs"), 1) << app.output();
-    EXPECT_EQ(count_occurrences(app.event_log(), "APP: In this Wayland session"), 1)
+    EXPECT_EQ(count_occurrences(app.event_log(),
+                                "APP: In this Wayland session Kelmtor's pointer and keys"),
+              1)
         << app.event_log();
     for (const char* words : {"udev rule", "log out and in again", "X11 session",
                               "passed over: wayland: no Wayland compositor answers at "
