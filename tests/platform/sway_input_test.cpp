@@ -129,14 +129,20 @@ TEST_F(SwayInput, WhatIsHeldIsReleasedWhenTheProgramEnds) {
                                                 "key 42 0", "key 29 0", "button 272 0"}));
 }
 
-TEST_F(SwayInput, AKilledProgramsKeysAreReleasedByTheCompositor) {
-    auto driver = drive({"move", "50", "50", "down", "alt", "down", "z", "hold"}, "holding");
-    ASSERT_TRUE(wait_until([&] { return has_line("key 44 1"); })) << file_text(recording_);
+// The compositor lets go of a dead program's keys; its buttons, the guardian
+// process with a pointer of its own.
+TEST_F(SwayInput, AKilledProgramsKeysAndButtonsAreLetGoOf) {
+    auto driver = drive({"move", "50", "50", "down", "alt", "down", "z", "press", "left", "hold"},
+                        "holding");
+    ASSERT_TRUE(wait_until([&] { return has_line("key 44 1") && has_line("button 272 1"); }))
+        << file_text(recording_);
     driver->signal(SIGKILL);
     EXPECT_EQ(driver->wait_exit(10), 128 + SIGKILL);
-    const auto events = recorded({"key"}, "key 56 0");
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"key 56 1", "key 44 1", "key 44 0", "key 56 0"}));
+    const auto keys = recorded({"key"}, "key 56 0");
+    EXPECT_EQ(keys, (std::vector<std::string>{"key 56 1", "key 44 1", "key 44 0", "key 56 0"}));
+    EXPECT_EQ(recorded({"button"}, "button 272 0"),
+              (std::vector<std::string>{"button 272 1", "button 272 0"}))
+        << file_text(recording_);
 }
 
 }  // namespace

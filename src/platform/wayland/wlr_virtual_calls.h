@@ -41,9 +41,11 @@ class WlrVirtualCalls {
 };
 
 // The compositor of WAYLAND_DISPLAY (or `display`), with a virtual pointer
-// and a virtual keyboard made at once; null, with `error` saying why, when it
-// does not answer or offers either protocol not.
+// and (unless `with_keyboard` is false) a virtual keyboard made at once;
+// null, with `error` saying why, when it does not answer or offers either
+// protocol not.
 std::unique_ptr<WlrVirtualCalls> connect_wlr_virtual_input(const char* display = nullptr,
-                                                           std::string* error = nullptr);
+                                                           std::string* error = nullptr,
+                                                           bool with_keyboard = true);
 
 }  // namespace kelmtor

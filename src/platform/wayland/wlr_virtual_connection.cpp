@@ -60,7 +60,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
         if (display_) wl_display_disconnect(display_);
     }
 
-    bool connect(const char* name, std::string& error) {
+    bool connect(const char* name, bool with_keyboard, std::string& error) {
         display_ = wl_display_connect(name);
         if (!display_) {
             const char* env = std::getenv("WAYLAND_DISPLAY");
@@ -74,7 +74,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
             error = "the Wayland compositor closed the connection";
             return false;
         }
-        if (!pointer_manager_ || !keyboard_manager_ || !seat_) {
+        if (!pointer_manager_ || (with_keyboard && !keyboard_manager_) || !seat_) {
             error = std::string("the Wayland compositor offers no ") +
                     (!pointer_manager_ ? "zwlr_virtual_pointer_manager_v1"
                                        : !keyboard_manager_ ? "zwp_virtual_keyboard_manager_v1"
@@ -82,9 +82,10 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
             return false;
         }
         pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(pointer_manager_, seat_);
-        keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager_,
-                                                                            seat_);
-        if (!pointer_ || !keyboard_ || !send_keymap(error)) {
+        if (with_keyboard)
+            keyboard_ = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(keyboard_manager_,
+                                                                                seat_);
+        if (!pointer_ || (with_keyboard && (!keyboard_ || !send_keymap(error)))) {
             if (error.empty()) error = "the Wayland compositor refused the virtual devices";
             return false;
         }
@@ -123,6 +124,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
     }
     void frame() override { zwlr_virtual_pointer_v1_frame(pointer_); }
     void key(std::uint32_t time, std::uint32_t key, bool pressed) override {
+        if (!keyboard_) return;
         zwp_virtual_keyboard_v1_key(
             keyboard_, time, key,
             pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
@@ -130,6 +132,7 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
 
     void modifiers(std::uint32_t depressed, std::uint32_t latched, std::uint32_t locked,
                    std::uint32_t group) override {
+        if (!keyboard_) return;
         zwp_virtual_keyboard_v1_modifiers(keyboard_, depressed, latched, locked, group);
     }
 
@@ -341,10 +344,11 @@ class WlrVirtualConnection final : public WlrVirtualCalls {
 }  // namespace
 
 std::unique_ptr<WlrVirtualCalls> connect_wlr_virtual_input(const char* display,
-                                                           std::string* error) {
+                                                           std::string* error,
+                                                           bool with_keyboard) {
     auto connection = std::make_unique<WlrVirtualConnection>();
     std::string why;
-    if (!connection->connect(display, why)) {
+    if (!connection->connect(display, with_keyboard, why)) {
         if (error) *error = why;
         return nullptr;
     }

@@ -6,8 +6,9 @@
 
 namespace kelmtor {
 
-WlrVirtualDevices::WlrVirtualDevices(std::unique_ptr<WlrVirtualCalls> calls, Clock& clock)
-    : calls_(std::move(calls)), clock_(clock) {}
+WlrVirtualDevices::WlrVirtualDevices(std::unique_ptr<WlrVirtualCalls> calls, Clock& clock,
+                                     std::unique_ptr<WaylandButtonGuardian> guardian)
+    : guardian_(std::move(guardian)), calls_(std::move(calls)), clock_(clock) {}
 
 std::uint32_t WlrVirtualDevices::now() {
     return static_cast<std::uint32_t>(
@@ -34,6 +35,7 @@ bool WlrVirtualDevices::pointer_by(int dx, int dy) {
 }
 
 bool WlrVirtualDevices::button(int code, bool down) {
+    if (guardian_) guardian_->button(static_cast<unsigned>(code), down);
     calls_->button(now(), static_cast<std::uint32_t>(code), down);
     calls_->frame();
     return calls_->flush();

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "platform/evdev/evdev_input.h"
+#include "platform/wayland/wayland_button_guardian.h"
 #include "platform/wayland/wlr_virtual_calls.h"
 
 namespace kelmtor {
@@ -11,8 +12,11 @@ namespace kelmtor {
 // A wlroots compositor's virtual pointer and keyboard as input devices.
 class WlrVirtualDevices final : public EvdevDevices {
   public:
+    // `guardian`, when given, is told of every button, to let go of them
+    // should the program die.
     explicit WlrVirtualDevices(std::unique_ptr<WlrVirtualCalls> calls,
-                               Clock& clock = system_clock());
+                               Clock& clock = system_clock(),
+                               std::unique_ptr<WaylandButtonGuardian> guardian = nullptr);
 
     bool pointer_to(int x, int y, const ScreenRect& desktop) override;
     bool pointer_by(int dx, int dy) override;
@@ -33,6 +37,7 @@ class WlrVirtualDevices final : public EvdevDevices {
   private:
     std::uint32_t now();
 
+    std::unique_ptr<WaylandButtonGuardian> guardian_;
     std::unique_ptr<WlrVirtualCalls> calls_;
     Clock& clock_;
     int wheel_rest_[2] = {0, 0};
