@@ -28,7 +28,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class SwayInput : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { sway_ = new HeadlessSway(); }
+    static void SetUpTestSuite() { sway_ = new HeadlessSway({}, outputs_); }
     static void TearDownTestSuite() {
         delete sway_;
         sway_ = nullptr;
@@ -77,6 +77,7 @@ class SwayInput : public ::testing::Test {
     }
 
     static HeadlessSway* sway_;
+    static inline int outputs_ = 1;
     test::TempDir files_;
     std::filesystem::path recording_ = files_ / "recording";
     std::filesystem::path driven_ = files_ / "driver";
@@ -143,6 +144,31 @@ TEST_F(SwayInput, AKilledProgramsKeysAndButtonsAreLetGoOf) {
     EXPECT_EQ(recorded({"button"}, "button 272 0"),
               (std::vector<std::string>{"button 272 1", "button 272 0"}))
         << file_text(recording_);
+}
+
+// Two monitors side by side: a desktop pixel lands on that pixel of the
+// monitor that holds it, the layout's rectangle coming from the compositor's
+// own outputs.
+class TwoMonitors : public SwayInput {
+  protected:
+    static void SetUpTestSuite() {
+        outputs_ = 2;
+        SwayInput::SetUpTestSuite();
+        outputs_ = 1;
+    }
+};
+
+TEST_F(TwoMonitors, APixelLandsOnTheMonitorThatHoldsIt) {
+    drive({"move", "1280", "0", "move", "1380", "200", "move", "2559", "719", "move", "100", "100",
+           "move", "1920", "361"});
+    // The recorder fills the right-hand monitor, which starts at x = 1280;
+    // the move to the other monitor leaves it, the next comes in again.
+    const auto seen = recorded({"motion", "pointer"}, "pointer enter 640.5 361.5");
+    const std::vector<std::string> expected{"motion 0.5 0.5", "motion 100.5 200.5",
+                                            "motion 1279.5 719.5", "pointer leave",
+                                            "pointer enter 640.5 361.5"};
+    ASSERT_GE(seen.size(), expected.size()) << file_text(recording_);
+    EXPECT_EQ(std::vector(seen.end() - 5, seen.end()), expected) << file_text(recording_);
 }
 
 }  // namespace

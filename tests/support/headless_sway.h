@@ -47,8 +47,10 @@ class HeadlessSway {
   public:
     static constexpr const char* kTestUser = "kelmtor-wayland";
 
-    // `config` is appended to the output and border settings.
-    explicit HeadlessSway(const std::string& config = {}) {
+    // `config` is appended to the output and border settings. With two
+    // outputs the second (HEADLESS-2) lies left of the first, which holds the
+    // focus: the first's pixels start at x = 1280 of the layout.
+    explicit HeadlessSway(const std::string& config = {}, int outputs = 1) {
         if (getuid() == 0) {
             if (!getpwnam(kTestUser)) {
                 const std::string add = std::string("useradd --system --no-create-home --shell "
@@ -70,9 +72,13 @@ class HeadlessSway {
         chmod(runtime_.c_str(), 0700);
         if (chown(runtime_.c_str(), uid_, gid_) != 0) return;
         const auto config_path = dir_ / "config";
-        std::ofstream(config_path) << "output HEADLESS-1 mode 1280x720 position 0 0\n"
-                                   << "default_border none\n"
-                                   << config;
+        std::ofstream(config_path)
+            << (outputs == 2 ? "output HEADLESS-1 mode 1280x720 position 1280 0\n"
+                               "output HEADLESS-2 mode 1280x720 position 0 0\n"
+                               "focus output HEADLESS-1\n"
+                             : "output HEADLESS-1 mode 1280x720 position 0 0\n")
+            << "default_border none\n"
+            << config;
         chmod(config_path.c_str(), 0644);
         sway_ = std::make_unique<ChildProcess>(
             as_user({"/usr/bin/sway", "-c", config_path.string()}),
@@ -80,6 +86,8 @@ class HeadlessSway {
                                   .with_errors = true,
                                   .cwd = {},
                                   .env = environment({{"WLR_BACKENDS", "headless"},
+                                                      {"WLR_HEADLESS_OUTPUTS",
+                                                       std::to_string(outputs)},
                                                       {"WLR_LIBINPUT_NO_DEVICES", "1"},
                                                       {"WLR_RENDERER", "pixman"}}),
                                   .unset = {"WAYLAND_DISPLAY", "DISPLAY", "SWAYSOCK"}});
