@@ -64,15 +64,18 @@ class SwayInput : public ::testing::Test {
         return false;
     }
 
-    // The recorded lines that begin with one of `kinds`, once `last` has come.
+    // The recorded lines that begin with one of `kinds`, up to the first
+    // `last` (later lines are the devices going away).
     std::vector<std::string> recorded(const std::vector<std::string>& kinds,
                                       const std::string& last) {
         EXPECT_TRUE(wait_until([&] { return has_line(last); }))
             << "waited for \"" << last << "\" in:\n" << file_text(recording_);
         std::vector<std::string> picked;
-        for (const auto& line : lines_of(file_text(recording_)))
+        for (const auto& line : lines_of(file_text(recording_))) {
             for (const auto& kind : kinds)
                 if (line.rfind(kind + " ", 0) == 0) picked.push_back(line);
+            if (line == last) break;
+        }
         return picked;
     }
 
@@ -125,7 +128,7 @@ TEST_F(SwayInput, ClicksWheelKeysAndChordsArriveInOrderWithTheirModifiers) {
 TEST_F(SwayInput, WhatIsHeldIsReleasedWhenTheProgramEnds) {
     auto driver = drive({"move", "50", "50", "down", "ctrl", "down", "shift", "press", "left"});
     EXPECT_EQ(driver->wait_exit(10), 0);
-    const auto events = recorded({"button", "key"}, "key 29 0");
+    const auto events = recorded({"button", "key"}, "button 272 0");
     EXPECT_EQ(events, (std::vector<std::string>{"key 29 1", "key 42 1", "button 272 1",
                                                 "key 42 0", "key 29 0", "button 272 0"}));
 }
