@@ -31,7 +31,8 @@ echo "== Windows backend under Wine =="
 (cd "$WIN_BUILD" && ctest --output-on-failure) || status=1
 
 # The tests that need no display, again under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the longest footage runs left to the plain build).
+# UndefinedBehaviorSanitizer (the longest footage runs and the guest machine's
+# boot left to the plain build).
 echo "== Sanitizers =="
 ASAN_BUILD=${KELMTOR_ASAN_BUILD_DIR:-$ROOT/build-asan}
 cmake -S "$ROOT" -B "$ASAN_BUILD" -DKELMTOR_SANITIZE=ON -DKELMTOR_BUILD_BENCH=OFF \
@@ -45,7 +46,7 @@ cmake --build "$ASAN_BUILD" -j"$(nproc)" --target kelmtor_core_tests kelmtor_pla
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
   LSAN_OPTIONS=suppressions="$ROOT/scripts/sanitizers.supp":print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --output-on-failure -j2 -LE display \
+  ctest --output-on-failure -j2 -LE 'display|guest' \
     -E 'FootageReplay|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || status=1
 
 echo "== Fuzzing (briefly) =="
