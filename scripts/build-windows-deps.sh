@@ -56,8 +56,8 @@ else
     -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF \
     -DFEATURE_testlib=OFF >"$CACHE/qt-configure.log" 2>&1 \
     || { tail -n 40 "$CACHE/qt-configure.log" >&2; exit 1; }
-  ninja -C "$CACHE/qt-build" >"$CACHE/qt-build.log" 2>&1 || { tail -n 40 "$CACHE/qt-build.log" >&2; exit 1; }
-  ninja -C "$CACHE/qt-build" install >>"$CACHE/qt-build.log" 2>&1
+  ninja -j"$(nproc)" -C "$CACHE/qt-build" >"$CACHE/qt-build.log" 2>&1 || { tail -n 40 "$CACHE/qt-build.log" >&2; exit 1; }
+  ninja -j"$(nproc)" -C "$CACHE/qt-build" install >>"$CACHE/qt-build.log" 2>&1
   echo "win64: Qt $QT_UPSTREAM built in $(( ($(date +%s) - started) / 60 )) min"
 fi
 
@@ -69,7 +69,7 @@ cmake_static() {
   cmake -S "$SOURCES/$dir" -B "$CACHE/$dir-build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$IMAGE_PREFIX" "$@" >"$CACHE/$dir.log" 2>&1 &&
-    ninja -C "$CACHE/$dir-build" install >>"$CACHE/$dir.log" 2>&1 ||
+    ninja -j"$(nproc)" -C "$CACHE/$dir-build" install >>"$CACHE/$dir.log" 2>&1 ||
     { tail -n 40 "$CACHE/$dir.log" >&2; exit 1; }
 }
 
@@ -102,7 +102,7 @@ else
     -DBUILD_EXAMPLES=OFF -DBUILD_opencv_apps=OFF -DBUILD_JAVA=OFF -DBUILD_opencv_python3=OFF \
     -DOPENCV_GENERATE_PKGCONFIG=OFF -DBUILD_DOCS=OFF >"$CACHE/opencv-configure.log" 2>&1 \
     || { tail -n 40 "$CACHE/opencv-configure.log" >&2; exit 1; }
-  ninja -C "$CACHE/opencv-build" install >"$CACHE/opencv-build.log" 2>&1 \
+  ninja -j"$(nproc)" -C "$CACHE/opencv-build" install >"$CACHE/opencv-build.log" 2>&1 \
     || { tail -n 40 "$CACHE/opencv-build.log" >&2; exit 1; }
   echo "win64: OpenCV $CV_UPSTREAM built in $(( ($(date +%s) - started) / 60 )) min"
 fi

@@ -37,9 +37,10 @@ APT_PACKAGES=(
   # the Windows backend: cross-compiler and Wine to run its tests; the zip of the Windows program
   g++-mingw-w64-x86-64-posix wine64 zip unzip
   # the Debian package: its Depends (dpkg-shlibdeps, file), the menu icon drawn
-  # by make_logo.py, and the check of its menu entry; dpkg-source also unpacks
+  # by make_logo.py, the manual pages made from the programs' --help, and the
+  # checks of its menu entry and of the whole package; dpkg-source also unpacks
   # OpenCV's source
-  dpkg-dev file python3 desktop-file-utils
+  dpkg-dev file python3 help2man desktop-file-utils lintian
 )
 
 source "$ROOT/scripts/apt-sources.sh"  # as_root, apt_get

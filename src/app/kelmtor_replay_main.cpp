@@ -22,20 +22,35 @@ namespace {
 using namespace kelmtor;
 
 const char* kUsage =
-    "usage: kelmtor-replay [--complexity 0|1] [--max-hands 1|2] [--config FILE]\n"
-    "                      [--screenshots DIR] [--screen WxH] [--desktop fake|real]\n"
-    "                      [--fps N] [--moves] [--json] [--explain] [--loop-frames N]\n"
-    "                      [--landmarks FILE [--size WxH]] VIDEO | PICTURE...\n"
+    "Usage: kelmtor-replay [options] VIDEO | PICTURE...\n"
+    "  or:  kelmtor-replay [options] --landmarks FILE [--size WxH] [VIDEO | PICTURE...]\n"
     "Runs the program without its window on a video file or an ordered list of\n"
     "pictures and prints each action with its frame number and time in the footage,\n"
-    "then a summary. The default desktop only records (a 1920x1080 screen); with\n"
-    "--desktop real the actions reach the running desktop. Settings taken from\n"
-    "--config are never written, and screenshots are saved only into --screenshots\n"
-    "DIR. --explain prints every frame: its hands with their roles and poses, the\n"
-    "state changes of the gesture state machine and the cursor, and the rule behind\n"
-    "each action. --landmarks takes the hands of each frame from what\n"
-    "`kelmtor-track --video` printed for the same footage instead of tracking them;\n"
-    "without footage, --size WxH and --fps N give the frames.\n";
+    "then a summary.\n"
+    "\n"
+    "Options:\n"
+    "  --complexity 0|1     the lite (0) or full (1, the default) models\n"
+    "  --max-hands 1|2      one- or two-hand mode\n"
+    "  --config FILE        take the settings from this configfile.ini, which is\n"
+    "                       never written (first-run settings otherwise)\n"
+    "  --screenshots DIR    save the screenshots the gestures take into DIR (none\n"
+    "                       are saved otherwise)\n"
+    "  --screen WxH         the recording desktop's screen (default 1920x1080)\n"
+    "  --desktop fake|real  record the actions (the default) or send them to the\n"
+    "                       running desktop\n"
+    "  --fps N              the frame rate of a list of pictures (default 30)\n"
+    "  --moves              print the pointer moves too\n"
+    "  --json               print the trace as JSON\n"
+    "  --explain            print every frame: its hands with their roles and\n"
+    "                       poses, the state changes of the gesture state machine\n"
+    "                       and the cursor, and the rule behind each action\n"
+    "  --loop-frames N      replay N frames, starting the footage again at its end\n"
+    "  --landmarks FILE     take the hands of each frame from what\n"
+    "                       `kelmtor-track --video` printed for the same footage\n"
+    "                       instead of tracking them\n"
+    "  --size WxH           with --landmarks and no footage: the frames' size (and\n"
+    "                       --fps N their rate)\n"
+    "  -h, --help           print this help and end\n";
 
 struct Options {
     ReplayOptions replay;

@@ -27,12 +27,29 @@ namespace {
 using kelmtor::HandResults;
 
 const char* kUsage =
-    "usage: kelmtor-track [--video] [--complexity 0|1] [--max-hands 1|2]\n"
-    "                     [--min-detection-confidence C] [--min-tracking-confidence C]\n"
-    "                     [--smooth] FILE...\n"
-    "       kelmtor-track [options] --source VIDEO   (the same as --video VIDEO)\n"
-    "Prints the hands found in each image (or, with --video, in each frame of a video\n"
-    "file or of an ordered list of images, tracked from frame to frame) as JSON.\n";
+    "Usage: kelmtor-track [options] FILE...\n"
+    "  or:  kelmtor-track [options] --video VIDEO | PICTURE...\n"
+    "Prints the hands found in each picture (or, with --video, in each frame of a\n"
+    "video file or of an ordered list of pictures, tracked from frame to frame) as\n"
+    "JSON: for each picture or frame its size and, for each hand, the handedness\n"
+    "label and score, 21 normalised landmarks [x, y, z] and 21 world landmarks in\n"
+    "metres.\n"
+    "\n"
+    "Options:\n"
+    "  --video                     treat the files as one video (a video file, or\n"
+    "                              an ordered list of pictures) and track the hands\n"
+    "                              from frame to frame\n"
+    "  --source VIDEO              the same as --video VIDEO, as kelmtor takes it\n"
+    "  --complexity 0|1            the lite (0) or full (1, the default) models\n"
+    "  --max-hands 1|2             at most this many hands (default 2)\n"
+    "  --min-detection-confidence C\n"
+    "                              a number from 0 to 1 (default 0.5; the program\n"
+    "                              itself uses 0.6)\n"
+    "  --min-tracking-confidence C\n"
+    "                              a number from 0 to 1 (default 0.5; the program\n"
+    "                              itself uses 0.6)\n"
+    "  --smooth                    add the program's landmark smoothing\n"
+    "  -h, --help                  print this help and end\n";
 
 struct Options {
     bool video = false;

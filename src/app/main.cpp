@@ -50,7 +50,11 @@ namespace {
 using namespace kelmtor;
 
 const char* kUsage =
-    "usage: kelmtor [--source VIDEO] [--frames N] [--stats] [--practice] [--toggle]\n"
+    "Usage: kelmtor [--source VIDEO] [--frames N] [--stats] [--practice] [--toggle]\n"
+    "Tracks your hands in the webcam picture and turns them into pointer moves,\n"
+    "clicks and shortcuts on the desktop.\n"
+    "\n"
+    "Options:\n"
     "  --source VIDEO  a video file, a picture or a numbered picture sequence\n"
     "                  (frames/f_%03d.png) in place of the webcam\n"
     "  --frames N      end after N frames\n"
@@ -63,7 +67,8 @@ const char* kUsage =
     "  --toggle        to the Kelmtor already running: do what its hot key Alt+H\n"
     "                  does (fetch the window, or turn it click-through), for a\n"
     "                  desktop shortcut where Alt+H cannot be had (Wayland); with\n"
-    "                  none running, starts Kelmtor\n";
+    "                  none running, starts Kelmtor\n"
+    "  -h, --help      print this help and end\n";
 
 struct Options {
     std::string source;

@@ -3,7 +3,11 @@
 #include <fstream>
 #include <system_error>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#define NOMINMAX
+#include <windows.h>
+#include <shlobj.h>
+#else
 #include <pwd.h>
 #include <unistd.h>
 #endif
@@ -49,8 +53,6 @@ fs::path xdg_folder(const EnvironmentReader& environment, const std::string& var
     return home / fallback;
 }
 
-#ifndef _WIN32
-
 // XDG_PICTURES_DIR of "user-dirs.dirs": a line XDG_PICTURES_DIR="$HOME/..." or
 // XDG_PICTURES_DIR="/absolute/path", in double quotes, a backslash escaping
 // the character after it. Anything else names no folder.
@@ -94,6 +96,7 @@ FilePlaces installed_places(const fs::path& share, const EnvironmentReader& envi
     FilePlaces places;
     places.layout = Layout::installed;
     places.resource_dir = share;
+    places.library_dir = share.parent_path().parent_path() / KELMTOR_PRIVATE_LIBDIR;
     places.config_dir = config_home / "kelmtor";
     places.log_dir = xdg_folder(environment, "XDG_STATE_HOME", home, ".local/state") / "kelmtor";
     places.data_dir = xdg_folder(environment, "XDG_DATA_HOME", home, ".local/share") / "kelmtor";
@@ -103,7 +106,37 @@ FilePlaces installed_places(const fs::path& share, const EnvironmentReader& envi
     return places;
 }
 
-#endif
+// A Windows folder the environment names: the variable when it holds an
+// absolute path, else the default under the user's profile.
+fs::path windows_folder(const EnvironmentReader& environment, const std::string& variable,
+                        const fs::path& profile, const fs::path& fallback) {
+    if (const auto value = environment(variable); value && !value->empty()) {
+        const fs::path p = path_from_utf8(*value);
+        if (p.has_root_name() || p.is_absolute()) return p;
+    }
+    return profile / fallback;
+}
+
+// Installed by the Windows setup: the settings and training files roam with
+// the user (Roaming application data), the logs stay on the machine (Local
+// application data), the screenshots go to the user's pictures.
+FilePlaces windows_installed_places(const fs::path& program_dir,
+                                    const EnvironmentReader& environment) {
+    fs::path profile = home_folder(environment);
+    if (const auto value = environment("USERPROFILE"); value && !value->empty())
+        profile = path_from_utf8(*value);
+    FilePlaces places;
+    places.layout = Layout::installed;
+    places.resource_dir = program_dir;
+    places.config_dir = places.data_dir =
+        windows_folder(environment, "APPDATA", profile, "AppData/Roaming") / "Kelmtor";
+    places.log_dir =
+        windows_folder(environment, "LOCALAPPDATA", profile, "AppData/Local") / "Kelmtor";
+    places.pictures_dir = profile / "Pictures";
+    places.screenshot_folder = "Kelmtor";
+    places.make_screenshot_folder_at_start = false;
+    return places;
+}
 
 // Everything in one folder, the assets perhaps elsewhere.
 FilePlaces portable_places(Layout layout, const fs::path& folder, const fs::path& resources) {
@@ -121,29 +154,72 @@ fs::path xdg_config_home(const EnvironmentReader& environment) {
 }
 
 FilePlaces resolve_file_places(const fs::path& executable, const fs::path& source_dir,
-                               const fs::path& build_dir,
-                               [[maybe_unused]] const EnvironmentReader& environment) {
+                               const fs::path& build_dir, const EnvironmentReader& environment,
+                               System system) {
     const fs::path exe = normalised(executable);
     const fs::path exe_dir = exe.parent_path();
     if (is_within(exe, normalised(build_dir))) {
         const fs::path root = normalised(source_dir);
         return portable_places(Layout::build_tree, root, root);
     }
-    const fs::path share = exe_dir.parent_path() / "share" / "kelmtor";
     std::error_code ec;
-    const bool has_share = fs::is_directory(share, ec);
-#ifndef _WIN32
     // Settings beside the program keep it portable, whatever the tree around it.
-    if (has_share && !fs::exists(exe_dir / kConfigFile, ec))
-        return installed_places(share, environment);
-#endif
+    const bool settings_beside = fs::exists(exe_dir / kConfigFile, ec);
+    if (system == System::windows) {
+        if (!settings_beside && fs::exists(exe_dir / kInstalledMarker, ec))
+            return windows_installed_places(exe_dir, environment);
+        return portable_places(Layout::portable, exe_dir, exe_dir);
+    }
+    const fs::path share = exe_dir.parent_path() / "share" / "kelmtor";
+    const bool has_share = fs::is_directory(share, ec);
+    if (has_share && !settings_beside) return installed_places(share, environment);
     return portable_places(Layout::portable, exe_dir, has_share ? share : exe_dir);
 }
+
+#ifdef _WIN32
+namespace {
+
+// A known folder of the user (C:\Users\NAME\AppData\Roaming), empty when Windows has none.
+fs::path known_folder(const KNOWNFOLDERID& id) {
+    PWSTR text = nullptr;
+    fs::path folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DEFAULT, nullptr, &text))) folder = text;
+    CoTaskMemFree(text);
+    return folder;
+}
+
+// The process environment, with the user's folders as Windows knows them
+// (the variables are in the ANSI code page, the folders may not be).
+std::optional<std::string> windows_environment(const std::string& name) {
+    const KNOWNFOLDERID* id = name == "APPDATA"        ? &FOLDERID_RoamingAppData
+                              : name == "LOCALAPPDATA" ? &FOLDERID_LocalAppData
+                              : name == "USERPROFILE"  ? &FOLDERID_Profile
+                                                       : nullptr;
+    if (id) {
+        const fs::path folder = known_folder(*id);
+        if (!folder.empty()) return utf8_from_path(folder);
+    }
+    return process_environment(name);
+}
+
+}  // namespace
+#endif
 
 FilePlaces get_file_places() {
     fs::path exe = executable_path();
     if (exe.empty()) exe = fs::current_path() / "kelmtor";
+#ifdef _WIN32
+    FilePlaces places =
+        resolve_file_places(exe, KELMTOR_SOURCE_DIR, KELMTOR_BUILD_DIR, windows_environment);
+    // The pictures folder may have been moved away from the profile.
+    if (places.layout == Layout::installed) {
+        const fs::path pictures = known_folder(FOLDERID_Pictures);
+        if (!pictures.empty()) places.pictures_dir = pictures;
+    }
+    return places;
+#else
     return resolve_file_places(exe, KELMTOR_SOURCE_DIR, KELMTOR_BUILD_DIR, process_environment);
+#endif
 }
 
 fs::path get_resource_dir() {
@@ -157,11 +233,13 @@ fs::path find_asset(const fs::path& resource_dir, const std::string& name) {
     return resource_dir / name;
 }
 
-std::string how_to_restore(Layout layout, const std::string& what) {
+std::string how_to_restore(Layout layout, const std::string& what, System system) {
     switch (layout) {
         case Layout::build_tree:
             return "run \"bash scripts/setup.sh\" to fetch " + what;
         case Layout::installed:
+            if (system == System::windows)
+                return "run Kelmtor's setup (kelmtor-setup-x64.exe) again to restore " + what;
             return "reinstall Kelmtor (sudo apt install --reinstall kelmtor) to restore " + what;
         case Layout::portable:
             break;

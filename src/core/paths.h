@@ -13,7 +13,22 @@ namespace kelmtor {
 //    folder with "configfile.ini" beside the program); everything beside it.
 //  - installed: "bin/" beside "share/kelmtor" (a Debian package, or
 //    `cmake --install`); the user's files in the XDG folders of the home.
+//    On Windows: the folder the setup installed into, which it marks with
+//    "installed.ini"; the user's files in the user's application data and
+//    pictures folders.
 enum class Layout { build_tree, portable, installed };
+
+// Whose rules apply: those of the system the program runs on, or in tests
+// another's.
+enum class System { posix, windows };
+#ifdef _WIN32
+constexpr System kThisSystem = System::windows;
+#else
+constexpr System kThisSystem = System::posix;
+#endif
+
+// The file the Windows setup leaves beside the program it installed.
+inline constexpr const char* kInstalledMarker = "installed.ini";
 
 // Where each kind of file lives for one layout. Folders are created by the
 // code that first writes into them, never in advance.
@@ -21,6 +36,9 @@ struct FilePlaces {
     Layout layout = Layout::portable;
     // Read-only: icon, logo, models, the user's guide.
     std::filesystem::path resource_dir;
+    // An installed program's private libraries (the inference library) on
+    // Linux, where the loader finds them by the programs' RUNPATH; else empty.
+    std::filesystem::path library_dir;
     // "configfile.ini".
     std::filesystem::path config_dir;
     // "event.log" and "error.log".
@@ -41,11 +59,14 @@ struct FilePlaces {
 std::filesystem::path xdg_config_home(const EnvironmentReader& environment);
 
 // The one rule for where files live, for a given executable, the source and
-// build trees the program was compiled in, and the user's environment.
+// build trees the program was compiled in, and the user's environment. The
+// Windows rule reads the user's folders as APPDATA, LOCALAPPDATA and
+// USERPROFILE (the running program answers them from Windows' known folders).
 FilePlaces resolve_file_places(const std::filesystem::path& executable,
                                const std::filesystem::path& source_dir,
                                const std::filesystem::path& build_dir,
-                               const EnvironmentReader& environment);
+                               const EnvironmentReader& environment,
+                               System system = kThisSystem);
 
 // The places of the running program (computed on every call).
 FilePlaces get_file_places();
@@ -61,7 +82,8 @@ std::filesystem::path find_asset(const std::filesystem::path& resource_dir,
 
 // What a user of this layout does to get missing models or a missing
 // inference library back, ending in "to fetch/restore <what>".
-std::string how_to_restore(Layout layout, const std::string& what);
+std::string how_to_restore(Layout layout, const std::string& what,
+                           System system = kThisSystem);
 
 }  // namespace kelmtor
 

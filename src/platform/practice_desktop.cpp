@@ -110,8 +110,10 @@ bool PracticeDesktop::key_combination(const std::vector<int>& codes) {
             if (std::find(codes.begin(), codes.end(), h.code) == codes.end())
                 chord += key_label(h.code) + "+";
         }
-        for (std::size_t i = 0; i < codes.size(); ++i)
-            chord += (i ? "+" : "") + key_label(codes[i]);
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            if (i) chord += '+';
+            chord += key_label(codes[i]);
+        }
         out.push_back("would press " + chord);
     }
     tell(out);

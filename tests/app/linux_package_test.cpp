@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -134,12 +135,13 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
         "usr/bin/kelmtor",
         "usr/bin/kelmtor-track",
         "usr/bin/kelmtor-replay",
-        "usr/lib/kelmtor/libtensorflowlite_c.so",
+        "usr/lib/x86_64-linux-gnu/kelmtor/libtensorflowlite_c.so",
         "usr/share/kelmtor/K-logo-glass.png",
         "usr/share/kelmtor/kelmtor.ico",
         "usr/share/kelmtor/README.md",
         "usr/share/applications/kelmtor.desktop",
         "usr/share/doc/kelmtor/copyright",
+        "usr/share/doc/kelmtor/changelog.gz",
         "usr/share/man/man1/kelmtor.1.gz",
         "usr/share/man/man1/kelmtor-track.1.gz",
         "usr/share/man/man1/kelmtor-replay.1.gz",
@@ -188,7 +190,7 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
     for (const char* program : {"kelmtor", "kelmtor-track", "kelmtor-replay"}) {
         const std::string dynamic =
             run({"/usr/bin/readelf", "-d", (usr / "bin" / program).string()}, &status);
-        EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib/kelmtor]"),
+        EXPECT_NE(dynamic.find("(RUNPATH)            Library runpath: [$ORIGIN/../lib/x86_64-linux-gnu/kelmtor]"),
                   std::string::npos)
             << program << ":\n"
             << dynamic;
@@ -196,16 +198,45 @@ TEST_F(LinuxPackage, HoldsTheInstalledProgramAndDescribesIt) {
             run({"/usr/bin/gzip", "-dc",
                  (usr / "share/man/man1" / (std::string(program) + ".1.gz")).string()},
                 &status);
-        EXPECT_EQ(page.rfind(".TH ", 0), 0u) << program;
+        EXPECT_NE(page.find("\n.TH "), std::string::npos) << program;
+        EXPECT_NE(page.find("\n.SH OPTIONS\n"), std::string::npos) << program << " from its --help";
     }
 
     const std::string copyright = read_text(usr / "share/doc/kelmtor/copyright");
-    for (const char* named : {"usr/lib/kelmtor/libtensorflowlite_c.so",
+    for (const char* named : {"usr/lib/*/kelmtor/libtensorflowlite_c.so",
                               "usr/share/kelmtor/models/hand_landmark_full.tflite",
                               "usr/share/kelmtor/models/pose_detection.tflite", "OpenCV's core",
                               "License: Kelmtor and Apache-2.0 and BSD-3-Clause",
                               "License: Apache-2.0", "/usr/share/common-licenses/Apache-2.0"})
         EXPECT_NE(copyright.find(named), std::string::npos) << named;
+}
+
+// Debian's own checks of a package: lintian finds no error and no warning
+// (an override, if ever needed, goes with its reason), and the description
+// reads as Debian writes one: a synopsis, then paragraphs of text lines.
+TEST_F(LinuxPackage, PassesLintian) {
+    int status = -1;
+    const std::string report = run({"/usr/bin/lintian", "--fail-on", "error,warning",
+                                    "--no-tag-display-limit", "--info", deb_},
+                                   &status);
+    EXPECT_EQ(status, 0) << report;
+    std::printf("lintian: %s\n", report.find("\nE: ") == std::string::npos &&
+                                          report.find("\nW: ") == std::string::npos
+                                      ? "no error, no warning"
+                                      : report.c_str());
+
+    const std::string description = field("Description");
+    const auto first_break = description.find('\n');
+    ASSERT_NE(first_break, std::string::npos) << description;
+    const std::string synopsis = description.substr(0, first_break);
+    EXPECT_EQ(description.find(synopsis, first_break), std::string::npos)
+        << "the synopsis again in the description";
+    std::istringstream lines(description.substr(first_break + 1));
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_EQ(line.rfind(' ', 0), 0u) << line;
+        EXPECT_NE(line.rfind("  ", 0), 0u) << "shown as verbatim: " << line;
+    }
+    EXPECT_NE(field("Recommends").find("fonts-wqy-microhei"), std::string::npos);
 }
 
 // The X display as the test sees it: windows, keys and the screen.

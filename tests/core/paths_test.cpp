@@ -35,10 +35,7 @@ std::string expand(const std::string& text, const fs::path& root) {
     return out;
 }
 
-class FilePlacesTable : public ::testing::TestWithParam<PlacesCase> {};
-
-TEST_P(FilePlacesTable, EachKindOfFileGoesToItsPlace) {
-    const PlacesCase& c = GetParam();
+void check_places(const PlacesCase& c, System system) {
     const test::TempDir dir;
     const fs::path root = fs::canonical(dir.path());
     fs::create_directories(root / "home");
@@ -55,8 +52,8 @@ TEST_P(FilePlacesTable, EachKindOfFileGoesToItsPlace) {
         return it->second;
     };
 
-    const FilePlaces p =
-        resolve_file_places(expand(c.executable, root), root / "src", root / "src/build", reader);
+    const FilePlaces p = resolve_file_places(expand(c.executable, root), root / "src",
+                                             root / "src/build", reader, system);
     const auto same = [&](const fs::path& got, const char* want) {
         EXPECT_EQ(got.lexically_normal(), fs::path(expand(want, root)).lexically_normal());
     };
@@ -68,6 +65,20 @@ TEST_P(FilePlacesTable, EachKindOfFileGoesToItsPlace) {
     same(p.pictures_dir, c.pictures);
     EXPECT_EQ(p.screenshot_folder, c.screenshot_folder);
     EXPECT_EQ(p.make_screenshot_folder_at_start, c.layout != Layout::installed);
+}
+
+class FilePlacesTable : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(FilePlacesTable, EachKindOfFileGoesToItsPlace) {
+    check_places(GetParam(), System::posix);
+}
+
+// The same rule on Windows: the user's folders come as APPDATA, LOCALAPPDATA
+// and USERPROFILE (the running program takes them from Windows' known folders).
+class WindowsFilePlacesTable : public ::testing::TestWithParam<PlacesCase> {};
+
+TEST_P(WindowsFilePlacesTable, EachKindOfFileGoesToItsPlace) {
+    check_places(GetParam(), System::windows);
 }
 
 const char* kInstalled = "@/usr/bin/kelmtor";
@@ -219,6 +230,80 @@ INSTANTIATE_TEST_SUITE_P(
                    "Screenshots"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+const char* kSetupFolder = "@/Local/Programs/Kelmtor";
+const char* kSetupProgram = "@/Local/Programs/Kelmtor/kelmtor.exe";
+const std::map<std::string, std::string> kWindowsUser{
+    {"APPDATA", "@/Roaming"}, {"LOCALAPPDATA", "@/Local"}, {"USERPROFILE", "@/home"}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, WindowsFilePlacesTable,
+    ::testing::Values(
+        PlacesCase{"Unzipped",
+                   "@/Downloads/kelmtor-windows-x64/kelmtor.exe",
+                   {"@/Downloads/kelmtor-windows-x64"},
+                   {},
+                   kWindowsUser,
+                   Layout::portable,
+                   "@/Downloads/kelmtor-windows-x64",
+                   "@/Downloads/kelmtor-windows-x64",
+                   "@/Downloads/kelmtor-windows-x64",
+                   "@/Downloads/kelmtor-windows-x64",
+                   "@/Downloads/kelmtor-windows-x64",
+                   "Screenshots"},
+        // A share folder above it does not make a Windows program installed.
+        PlacesCase{"UnzippedBesideAShareFolder",
+                   "@/tools/bin/kelmtor.exe",
+                   {"@/tools/bin", "@/tools/share/kelmtor"},
+                   {},
+                   kWindowsUser,
+                   Layout::portable,
+                   "@/tools/bin",
+                   "@/tools/bin",
+                   "@/tools/bin",
+                   "@/tools/bin",
+                   "@/tools/bin",
+                   "Screenshots"},
+        PlacesCase{"InstalledBySetup",
+                   kSetupProgram,
+                   {kSetupFolder},
+                   {{"@/Local/Programs/Kelmtor/installed.ini", "; by setup\n"}},
+                   kWindowsUser,
+                   Layout::installed,
+                   kSetupFolder,
+                   "@/Roaming/Kelmtor",
+                   "@/Local/Kelmtor",
+                   "@/Roaming/Kelmtor",
+                   "@/home/Pictures",
+                   "Kelmtor"},
+        // Without the variables: the default folders of the user's profile.
+        PlacesCase{"InstalledBySetupWithoutFolderVariables",
+                   kSetupProgram,
+                   {kSetupFolder},
+                   {{"@/Local/Programs/Kelmtor/installed.ini", "; by setup\n"}},
+                   {{"USERPROFILE", "@/profile"}, {"APPDATA", "relative"}},
+                   Layout::installed,
+                   kSetupFolder,
+                   "@/profile/AppData/Roaming/Kelmtor",
+                   "@/profile/AppData/Local/Kelmtor",
+                   "@/profile/AppData/Roaming/Kelmtor",
+                   "@/profile/Pictures",
+                   "Kelmtor"},
+        // Settings beside an installed program keep it portable, as on Linux.
+        PlacesCase{"InstalledBySetupWithSettingsBesideTheProgram",
+                   kSetupProgram,
+                   {kSetupFolder},
+                   {{"@/Local/Programs/Kelmtor/installed.ini", "; by setup\n"},
+                    {"@/Local/Programs/Kelmtor/configfile.ini", "[settings]\n"}},
+                   kWindowsUser,
+                   Layout::portable,
+                   kSetupFolder,
+                   kSetupFolder,
+                   kSetupFolder,
+                   kSetupFolder,
+                   kSetupFolder,
+                   "Screenshots"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(HowToRestore, NamesWhatThisLayoutsUserCanDo) {
     EXPECT_EQ(how_to_restore(Layout::build_tree, "it"),
               "run \"bash scripts/setup.sh\" to fetch it");
@@ -226,6 +311,8 @@ TEST(HowToRestore, NamesWhatThisLayoutsUserCanDo) {
     EXPECT_NE(how_to_restore(Layout::installed, "it").find("apt install --reinstall kelmtor"),
               std::string::npos);
     EXPECT_EQ(how_to_restore(Layout::portable, "it").find("scripts/setup.sh"), std::string::npos);
+    EXPECT_EQ(how_to_restore(Layout::installed, "it", System::windows),
+              "run Kelmtor's setup (kelmtor-setup-x64.exe) again to restore it");
 }
 
 TEST(Paths, Utf8RoundTrip) {

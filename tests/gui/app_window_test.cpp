@@ -515,7 +515,7 @@ TEST(AppWindow, BadArgumentsAndUnplayableSourcesFail) {
     for (const char* frames : {"abc", "-5", "3x", "", "99999999999999999999"}) {
         KelmtorProcess app({"--source", kPalm, "--frames", frames});
         EXPECT_EQ(app.wait_exit(), 2) << frames;
-        EXPECT_NE(app.output().find("usage: kelmtor"), std::string::npos);
+        EXPECT_NE(app.output().find("Usage: kelmtor"), std::string::npos);
     }
     Desk desk;
     KelmtorProcess app({"--source", KELMTOR_SOURCE_ROOT "/README.md"});

@@ -40,7 +40,8 @@ class PrivateDisplay {
         while (std::chrono::steady_clock::now() < end && server_->running()) {
             const std::string text = read_text(number_file);
             if (!text.empty() && text.back() == '\n') {
-                name_ = ":" + text.substr(0, text.size() - 1);
+                name_ = ':';
+                name_.append(text, 0, text.size() - 1);
                 dpy_ = XOpenDisplay(name_.c_str());
                 if (dpy_) return;
             }

@@ -32,7 +32,7 @@ struct Loaded {
 };
 
 // Where the library is loaded from. An installed program keeps it in its
-// private folder (<prefix>/lib/kelmtor), which the programs' RUNPATH names:
+// private folder (the places' library_dir), which the programs' RUNPATH names:
 // loaded by its bare name, the dynamic loader finds it there.
 struct LibraryPlace {
     std::filesystem::path load;  // what is handed to the loader
@@ -46,8 +46,7 @@ LibraryPlace library_place() {
     const FilePlaces places = get_file_places();
     if (places.layout == Layout::installed && !std::filesystem::exists(path, ec)) {
         const auto name = path.filename();
-        return {name, utf8_from_path(places.resource_dir.parent_path().parent_path() / "lib" /
-                                     "kelmtor" / name)};
+        return {name, utf8_from_path(places.library_dir / name)};
     }
 #endif
     return {path, utf8_from_path(path)};
