@@ -1,22 +1,30 @@
 #!/usr/bin/env bash
-# Builds the zipped Windows program (scripts/build-windows.sh; the first run
-# also builds Qt and OpenCV for Windows, about an hour and a half) and the Linux
-# build, then runs the package's tests under Wine on a private X display:
-# unzipped into a folder of its own and started from another one, the
-# Windows track tool finds the same hands as the Linux one, the replay acts the
-# same, and kelmtor.exe opens its window, moves the X pointer with the
-# fingertip of the shared footage and ends in order. Arguments go to the test
-# program (for example --gtest_filter=*Track*).
+# Builds the zipped Windows program and its setup (scripts/build-windows.sh;
+# the first run also builds Qt and OpenCV for Windows, about an hour and a
+# half on 2 cores) and the Linux build, then runs the packages' tests under
+# Wine on a private X display. The zip: unzipped into a folder of its own and
+# started from another one, the Windows track tool finds the same hands as the
+# Linux one, the replay acts the same, and kelmtor.exe opens its window, moves
+# the X pointer with the fingertip of the shared footage and ends in order.
+# The setup: a silent install for the user alone, its Start-menu shortcut and
+# its entry in the installed programs, the installed track tool finding the
+# Linux build's hands on a shared picture, the installed kelmtor.exe opening
+# its window and keeping the user's files in the user's folders, the message
+# for a missing C++ runtime, and silent uninstalls that leave only the user's
+# files, or remove them too. Arguments go to the test program (for example
+# --gtest_filter=*Setup*); KELMTOR_SCREENSHOT=FILE.png keeps a picture of the
+# installed program's window.
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KELMTOR_BUILD_DIR:-$ROOT/build}
-ZIP=${KELMTOR_WINDOWS_DIST_DIR:-$ROOT/build-windows-dist}/kelmtor-windows-x64.zip
+DIST=${KELMTOR_WINDOWS_DIST_DIR:-$ROOT/build-windows-dist}
+ZIP=$DIST/kelmtor-windows-x64.zip
 
 bash "$ROOT/scripts/build-windows.sh"
 "$ROOT/scripts/build.sh" >/dev/null
 
 source "$ROOT/scripts/display.sh"
-export KELMTOR_WINDOWS_ZIP=$ZIP
+export KELMTOR_WINDOWS_ZIP=$ZIP KELMTOR_WINDOWS_SETUP=$DIST/kelmtor-setup-x64.exe
 trap stop_display_with_wine EXIT
 trap 'exit 130' INT TERM
 start_display_with_wine

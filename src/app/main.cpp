@@ -17,7 +17,9 @@
 #include <string>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
 #define NOMINMAX
+#endif
 #include <windows.h>
 #endif
 
@@ -474,6 +476,8 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
         }
         return status;
+    } catch (const MissingRuntimeError& e) {
+        return refuse_start(kStartError, e.what(), 3);
     } catch (const ModelError& e) {
         return refuse_start(
             kStartError,

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #ifdef _WIN32
-#define NOMINMAX
 #include <windows.h>
 #include <shlobj.h>
 #else

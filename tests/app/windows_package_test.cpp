@@ -3,7 +3,11 @@
 // nothing of ours on the path, it finds the same hands as the Linux build,
 // opens its window, moves the real pointer with the fingertip and ends in order.
 //
-// Run by scripts/test-windows.sh with KELMTOR_WINDOWS_ZIP set to the zip.
+// The setup, run silently, installs for the user alone, and its uninstaller
+// leaves only the user's files.
+//
+// Run by scripts/test-windows.sh with KELMTOR_WINDOWS_ZIP set to the zip and
+// KELMTOR_WINDOWS_SETUP to the setup.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,7 +16,9 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
+#include <set>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -269,6 +275,202 @@ TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
     const std::string events = read_text(folder_ / "event.log");
     EXPECT_NE(events.find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos) << events;
     EXPECT_TRUE(fs::exists(folder_ / "configfile.ini")) << "written beside the program";
+}
+
+// ---- the setup ----
+
+// A Windows program's output, stripped of Wine's line ends.
+std::string trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+// The setup run as a user runs it, silently, in the test's Wine prefix, and
+// its uninstaller after it. The installed programs are looked at as the zip's
+// are (the fixture's folder becomes the installed one).
+class WindowsSetup : public WindowsTrackTool {
+  protected:
+    void SetUp() override {
+        const char* setup = std::getenv("KELMTOR_WINDOWS_SETUP");
+        if (!setup) GTEST_SKIP() << "KELMTOR_WINDOWS_SETUP is not set";
+        setup_ = setup;
+        WindowsTrackTool::SetUp();
+        roaming_ = variable("APPDATA");
+        local_ = variable("LOCALAPPDATA");
+        ASSERT_FALSE(roaming_.empty());
+        ASSERT_FALSE(local_.empty());
+    }
+    // A variable of the Windows user's environment ("C:\users\...").
+    std::string variable(const std::string& name) {
+        int status = -1;
+        const std::string value =
+            trimmed(run({wine(), "cmd", "/c", "echo", "%" + name + "%"}, elsewhere_.path(), &status));
+        EXPECT_EQ(status, 0) << value;
+        return value;
+    }
+    // Where a path of the C: drive lies in the Wine prefix.
+    fs::path on_disk(const std::string& windows) {
+        const char* prefix = std::getenv("WINEPREFIX");
+        std::string rest = windows.substr(2);
+        for (char& c : rest)
+            if (c == '\\') c = '/';
+        return fs::path(prefix ? prefix : "") / "drive_c" / rest.substr(1);
+    }
+    // A registry key's values as `reg query` prints them, empty when it is not there.
+    std::string registry(const std::string& key) {
+        int status = -1;
+        const std::string text = run({wine(), "reg", "query", key}, elsewhere_.path(), &status);
+        return status == 0 ? text : "";
+    }
+    void install() {
+        int status = -1;
+        const std::string out = run({wine(), setup_, "/S"}, elsewhere_.path(), &status);
+        ASSERT_EQ(status, 0) << out;
+    }
+    // The uninstaller copies itself away, starts the copy and returns at
+    // once: done when Wine has no program left running.
+    void uninstall(const std::vector<std::string>& options) {
+        std::vector<std::string> argv{wine(), windows_path(installed() / "Uninstall Kelmtor.exe")};
+        argv.insert(argv.end(), options.begin(), options.end());
+        int status = -1;
+        const std::string out = run(argv, elsewhere_.path(), &status);
+        ASSERT_EQ(status, 0) << out;
+        run({(fs::path(wine()).parent_path() / "wineserver").string(), "-w"}, elsewhere_.path(),
+            &status, 120);
+        EXPECT_FALSE(fs::exists(installed())) << "the program's folder is still there";
+        EXPECT_EQ(registry(kUninstallKey), "") << "the entry of installed apps is still there";
+    }
+    fs::path installed() { return on_disk(local_ + "\\Programs\\Kelmtor"); }
+    fs::path shortcut() {
+        return on_disk(roaming_ + "\\Microsoft\\Windows\\Start Menu\\Programs\\Kelmtor.lnk");
+    }
+
+    static constexpr const char* kUninstallKey =
+        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmtor";
+    static constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+    std::string setup_, roaming_, local_;
+};
+
+// Installed without administrator rights into the user's programs folder,
+// with its Start-menu entry and its entry in the user's list of installed
+// programs; the installed track tool finds the hands the Linux build finds,
+// the installed program opens its window and keeps the user's files in the
+// user's folders, and without Microsoft's C++ runtime says what to install;
+// a silent uninstall removes the program, its shortcut, its entry and its
+// login entry and leaves the user's files, unless asked to remove them too.
+TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
+    // 1. The silent install.
+    install();
+    ASSERT_TRUE(fs::exists(installed() / "kelmtor.exe")) << installed();
+    for (const char* file : {"kelmtor-track.exe", "kelmtor-replay.exe", "installed.ini",
+                             "Uninstall Kelmtor.exe", "README-Windows.txt", "licenses/Qt.txt",
+                             "licenses/LGPL-3.0.txt", "licenses/OpenCV.txt",
+                             "licenses/models-and-inference-library.txt",
+                             "runtime/windows_amd64/tensorflowlite_c.dll",
+                             "models/hand_landmark_full.tflite", "platforms/qwindows.dll"})
+        EXPECT_TRUE(fs::exists(installed() / file)) << file;
+
+    // 2. The Start-menu entry, to the installed program.
+    ASSERT_TRUE(fs::exists(shortcut())) << shortcut();
+    const std::string link = read_text(shortcut());
+    EXPECT_NE(link.find("kelmtor.exe"), std::string::npos) << "the shortcut's target";
+
+    // 3. The entry of "Installed apps": name, version, publisher, icon, size.
+    const std::string entry = registry(kUninstallKey);
+    for (const std::string& value :
+         {std::string("DisplayName    REG_SZ    Kelmtor"),
+          std::string("DisplayVersion    REG_SZ    ") + KELMTOR_VERSION,
+          std::string("Publisher    REG_SZ    The Kelmtor developers"),
+          std::string("DisplayIcon    REG_SZ    ") + local_ + "\\Programs\\Kelmtor\\kelmtor.exe,0",
+          std::string("UninstallString    REG_SZ    \"") + local_ +
+              "\\Programs\\Kelmtor\\Uninstall Kelmtor.exe\""})
+        EXPECT_NE(entry.find(value), std::string::npos) << value << " in\n" << entry;
+    const std::string size_field = "EstimatedSize    REG_DWORD    ";
+    const auto size_at = entry.find(size_field + "0x");
+    ASSERT_NE(size_at, std::string::npos) << entry;
+    const long kilobytes = std::strtol(entry.c_str() + size_at + size_field.size(), nullptr, 16);
+    EXPECT_GT(kilobytes, 20 * 1024) << "the size in KB";
+    EXPECT_LT(kilobytes, 500 * 1024) << "the size in KB";
+
+    // 4. The installed track tool on a shared picture of two hands.
+    folder_ = installed();
+    const fs::path picture = kTestData / "images" / "tfjs_two_open_hands.jpg";
+    const auto hands = compare({}, {picture}, {picture});
+    EXPECT_EQ(hands.hands, 2);
+    EXPECT_LE(hands.worst, 0.5) << "pixels between the two builds' landmarks";
+
+    // 5. The installed program opens its window on footage and ends; its
+    // settings and training files in the roaming folder, its logs in the
+    // local one, nothing in its own folder.
+    std::set<std::string> before;
+    for (const auto& e : fs::recursive_directory_iterator(installed()))
+        before.insert(fs::relative(e.path(), installed()).string());
+    {
+        const TempDir frames, out;
+        const auto count = finger_spelling_frames(frames.path(), 150).size();
+        X11Observer x;
+        ChildProcess app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"),
+                                                 "--frames", std::to_string(count)}),
+                         {.output = out / "stdout.txt", .cwd = elsewhere_.path(), .env = {}});
+        EXPECT_NE(x.find_titled(kTitle, 60000), 0u) << "no window titled " << kTitle;
+        if (const char* shot = std::getenv("KELMTOR_SCREENSHOT")) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            int status = -1;
+            run({KELMTOR_SCREEN_CAPTURE, shot}, elsewhere_.path(), &status);
+        }
+        EXPECT_EQ(app.wait_exit(120), 0) << read_text(out / "stdout.txt");
+    }
+    const fs::path settings = on_disk(roaming_ + "\\Kelmtor"), logs = on_disk(local_ + "\\Kelmtor");
+    EXPECT_TRUE(fs::exists(settings / "configfile.ini"));
+    EXPECT_TRUE(fs::exists(settings / "training_progress.json"));
+    const std::string events = read_text(logs / "event.log");
+    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;
+    std::set<std::string> after;
+    for (const auto& e : fs::recursive_directory_iterator(installed()))
+        after.insert(fs::relative(e.path(), installed()).string());
+    EXPECT_EQ(after, before) << "files written into the program's folder";
+
+    // 6. Without Microsoft's C++ runtime: one plain message, naming it and
+    // where it is had, instead of the loader's error.
+    {
+        const TempDir out;
+        ChildProcess track(command("kelmtor-track.exe", {windows_path(picture)}),
+                           {.output = out / "out.txt",
+                            .with_errors = true,
+                            .cwd = elsewhere_.path(),
+                            .env = {{"WINEDLLOVERRIDES", "vcruntime140_1=d"}}});
+        EXPECT_EQ(track.wait_exit(120), 3);
+        const std::string text = read_text(out / "out.txt");
+        EXPECT_NE(text.find("Visual C++ Redistributable"), std::string::npos) << text;
+        EXPECT_NE(text.find("(VCRUNTIME140_1.dll is missing)"), std::string::npos) << text;
+        EXPECT_NE(text.find("https://aka.ms/vs/17/release/vc_redist.x64.exe"), std::string::npos);
+        EXPECT_EQ(text.find("LoadLibrary"), std::string::npos) << text;
+    }
+
+    // 7. "Start with the desktop" ticked: the login entry the program makes.
+    int status = -1;
+    run({wine(), "reg", "add", kRunKey, "/v", "Kelmtor", "/t", "REG_SZ", "/d",
+         "\"" + local_ + "\\Programs\\Kelmtor\\kelmtor.exe\"", "/f"},
+        elsewhere_.path(), &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_NE(registry(kRunKey).find("Kelmtor"), std::string::npos);
+
+    // 8. The silent uninstall: the program, its shortcut, its entries go; the
+    // user's files stay.
+    uninstall({"/S"});
+    EXPECT_FALSE(fs::exists(shortcut()));
+    EXPECT_EQ(registry(kRunKey).find("Kelmtor"), std::string::npos) << registry(kRunKey);
+    EXPECT_TRUE(fs::exists(settings / "configfile.ini"));
+    EXPECT_TRUE(fs::exists(settings / "training_progress.json"));
+    EXPECT_TRUE(fs::exists(logs / "event.log"));
+
+    // 9. Installed again and removed with the user's files.
+    install();
+    EXPECT_TRUE(fs::exists(installed() / "kelmtor.exe"));
+    uninstall({"/S", "/REMOVEUSERFILES"});
+    EXPECT_FALSE(fs::exists(settings));
+    EXPECT_FALSE(fs::exists(logs));
 }
 
 }  // namespace

@@ -14,6 +14,13 @@ class ModelError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// What the inference library needs from the system is missing (Microsoft's
+// C++ runtime on Windows): the message says what and where to get it.
+class MissingRuntimeError : public ModelError {
+  public:
+    using ModelError::ModelError;
+};
+
 // What the user does to get missing or damaged runtime files back, for the
 // program's own layout: "run ... to fetch <what>" or "reinstall ... to restore
 // <what>". Every error about those files ends with it.

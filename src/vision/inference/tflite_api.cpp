@@ -6,6 +6,7 @@
 
 #include "core/paths.h"
 #include "platform/shared_library.h"
+#include "platform/vc_runtime.h"
 #include "vision/inference/runtime_files.h"
 
 namespace kelmtor {
@@ -53,6 +54,10 @@ LibraryPlace library_place() {
 }
 
 Loaded load() {
+    // A library the inference library needs is missing: said plainly, before
+    // the loader's own error number.
+    if (const auto missing = missing_vc_runtime(); !missing.empty())
+        throw MissingRuntimeError(missing_vc_runtime_message(missing));
     const LibraryPlace place = library_place();
     const std::string& file = place.shown;
     std::string error;
