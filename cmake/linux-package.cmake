@@ -15,6 +15,10 @@ if(NOT changelog_top MATCHES "^kelmtor \\(${PROJECT_VERSION}\\) ")
     "at its top: ${changelog_top}")
 endif()
 
+# Installing (and so `cpack`) does not build everything first: the package
+# script builds the programs and the files they install, not the tests.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelmtor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -25,8 +25,10 @@ JPEG_VERSION=$(installed_version libjpeg62-turbo-dev)
 PNG_SOURCE_VERSION=$(source_version libpng1.6)
 IMAGE_PREFIX=$CACHE/image-libs
 
-command -v ninja >/dev/null && [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
-  apt_get install -y -qq ninja-build libz-mingw-w64-dev >/dev/null
+# The setup is made with NSIS (scripts/build-windows.sh).
+command -v ninja >/dev/null && command -v makensis >/dev/null &&
+  [ -f /usr/x86_64-w64-mingw32/lib/libz.a ] ||
+  apt_get install -y -qq --no-install-recommends ninja-build libz-mingw-w64-dev nsis >/dev/null
 
 # Libraries link as they are built (the program's own toolchain links statically).
 TOOLCHAIN=$ROOT/cmake/mingw-w64-shared.cmake

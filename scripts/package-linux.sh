@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Release tree (scripts/build.sh) and makes the Debian package of
+# Builds what the package holds (scripts/build.sh: the three programs, their
+# manual pages, the menu icon and the changelog) and makes the Debian package of
 # the installed program with CPack's DEB generator:
 #   bash scripts/package-linux.sh   -> build-package/kelmtor_<version>_amd64.deb
 # The programs go to /usr/bin, the inference library to /usr/lib/kelmtor (the
@@ -13,7 +14,7 @@ BUILD=${KELMTOR_BUILD_DIR:-$ROOT/build}
 OUT=${KELMTOR_PACKAGE_DIR:-$ROOT/build-package}
 
 "$ROOT/scripts/setup.sh"
-"$ROOT/scripts/build.sh"
+"$ROOT/scripts/build.sh" kelmtor kelmtor-track kelmtor-replay kelmtor_desktop_files
 
 started=$(date +%s)
 mkdir -p "$OUT"

@@ -21,7 +21,7 @@ DIST=${KELMTOR_WINDOWS_DIST_DIR:-$ROOT/build-windows-dist}
 ZIP=$DIST/kelmtor-windows-x64.zip
 
 bash "$ROOT/scripts/build-windows.sh"
-"$ROOT/scripts/build.sh" >/dev/null
+"$ROOT/scripts/build.sh" kelmtor_windows_package_tests >/dev/null
 
 source "$ROOT/scripts/display.sh"
 export KELMTOR_WINDOWS_ZIP=$ZIP KELMTOR_WINDOWS_SETUP=$DIST/kelmtor-setup-x64.exe
