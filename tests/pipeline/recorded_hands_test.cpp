@@ -147,8 +147,10 @@ TEST(RecordedHands, ALimitOnWhatAFileMayHold) {
             << e.what();
     }
     std::string many;
-    for (std::size_t i = 0; i <= RecordedHands::kMaxHands; ++i)
-        many += (i ? "," : "") + hand_json("Left", 0.5f);
+    for (std::size_t i = 0; i <= RecordedHands::kMaxHands; ++i) {
+        if (i) many += ',';
+        many += hand_json("Left", 0.5f);
+    }
     EXPECT_THROW(RecordedHands::parse("{\"results\":[{\"hands\":[" + many + "]}]}"),
                  std::runtime_error);
 }
