@@ -425,7 +425,7 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
     EXPECT_TRUE(fs::exists(settings / "configfile.ini"));
     EXPECT_TRUE(fs::exists(settings / "training_progress.json"));
     const std::string events = read_text(logs / "event.log");
-    EXPECT_NE(events.find("APP: SORVALENIX APPLICATION CLOSED"), std::string::npos) << events;
+    EXPECT_NE(events.find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos) << events;
     std::set<std::string> after;
     for (const auto& e : fs::recursive_directory_iterator(installed()))
         after.insert(fs::relative(e.path(), installed()).string());
