@@ -210,12 +210,6 @@ void keep_toolkit_notes_in_the_log() {
     });
 }
 
-int complexity_of(const std::string& text) {
-    char* end = nullptr;
-    const long parsed = std::strtol(text.c_str(), &end, 10);
-    return end != text.c_str() && *end == '\0' ? static_cast<int>(parsed) : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,11 +321,10 @@ int main(int argc, char** argv) {
                         input_backend_description(input.backend).c_str());
 #endif
 
-        CameraSource source{CameraManager::parse_channel(values->default_camera_channel),
-                            options.source};
+        CameraSource source{values->default_camera_channel, options.source};
         CameraManager camera(source, 640, 480, utf8_from_path(resource_dir));
         if (options.source.empty() && (!camera.is_opened() || !camera.is_working)) {
-            camera.change_channel(values->default_camera_channel != "0" ? 0 : 1);
+            camera.change_channel(values->default_camera_channel != 0 ? 0 : 1);
             cv::Mat probe;
             camera.is_working = camera.read_direct(probe);
         }
@@ -362,9 +355,8 @@ int main(int argc, char** argv) {
 
         // The hand model is built here, once, so that a missing or broken
         // model file stops the start with its box; the worker then owns it.
-        auto tracker =
-            std::make_shared<HandTracker>(complexity_of(values->default_model_complexity));
-        tracker->set_mode(values->default_two_hand_mode == "1");
+        auto tracker = std::make_shared<HandTracker>(values->default_model_complexity);
+        tracker->set_mode(values->default_two_hand_mode);
         tracker->load();
         GestureRecognizer recognizer;
         // The gestures act through the practice switch: on the desktop, or in

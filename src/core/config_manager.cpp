@@ -25,46 +25,10 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
-struct SettingKey {
-    const char* key;
-    const char* first_run;  // nullptr: from the hardware detection
-    const char* when_missing;
-    std::string ConfigValues::*field;
-};
-
-// The `settings` section, in the order a new file lists it.
-constexpr std::array<SettingKey, 21> kSettings{{
-    {"opacity", "65", "100", &ConfigValues::default_opacity},
-    {"bg_video", "0", "0", &ConfigValues::default_bg_video},
-    {"tracking", "1", "1", &ConfigValues::default_tracking},
-    {"show_buttons", "1", "1", &ConfigValues::default_show_buttons},
-    {"window_size", "medium", "medium", &ConfigValues::default_window_size},
-    {"camera_channel", "0", "0", &ConfigValues::default_camera_channel},
-    {"show_splash", "1", "1", &ConfigValues::default_show_splash},
-    {"always_on_top", "1", "1", &ConfigValues::default_always_on_top},
-    {"show_overlay", "1", "1", &ConfigValues::default_show_overlay},
-    {"two_hand_mode", "1", "1", &ConfigValues::default_two_hand_mode},
-    {"show_console", "0", "0", &ConfigValues::default_show_console},
-    {"training_mode", "0", "0", &ConfigValues::default_training_mode},
-    {"show_shortcuts_on_focus", "1", "1", &ConfigValues::default_show_shortcuts_on_focus},
-    {"trackpad_margin_x", "0.25", "0.25", &ConfigValues::default_trackpad_margin_x},
-    {"trackpad_margin_top", "0.15", "0.15", &ConfigValues::default_trackpad_margin_top},
-    {"trackpad_margin_bottom", "0.35", "0.35", &ConfigValues::default_trackpad_margin_bottom},
-    {"target_fps", nullptr, nullptr, &ConfigValues::default_target_fps},
-    {"model_complexity", "1", "1", &ConfigValues::default_model_complexity},
-    {"pointer_screen", "window", "window", &ConfigValues::default_pointer_screen},
-    {"start_at_login", "0", "0", &ConfigValues::default_start_at_login},
-    {"input_backend", "auto", "auto", &ConfigValues::default_input_backend},
-}};
-
 std::string screenshot_path(const fs::path& directory, const std::string& folder) {
     std::string path = utf8_from_path(directory / path_from_utf8(folder));
     path += static_cast<char>(fs::path::preferred_separator);
     return path;
-}
-
-std::string flag(bool on) {
-    return on ? "1" : "0";
 }
 
 std::vector<std::pair<std::string, std::string>> section_entries(const IniDocument& doc,
@@ -99,11 +63,11 @@ ConfigManager::ConfigManager(fs::path directory, const HardwareInfo& hardware,
       hardware_(hardware),
       report_error_(std::move(report_error)) {
     if (screenshots_.base.empty()) screenshots_.base = directory_;
-    auto values = std::make_shared<ConfigValues>();
+    auto values = std::make_shared<Settings>();
     values->folder = screenshots_.first_run_folder;
     values->path = screenshot_path(screenshots_.base, values->folder);
-    for (const auto& s : kSettings) {
-        (*values).*s.field = s.first_run ? s.first_run : autodetect_fps();
+    for (const auto& row : setting_rows()) {
+        if (!row.first_run) row.take(*values, autodetect_fps());
     }
     values_.store(std::move(values));
     load_config();
@@ -117,12 +81,12 @@ void ConfigManager::report(const std::string& message) const {
     }
 }
 
-IniDocument ConfigManager::first_run_document(const ConfigValues& v) const {
+IniDocument ConfigManager::first_run_document(const Settings& v) const {
     IniDocument doc;
     doc.set("screenshots", "folder", v.folder);
     doc.set("screenshots", "path", v.path);
     doc.set("user_info", "admin", kAdminName);
-    for (const auto& s : kSettings) doc.set("settings", s.key, v.*s.field);
+    for (const auto& row : setting_rows()) doc.set("settings", row.key, row.text(v));
     return doc;
 }
 
@@ -133,7 +97,7 @@ IniDocument ConfigManager::document() const {
 
 void ConfigManager::load_config() {
     std::lock_guard lock(write_mutex_);
-    auto values = std::make_shared<ConfigValues>(*values_.load());
+    auto values = std::make_shared<Settings>(*values_.load());
     std::error_code ec;
     const bool exists = fs::exists(config_path_, ec);
     if (!exists && !ec) {
@@ -174,18 +138,7 @@ void ConfigManager::load_config() {
         values->gestures = section_entries(config_, "gestures");
         values->folder = config_.get("screenshots", "folder").value_or(values->folder);
         values->path = screenshot_path(screenshots_.base, values->folder);
-        if (config_.has_section("settings")) {
-            for (const auto& s : kSettings) {
-                const char* missing = s.when_missing ? s.when_missing : (*values.*s.field).c_str();
-                (*values).*s.field = config_.get("settings", s.key).value_or(missing);
-            }
-            if (!config_.has_key("settings", "opacity")) {
-                const auto legacy = config_.get("settings", "transparent");
-                values->default_opacity = legacy && *legacy == "1" ? "50" : "100";
-            }
-            values->default_window_size = "medium";
-            check_ranges(*values);
-        }
+        if (config_.has_section("settings")) read_settings(*values);
     }
     if (screenshots_.make_at_load) create_screenshot_folder(values->path);
     values_.store(std::move(values));
@@ -199,8 +152,9 @@ void ConfigManager::create_screenshot_folder(const std::string& path) {
     if (ec) report("Config: could not create the screenshot folder " + path + ": " + ec.message());
 }
 
-SaveResult ConfigManager::save_config(const SavedSettings& s) {
-    if (!std::isfinite(s.opacity)) {
+SaveResult ConfigManager::save_config(const Settings& s,
+                                      const std::optional<GestureEntries>& gestures) {
+    if (!std::isfinite(s.default_opacity)) {
         report("Config: not saved, the opacity is not a number");
         return {false, "the opacity is not a number"};
     }
@@ -211,29 +165,18 @@ SaveResult ConfigManager::save_config(const SavedSettings& s) {
     doc.remove("screenshots", "path");
     doc.set("screenshots", "folder", s.folder);
     if (!doc.has_section("settings")) {
-        for (const auto& k : kSettings) doc.set("settings", k.key, (*current).*k.field);
+        for (const auto& row : setting_rows()) doc.set("settings", row.key, row.text(*current));
     }
-    const auto whole = static_cast<long long>(std::trunc(s.opacity));
-    const std::pair<const char*, std::string> written[] = {
-        {"opacity", std::to_string(whole)},
-        {"bg_video", flag(s.bg_video)},
-        {"tracking", flag(s.tracking)},
-        {"show_buttons", flag(s.show_buttons)},
-        {"window_size", s.window_size},
-        {"camera_channel", std::to_string(s.camera_channel)},
-        {"show_splash", flag(s.show_splash)},
-        {"always_on_top", flag(s.always_on_top)},
-        {"show_overlay", flag(s.show_overlay)},
-        {"two_hand_mode", flag(s.two_hand_mode)},
-        {"show_console", flag(s.show_console)},
-        {"training_mode", flag(s.training_mode)},
-        {"show_shortcuts_on_focus", flag(s.show_shortcuts_on_focus)},
-        {"pointer_screen", s.pointer_screen},
-        {"start_at_login", flag(s.start_at_login)},
-    };
-    for (const auto& [key, value] : written) doc.set("settings", key, value);
-    if (s.gestures) {
-        for (const auto& [key, value] : *s.gestures) doc.set("gestures", key, value);
+    auto values = std::make_shared<Settings>(*current);
+    for (const auto& row : setting_rows()) {
+        if (row.save == SettingSave::no) continue;
+        const std::string text = row.saved_text(s);
+        doc.set("settings", row.key, text);
+        // In force as the file has it.
+        row.take(*values, text);
+    }
+    if (gestures) {
+        for (const auto& [key, value] : *gestures) doc.set("gestures", key, value);
     }
     const WriteOutcome result = write_file(doc);
     if (result.write == Write::failed)
@@ -241,23 +184,17 @@ SaveResult ConfigManager::save_config(const SavedSettings& s) {
     // Written or not, the new values hold for this run (and a later write of
     // the file carries them).
     config_ = std::move(doc);
-    auto values = std::make_shared<ConfigValues>(*current);
     values->folder = s.folder;
     values->path = new_path;
     values->gestures = section_entries(config_, "gestures");
-    for (const auto& [key, value] : written) {
-        for (const auto& k : kSettings) {
-            if (std::string_view(k.key) == key) (*values).*k.field = value;
-        }
-    }
     values_.store(std::move(values));
     return {true, result.write == Write::written ? std::string() : result.why};
 }
 
 bool ConfigManager::update_target_fps(int new_fps) {
     std::lock_guard lock(write_mutex_);
-    auto values = std::make_shared<ConfigValues>(*values_.load());
-    values->default_target_fps = std::to_string(new_fps);
+    auto values = std::make_shared<Settings>(*values_.load());
+    values->default_target_fps = new_fps;
     values_.store(std::move(values));
     config_.set("settings", "target_fps", std::to_string(new_fps));
     const WriteOutcome result = write_file(config_);
@@ -266,56 +203,24 @@ bool ConfigManager::update_target_fps(int new_fps) {
     return result.write == Write::written;
 }
 
-void ConfigManager::check_ranges(ConfigValues& v) {
-    const auto whole = [](const std::string& text) -> std::optional<long> {
-        char* end = nullptr;
-        const long n = std::strtol(text.c_str(), &end, 10);
-        if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
-        return n;
-    };
-    const auto number = [](const std::string& text) -> std::optional<double> {
-        char* end = nullptr;
-        const double n = std::strtod(text.c_str(), &end);
-        if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(n))
-            return std::nullopt;
-        return n;
-    };
-    struct Range {
-        const char* key;
-        std::string ConfigValues::*field;
-        bool ok;
-        std::string fallback;
-    };
-    const auto in = [](auto value, double lo, double hi) {
-        return value && *value >= lo && *value <= hi;
-    };
-    const Range ranges[] = {
-        {"model_complexity", &ConfigValues::default_model_complexity,
-         in(whole(v.default_model_complexity), 0, 1), "1"},
-        {"camera_channel", &ConfigValues::default_camera_channel,
-         in(whole(v.default_camera_channel), 0, 1000), "0"},
-        {"target_fps", &ConfigValues::default_target_fps, in(whole(v.default_target_fps), 1, 240),
-         autodetect_fps()},
-        {"opacity", &ConfigValues::default_opacity, in(number(v.default_opacity), 1, 100), "100"},
-        {"trackpad_margin_x", &ConfigValues::default_trackpad_margin_x,
-         in(number(v.default_trackpad_margin_x), 0, 0.49), "0.25"},
-        {"trackpad_margin_top", &ConfigValues::default_trackpad_margin_top,
-         in(number(v.default_trackpad_margin_top), 0, 0.9), "0.15"},
-        {"trackpad_margin_bottom", &ConfigValues::default_trackpad_margin_bottom,
-         in(number(v.default_trackpad_margin_bottom), 0, 0.9), "0.35"},
-        {"pointer_screen", &ConfigValues::default_pointer_screen,
-         v.default_pointer_screen == "window" || v.default_pointer_screen == "all", "window"},
-        {"input_backend", &ConfigValues::default_input_backend,
-         v.default_input_backend == "auto" || v.default_input_backend == "x11" ||
-             v.default_input_backend == "uinput" || v.default_input_backend == "wayland",
-         "auto"},
-    };
-    for (const auto& r : ranges) {
-        if (r.ok) continue;
-        report("Config: " + std::string(r.key) + " = " + v.*r.field + " is out of range; using " +
-               r.fallback);
-        v.*r.field = r.fallback;
+void ConfigManager::read_settings(Settings& v) {
+    for (const auto& row : setting_rows()) {
+        const std::string fallback = row.fallback ? row.fallback : autodetect_fps();
+        const auto text = config_.get("settings", row.key);
+        if (text && row.take(v, *text)) continue;
+        if (text)
+            report("Config: " + std::string(row.key) + " = " + *text + " is out of range; using " +
+                   fallback);
+        row.take(v, fallback);
     }
+    // Files of old versions knew only "transparent" (on: half opaque).
+    if (!config_.has_key("settings", "opacity")) {
+        bool transparent = false;
+        setting_from_text(config_.get("settings", "transparent").value_or(""), transparent);
+        v.default_opacity = transparent ? 50 : 100;
+    }
+    // There is one window size.
+    v.default_window_size = "medium";
 }
 
 fs::path ConfigManager::write_target() const {

@@ -13,67 +13,9 @@
 
 #include "core/hardware_info.h"
 #include "core/ini_document.h"
+#include "core/settings.h"
 
 namespace kelmtor {
-
-// The current settings, every value as the text that stands in "configfile.ini".
-// A snapshot is immutable; a change publishes a new one as a whole.
-struct ConfigValues {
-    std::string folder;  // screenshot folder: a bare name or an absolute path
-    std::string path;    // the folder joined to the pictures folder, ending in a separator
-    std::string default_opacity;
-    std::string default_bg_video;
-    std::string default_tracking;
-    std::string default_show_buttons;
-    std::string default_window_size;
-    std::string default_camera_channel;
-    std::string default_show_splash;
-    std::string default_always_on_top;
-    std::string default_show_overlay;
-    std::string default_two_hand_mode;
-    std::string default_show_console;
-    std::string default_training_mode;
-    std::string default_show_shortcuts_on_focus;
-    std::string default_trackpad_margin_x;
-    std::string default_trackpad_margin_top;
-    std::string default_trackpad_margin_bottom;
-    std::string default_target_fps;
-    std::string default_model_complexity;
-    std::string default_pointer_screen;  // "window" or "all"
-    std::string default_start_at_login;
-    // How the pointer and the keys reach the desktop on Linux: "auto", "x11",
-    // "uinput" or "wayland"; read once at start.
-    std::string default_input_backend;
-    // The `gestures` section as the file holds it: (key, value) text pairs in
-    // file order; the gesture layer reads them (missing: today's behaviour).
-    std::vector<std::pair<std::string, std::string>> gestures;
-};
-
-// What the settings window saves.
-struct SavedSettings {
-    std::string folder = "Screenshots";
-    double opacity = 65;
-    bool bg_video = false;
-    bool tracking = true;
-    bool show_buttons = true;
-    std::string window_size = "medium";
-    int camera_channel = 0;
-    bool show_splash = true;
-    bool always_on_top = true;
-    bool show_overlay = true;
-    bool two_hand_mode = true;
-    bool show_console = false;
-    bool training_mode = false;
-    bool show_shortcuts_on_focus = true;
-    std::string pointer_screen = "window";
-    bool start_at_login = false;
-    // The `gestures` entries to write; entries not named stay as they are.
-    // None: the section is left alone.
-    std::optional<std::vector<std::pair<std::string, std::string>>> gestures;
-    // Practice mode for the rest of the run (none: unchanged). Never written:
-    // every start begins as the command line says.
-    std::optional<bool> practice_mode;
-};
 
 // What became of settings handed to `save_config`.
 struct SaveResult {
@@ -90,7 +32,7 @@ struct SaveResult {
 // first screenshot does.
 struct ScreenshotPlace {
     std::filesystem::path base;
-    std::string first_run_folder = "Screenshots";
+    std::string first_run_folder = kFirstRunScreenshotFolder;
     bool make_at_load = true;
 };
 
@@ -114,18 +56,21 @@ class ConfigManager {
 
     // Creates the file on the first run, else reads it; creates the screenshot folder.
     void load_config();
-    // Puts the given settings in force and writes them to the file. When the
-    // file cannot take them (read-only, unreadable at start, a failed write)
-    // they hold for this run all the same, and the result says why they were
-    // not saved (with a line in the error log). Only settings that are no
-    // settings (an opacity that is not a number) change nothing.
-    SaveResult save_config(const SavedSettings& settings);
+    // Puts the given settings in force and writes those the settings window
+    // saves to the file, with the `gestures` entries given (entries not named
+    // stay as they are; none: the section is left alone). When the file cannot
+    // take them (read-only, unreadable at start, a failed write) they hold for
+    // this run all the same, and the result says why they were not saved
+    // (with a line in the error log). Only settings that are no settings (an
+    // opacity that is not a number) change nothing.
+    SaveResult save_config(const Settings& settings,
+                           const std::optional<GestureEntries>& gestures = std::nullopt);
     // Stores and persists a lower frame-rate target. False when the file could
     // not be written (the new target is in force all the same).
     bool update_target_fps(int new_fps);
     std::string autodetect_fps() const { return autodetect_hardware_fps(hardware_); }
 
-    std::shared_ptr<const ConfigValues> values() const { return values_.load(); }
+    std::shared_ptr<const Settings> values() const { return values_.load(); }
     IniDocument document() const;
     const std::filesystem::path& directory() const { return directory_; }
     const std::filesystem::path& config_path() const { return config_path_; }
@@ -141,9 +86,10 @@ class ConfigManager {
         std::string why;  // when not written, in words for the user
     };
 
-    IniDocument first_run_document(const ConfigValues& v) const;
+    IniDocument first_run_document(const Settings& v) const;
     void create_screenshot_folder(const std::string& path);
-    void check_ranges(ConfigValues& v);
+    // Takes the `settings` section of the document, each key with its fallback.
+    void read_settings(Settings& v);
     // The file a write goes to: the settings file, or through a symbolic link
     // (or a chain of them) the file it names, which may not exist yet.
     std::filesystem::path write_target() const;
@@ -157,7 +103,7 @@ class ConfigManager {
     ErrorSink report_error_;
     mutable std::mutex write_mutex_;
     IniDocument config_;
-    std::atomic<std::shared_ptr<const ConfigValues>> values_;
+    std::atomic<std::shared_ptr<const Settings>> values_;
     // The file exists but could not be read: it is never replaced this run.
     bool unreadable_ = false;
     std::string unreadable_why_;

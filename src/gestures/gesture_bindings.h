@@ -7,14 +7,12 @@
 #include <vector>
 
 #include "actions/key_chord.h"
+#include "core/settings.h"
 #include "gestures/gesture_table.h"
 
 namespace kelmtor {
 
 class ActionController;
-
-// The `[gestures]` entries of the settings file, as (key, value) text pairs.
-using GestureEntries = std::vector<std::pair<std::string, std::string>>;
 
 // Which gestures are switched on and, for those that send a key chord, the
 // chord they send. Built with every gesture on and its default chord: the

@@ -58,22 +58,15 @@ AppWindow::AppWindow(Collaborators c)
       frame_renderer_(c_.config_manager, c_.resource_dir),
       states_(*this, c_.desktop.windows(), c_.desktop.session(), *this),
       overlay_canvas_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
-    // Flags from the configuration ("1" is on).
     const auto v = c_.config_manager.values();
+    applied_ = *v;
     app_start_time_ = system_clock().wall_seconds();
     is_startup_ = true;
-    char* end = nullptr;
-    const double opacity = std::strtod(v->default_opacity.c_str(), &end);
-    states_.opacity_val = end != v->default_opacity.c_str() ? opacity : 100.0;
-    show_window_flag_ = v->default_bg_video == "1";
-    track_flag_ = v->default_tracking == "1";
-    button_flag_ = v->default_show_buttons == "1";
-    states_.always_on_top = v->default_always_on_top == "1";
-    show_overlay_ = v->default_show_overlay == "1";
-    show_console_ = v->default_show_console == "1";
-    two_hand_mode_ = v->default_two_hand_mode == "1";
-    training_mode_ = v->default_training_mode == "1";
-    c_.hand_tracker->set_mode(two_hand_mode_);
+    states_.opacity_val = v->default_opacity;
+    show_window_flag_ = v->default_bg_video;
+    track_flag_ = v->default_tracking;
+    states_.always_on_top = v->default_always_on_top;
+    c_.hand_tracker->set_mode(v->default_two_hand_mode);
 
     person_validator_ = std::make_unique<PersonValidator>(c_.person_model);
 
@@ -251,7 +244,7 @@ void AppWindow::publish_vision_settings() {
     vision_settings_.update([&](VisionSettings& s) {
         geometry_.fill(s);
         s.track_flag = track_flag_;
-        s.two_hand_mode = two_hand_mode_;
+        s.two_hand_mode = applied_.default_two_hand_mode;
         s.show_raw_camera = show_raw_camera_;
     });
 }
@@ -267,9 +260,7 @@ void AppWindow::apply_window_size() {
     home_screen_ = primary_monitor();
     geometry_ =
         compute_display_geometry(home_screen_.width, home_screen_.height, c_.camera_manager.width(),
-                                 c_.camera_manager.height(),
-                                 {v->default_trackpad_margin_x, v->default_trackpad_margin_top,
-                                  v->default_trackpad_margin_bottom});
+                                 c_.camera_manager.height(), TrackpadMargins::of(*v));
     if (dispatcher_) dispatcher_->set_geometry(geometry_);
     publish_vision_settings();
 
@@ -277,10 +268,11 @@ void AppWindow::apply_window_size() {
     const int vis_h = geometry_.vis_h();
     label_->setFixedSize(vis_w, vis_h);
     console_frame_->setFixedWidth(vis_w);
-    console_header_->setFont(mono(show_console_ ? 10 : 8, show_console_));
-    log_text_->setVisible(show_console_);
+    const bool console = applied_.default_show_console;
+    console_header_->setFont(mono(console ? 10 : 8, console));
+    log_text_->setVisible(console);
     log_text_->setFixedWidth(vis_w);
-    const int console_h = show_console_ ? log_text_->height() : 0;
+    const int console_h = console ? log_text_->height() : 0;
     const int width = vis_w;
     const int height = vis_h + kStripHeight + console_h;
     const int usable = geometry_.screen_height - 65;
@@ -429,12 +421,13 @@ void AppWindow::start_focus_period() {
 void AppWindow::show_corner_buttons(bool shown) {
     const int vis_w = geometry_.vis_w();
     btn_settings_->setVisible(shown);
-    btn_reset_->setVisible(shown && training_mode_);
-    btn_exit_training_->setVisible(shown && training_mode_);
+    const bool training = applied_.default_training_mode;
+    btn_reset_->setVisible(shown && training);
+    btn_exit_training_->setVisible(shown && training);
     if (!shown) return;
     btn_settings_->move(vis_w - 38, 6);
     btn_settings_->raise();
-    if (training_mode_) {
+    if (training) {
         btn_reset_->move(vis_w - 76, 6);
         btn_exit_training_->move(vis_w - 114, 6);
         btn_reset_->raise();
@@ -445,10 +438,10 @@ void AppWindow::show_corner_buttons(bool shown) {
 WindowFlags AppWindow::flags() const {
     WindowFlags f;
     f.track_flag = track_flag_;
-    f.training_mode = training_mode_;
-    f.two_hand_mode = two_hand_mode_;
+    f.training_mode = applied_.default_training_mode;
+    f.two_hand_mode = applied_.default_two_hand_mode;
     f.always_on_top = states_.always_on_top;
-    f.show_overlay = show_overlay_;
+    f.show_overlay = applied_.default_show_overlay;
     f.is_solid_override = states_.is_solid_override;
     f.sleep_mode = vision_worker_ && vision_worker_->sleep_mode();
     return f;
@@ -474,7 +467,7 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     request.bbox = geometry_.bbox;
     request.track_flag = track_flag_;
     request.show_skeleton_flag = show_skeleton_flag_;
-    request.training_mode = training_mode_;
+    request.training_mode = applied_.default_training_mode;
     request.glow = view.glow;
     request.mediapipe_crashed = vision_worker_->mediapipe_crashed();
     request.validator_text = person_validator_->get_result();
@@ -484,7 +477,7 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     request.is_3fp_ready = view.is_3fp_ready;
     request.is_focused = states_.is_solid_override;
     request.region = view.region;
-    if (training_mode_) {
+    if (request.training_mode) {
         const TrainingMode& training = dispatcher_->training();
         request.training_lines = training.lines();
         request.training_checklist = training.checklist();
@@ -514,7 +507,7 @@ RenderedFrame AppWindow::render(const FrameView& view) {
 void AppWindow::show_overlay(const RenderedFrame& frame,
                              const std::optional<HandResults>& results) {
     OverlayState state;
-    state.two_hand_mode = two_hand_mode_;
+    state.two_hand_mode = applied_.default_two_hand_mode;
     state.track_flag = track_flag_;
     state.active_modifiers = dispatcher_->active_modifiers();
     if (dispatcher_->light_measured()) state.light_colour = dispatcher_->light_colour();
@@ -591,28 +584,22 @@ void AppWindow::exit_app() {
 
 namespace kelmtor {
 
+Settings AppWindow::current_settings() const {
+    Settings s = *c_.config_manager.values();
+    s.default_camera_channel = c_.camera_manager.channel();
+    s.default_opacity = states_.opacity_val;
+    s.default_bg_video = show_window_flag_;
+    s.default_tracking = track_flag_;
+    s.default_start_at_login = c_.start_at_login && c_.start_at_login->enabled();
+    return s;
+}
+
 SettingsStart AppWindow::settings_start() const {
-    const auto v = c_.config_manager.values();
     SettingsStart s;
-    s.folder = v->folder;
-    s.camera_channel = c_.camera_manager.channel();
-    s.opacity = states_.opacity_val;
-    s.bg_video = show_window_flag_;
-    s.show_splash = v->default_show_splash == "1";
-    s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
-    s.always_on_top = v->default_always_on_top == "1";
-    s.show_overlay = v->default_show_overlay == "1";
-    s.tracking = track_flag_;
-    s.training_mode = v->default_training_mode == "1";
-    s.two_hand_mode = v->default_two_hand_mode == "1";
-    s.start_at_login = c_.start_at_login && c_.start_at_login->enabled();
-    s.show_buttons = button_flag_;
-    s.show_console = show_console_;
-    s.pointer_screen = v->default_pointer_screen;
+    s.settings = current_settings();
     s.error_log = c_.error_log;
     s.practice_mode = practice();
     s.gestures = dispatcher_->bindings();
-    s.gesture_entries = v->gestures;
     return s;
 }
 
@@ -634,9 +621,11 @@ std::vector<std::string> AppWindow::gestures_in_force() const {
 
 void AppWindow::show_settings() {
     if (settings_window_) return;
-    SettingsWindow dialog(this, settings_start(), c_.pictures_dir,
-                          find_asset(c_.resource_dir, "K-logo-glass.png"),
-                          [this](const SavedSettings& s) { return apply_settings(s); });
+    SettingsWindow dialog(
+        this, settings_start(), c_.pictures_dir, find_asset(c_.resource_dir, "K-logo-glass.png"),
+        [this](const SettingsChoice& choice) {
+            return apply_settings(choice.settings, choice.gestures, choice.practice_mode);
+        });
     settings_window_ = &dialog;
     dialog.exec();
     settings_window_ = nullptr;
@@ -650,17 +639,19 @@ void AppWindow::show_training() {
     help_window_ = nullptr;
 }
 
-SaveResult AppWindow::apply_settings(const SavedSettings& s) {
-    const SaveResult result = c_.config_manager.save_config(s);
+SaveResult AppWindow::apply_settings(const Settings& s,
+                                     const std::optional<GestureEntries>& gestures,
+                                     std::optional<bool> practice_mode) {
+    const SaveResult result = c_.config_manager.save_config(s, gestures);
     if (!result.in_force) return result;
     // Ticked, the entry is written again at every OK, so that an entry of an
     // earlier version or of a copy that moved becomes this copy's own.
     const bool starts_now = c_.start_at_login && c_.start_at_login->enabled();
-    if (c_.start_at_login && (s.start_at_login || starts_now)) {
+    if (c_.start_at_login && (s.default_start_at_login || starts_now)) {
         std::string error;
-        if (c_.start_at_login->set_enabled(s.start_at_login, error)) {
-            if (starts_now != s.start_at_login)
-                log_message(s.start_at_login
+        if (c_.start_at_login->set_enabled(s.default_start_at_login, error)) {
+            if (starts_now != s.default_start_at_login)
+                log_message(s.default_start_at_login
                                 ? "Start with the desktop: on (" + c_.start_at_login->place() + ")"
                                 : "Start with the desktop: off");
         } else {
@@ -672,39 +663,38 @@ SaveResult AppWindow::apply_settings(const SavedSettings& s) {
     // writes readable ones.
     dispatcher_->set_bindings(
         GestureBindings::from_entries(c_.config_manager.values()->gestures, {}));
-    if (s.practice_mode) set_practice(*s.practice_mode);
-    states_.opacity_val = s.opacity;
-    show_window_flag_ = s.bg_video;
-    track_flag_ = s.tracking;
-    button_flag_ = s.show_buttons;
-    states_.always_on_top = s.always_on_top;
-    show_overlay_ = s.show_overlay;
-    show_console_ = s.show_console;
-    pointer_area_.set_mode(parse_pointer_screen(s.pointer_screen).value_or(PointerScreen::window));
-    if (s.training_mode != training_mode_) {
-        if (s.training_mode) {
+    if (practice_mode) set_practice(*practice_mode);
+    const Settings before = applied_;
+    applied_ = s;
+    states_.opacity_val = s.default_opacity;
+    show_window_flag_ = s.default_bg_video;
+    track_flag_ = s.default_tracking;
+    states_.always_on_top = s.default_always_on_top;
+    pointer_area_.set_mode(
+        parse_pointer_screen(s.default_pointer_screen).value_or(PointerScreen::window));
+    if (s.default_training_mode != before.default_training_mode) {
+        if (s.default_training_mode) {
             dispatcher_->training().load_training_progress();
         } else {
             dispatcher_->training().save_training_progress();
         }
     }
-    training_mode_ = s.training_mode;
     show_corner_buttons(states_.is_solid_override && isActiveWindow());
-    if (s.two_hand_mode != two_hand_mode_) {
-        two_hand_mode_ = s.two_hand_mode;
+    if (s.default_two_hand_mode != before.default_two_hand_mode) {
         // The tracker in use: the worker builds a new one when it changes the
         // model's complexity or restarts it after a crash.
-        if (const auto tracker = vision_worker_->hand_tracker()) tracker->set_mode(two_hand_mode_);
+        if (const auto tracker = vision_worker_->hand_tracker())
+            tracker->set_mode(s.default_two_hand_mode);
     }
     publish_vision_settings();
     update_console_header();
     apply_window_size();
+    const int channel = s.default_camera_channel;
     if (c_.camera_manager.source().file.empty()) {
-        if (c_.camera_manager.channel() != s.camera_channel)
-            c_.camera_manager.change_channel(s.camera_channel);
-    } else if (s.camera_channel != c_.camera_manager.channel()) {
+        if (c_.camera_manager.channel() != channel) c_.camera_manager.change_channel(channel);
+    } else if (channel != c_.camera_manager.channel()) {
         // A video given on the command line stays the camera for this run.
-        log_message("Camera channel " + std::to_string(s.camera_channel) +
+        log_message("Camera channel " + std::to_string(channel) +
                     " saved; the video stays the camera for this run.");
     }
     states_.apply_transparency(states_.is_solid_override ? 100 : states_.opacity_val);
@@ -734,24 +724,9 @@ void AppWindow::reset_training_state() {
 void AppWindow::exit_training_mode() {
     const bool was_solid = states_.is_solid_override;
     states_.is_solid_override = false;
-    SavedSettings s;
-    const auto v = c_.config_manager.values();
-    s.folder = v->folder;
-    s.opacity = states_.opacity_val;
-    s.bg_video = show_window_flag_;
-    s.tracking = track_flag_;
-    s.show_buttons = button_flag_;
-    s.window_size = "medium";
-    s.camera_channel = c_.camera_manager.channel();
-    s.show_splash = v->default_show_splash == "1";
-    s.always_on_top = states_.always_on_top;
-    s.show_overlay = show_overlay_;
-    s.two_hand_mode = two_hand_mode_;
-    s.show_console = show_console_;
-    s.training_mode = false;
-    s.show_shortcuts_on_focus = v->default_show_shortcuts_on_focus == "1";
-    s.pointer_screen = v->default_pointer_screen;
-    s.start_at_login = c_.start_at_login && c_.start_at_login->enabled();
+    Settings s = current_settings();
+    s.default_window_size = "medium";
+    s.default_training_mode = false;
     const SaveResult result = apply_settings(s);
     if (!result.in_force) {
         states_.is_solid_override = was_solid;

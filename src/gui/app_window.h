@@ -88,7 +88,11 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // Saves the settings and applies them at once. Settings the file cannot
     // take apply to this run all the same; the result says why they were not
     // saved. Only settings not put in force (`in_force` false) change nothing.
-    SaveResult apply_settings(const SavedSettings& s);
+    // The `gestures` entries given are written too; practice mode, when
+    // given, holds for the rest of the run.
+    SaveResult apply_settings(const Settings& s,
+                              const std::optional<GestureEntries>& gestures = std::nullopt,
+                              std::optional<bool> practice_mode = std::nullopt);
     // The settings dialog (modal); the help window of the gestures and keys.
     void show_settings();
     void show_training();
@@ -96,7 +100,10 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     void ask_reset_training();
     void reset_training_state();
     void exit_training_mode();
-    // The settings the dialog starts from.
+    // The settings as the window has them now: the configuration's, with
+    // what the keys switched since and the camera in use.
+    Settings current_settings() const;
+    // What the dialog starts from.
     SettingsStart settings_start() const;
     void bring_to_front() override { states_.bring_to_front(); }
     // Camera frames the vision worker has read so far.
@@ -131,9 +138,9 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool show_window_flag() const { return show_window_flag_; }
     bool show_raw_camera() const { return show_raw_camera_; }
     bool exited() const { return exited_; }
-    bool training_mode() const { return training_mode_; }
-    bool two_hand_mode() const { return two_hand_mode_; }
-    bool show_overlay_flag() const { return show_overlay_; }
+    bool training_mode() const { return applied_.default_training_mode; }
+    bool two_hand_mode() const { return applied_.default_two_hand_mode; }
+    bool show_overlay_flag() const { return applied_.default_show_overlay; }
     QPushButton* settings_button() const { return btn_settings_; }
     QPushButton* reset_button() const { return btn_reset_; }
     QPushButton* exit_training_button() const { return btn_exit_training_; }
@@ -202,16 +209,13 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     HelpWindow* help_window_ = nullptr;
     QPointer<QMessageBox> reset_question_;
 
-    // display flags
+    // The settings last applied.
+    Settings applied_;
+    // display flags the keys switch
     bool show_window_flag_ = false;
     bool track_flag_ = true;
-    bool button_flag_ = true;
     bool show_skeleton_flag_ = true;
     bool show_raw_camera_ = false;
-    bool show_overlay_ = true;
-    bool show_console_ = false;
-    bool two_hand_mode_ = true;
-    bool training_mode_ = false;
     double app_start_time_ = 0.0;
     bool is_startup_ = true;
 

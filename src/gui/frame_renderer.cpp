@@ -488,7 +488,7 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
             }
 
             const auto values = config_.values();
-            if (r.is_focused && values->default_show_shortcuts_on_focus == "1" &&
+            if (r.is_focused && values->default_show_shortcuts_on_focus &&
                 values->default_window_size != "small" && !r.training_mode &&
                 r.now - r.app_start_time < 12.0) {
                 std::vector<QPoint> at;

@@ -59,9 +59,9 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     g->setContentsMargins(10, 10, 10, 10);
     g->addWidget(new QLabel("Screenshots Folder:", general), 0, 0, 1, 3);
     // A bare name lies in the base folder: the entry shows the whole path.
-    const std::filesystem::path folder = path_from_utf8(start.folder);
+    const std::filesystem::path folder = path_from_utf8(start.settings.folder);
     shown_folder_ = QString::fromStdString(folder.is_absolute() || browse_dir_.empty()
-                                               ? start.folder
+                                               ? start.settings.folder
                                                : utf8_from_path(browse_dir_ / folder));
     entry_folder_ = new QLineEdit(shown_folder_, general);
     entry_folder_->setStyleSheet("color: #aa44ee;");
@@ -71,7 +71,7 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     connect(browse, &QPushButton::clicked, this, [this] { browse_folder(); });
     g->addWidget(browse, 1, 2, Qt::AlignRight);
     g->addWidget(new QLabel("Camera Channel:", general), 2, 0);
-    entry_channel_ = new QLineEdit(QString::number(start.camera_channel), general);
+    entry_channel_ = new QLineEdit(QString::number(start.settings.default_camera_channel), general);
     entry_channel_->setMaximumWidth(QFontMetrics(entry_channel_->font()).averageCharWidth() * 7);
     g->addWidget(entry_channel_, 2, 1, Qt::AlignLeft);
     g->setColumnStretch(1, 1);
@@ -88,22 +88,24 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     opacity_->setTickInterval(10);
     opacity_->setTickPosition(QSlider::TicksBelow);
     opacity_->setFixedWidth(250);
-    opacity_->setValue(static_cast<int>(start.opacity));
+    opacity_->setValue(static_cast<int>(start.settings.default_opacity));
     d->addWidget(opacity_, 1, 0, 1, 2);
     // The value as it stands (65 on a first run, between the slider's steps).
     opacity_value_ = new QLabel(display);
     const auto show_opacity = [this](double value) {
         opacity_value_->setText(QString::number(static_cast<int>(value)) + " %");
     };
-    show_opacity(start.opacity);
+    show_opacity(start.settings.default_opacity);
     connect(opacity_, &QSlider::valueChanged, this,
             [show_opacity](int value) { show_opacity(value); });
     d->addWidget(opacity_value_, 1, 2, Qt::AlignLeft);
-    bg_video_ = box("BG Video", start.bg_video, display);
-    show_splash_ = box("Show Splash Screen on Startup", start.show_splash, display);
-    splash_text_ = box("Show Splash Text on Focus", start.show_shortcuts_on_focus, display);
-    always_on_top_ = box("Always on Top", start.always_on_top, display);
-    chk_show_overlay_ = box("Show Minimized Overlay", start.show_overlay, display);
+    bg_video_ = box("BG Video", start.settings.default_bg_video, display);
+    show_splash_ =
+        box("Show Splash Screen on Startup", start.settings.default_show_splash, display);
+    splash_text_ =
+        box("Show Splash Text on Focus", start.settings.default_show_shortcuts_on_focus, display);
+    always_on_top_ = box("Always on Top", start.settings.default_always_on_top, display);
+    chk_show_overlay_ = box("Show Minimized Overlay", start.settings.default_show_overlay, display);
     d->addWidget(bg_video_, 2, 0);
     d->addWidget(show_splash_, 2, 1);
     d->addWidget(splash_text_, 3, 0);
@@ -129,15 +131,17 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     auto* tracking = new QGroupBox("Tracking && Behavior", settings_page);
     auto* t = new QVBoxLayout(tracking);
     t->setContentsMargins(10, 10, 10, 10);
-    tracking_ = box("Tracking Enabled", start.tracking, tracking);
-    training_ = box("Training Mode", start.training_mode, tracking);
-    two_hands_ = box("Start in Two-Hand Mode", start.two_hand_mode, tracking);
-    start_at_login_ = box("Start with the desktop", start.start_at_login, tracking);
+    tracking_ = box("Tracking Enabled", start.settings.default_tracking, tracking);
+    training_ = box("Training Mode", start.settings.default_training_mode, tracking);
+    two_hands_ = box("Start in Two-Hand Mode", start.settings.default_two_hand_mode, tracking);
+    start_at_login_ =
+        box("Start with the desktop", start.settings.default_start_at_login, tracking);
     t->addWidget(tracking_);
     t->addWidget(training_);
     t->addWidget(two_hands_);
     // Off: the pointer stays on the monitor the main window is on.
-    all_monitors_ = box("Pointer Spans All Monitors", start.pointer_screen == "all", tracking);
+    all_monitors_ =
+        box("Pointer Spans All Monitors", start.settings.default_pointer_screen == "all", tracking);
     t->addWidget(all_monitors_);
     t->addWidget(start_at_login_);
     practice_ = box("Practice Mode", start.practice_mode, tracking);
@@ -246,29 +250,30 @@ void SettingsWindow::save_and_close() {
             return;
         }
     }
-    SavedSettings s;
-    s.folder = folder_changed ? folder.toStdString() : start_.folder;
+    SettingsChoice choice;
+    Settings& s = choice.settings;
+    s = start_.settings;
+    s.folder = folder_changed ? folder.toStdString() : start_.settings.folder;
     // A value between the slider's steps (65 on a first run) passes unchanged
     // unless the slider was moved.
-    s.opacity =
-        opacity_->value() == static_cast<int>(start_.opacity) ? start_.opacity : opacity_->value();
-    s.bg_video = bg_video_->isChecked();
-    s.tracking = tracking_->isChecked();
-    s.show_buttons = start_.show_buttons;
-    s.window_size = "medium";
-    s.camera_channel = channel;
-    s.show_splash = show_splash_->isChecked();
-    s.always_on_top = always_on_top_->isChecked();
-    s.show_overlay = chk_show_overlay_->isChecked();
-    s.two_hand_mode = two_hands_->isChecked();
-    s.show_console = start_.show_console;
-    s.training_mode = training_->isChecked();
-    s.show_shortcuts_on_focus = splash_text_->isChecked();
-    s.pointer_screen = all_monitors_->isChecked() ? "all" : "window";
-    s.start_at_login = start_at_login_->isChecked();
-    s.practice_mode = practice_->isChecked();
-    s.gestures = gestures_page_->bindings().entries_to_save(start_.gesture_entries);
-    const SaveResult result = apply_(s);
+    const double opacity = start_.settings.default_opacity;
+    s.default_opacity =
+        opacity_->value() == static_cast<int>(opacity) ? opacity : opacity_->value();
+    s.default_bg_video = bg_video_->isChecked();
+    s.default_tracking = tracking_->isChecked();
+    s.default_window_size = "medium";
+    s.default_camera_channel = channel;
+    s.default_show_splash = show_splash_->isChecked();
+    s.default_always_on_top = always_on_top_->isChecked();
+    s.default_show_overlay = chk_show_overlay_->isChecked();
+    s.default_two_hand_mode = two_hands_->isChecked();
+    s.default_training_mode = training_->isChecked();
+    s.default_show_shortcuts_on_focus = splash_text_->isChecked();
+    s.default_pointer_screen = all_monitors_->isChecked() ? "all" : "window";
+    s.default_start_at_login = start_at_login_->isChecked();
+    choice.practice_mode = practice_->isChecked();
+    choice.gestures = gestures_page_->bindings().entries_to_save(start_.settings.gestures);
+    const SaveResult result = apply_(choice);
     if (result.saved()) {
         accept();
         return;

@@ -15,30 +15,23 @@
 
 namespace kelmtor {
 
-// What the settings dialog starts from: the window's current state (which keys
-// may have changed without saving) and the configuration.
+// What the settings dialog starts from: the settings as the window has them
+// now (some switched by keys without saving), and what else it shows.
 struct SettingsStart {
-    std::string folder = "Screenshots";
-    int camera_channel = 0;
-    double opacity = 65;
-    bool bg_video = false;
-    bool show_splash = true;
-    bool show_shortcuts_on_focus = true;
-    bool always_on_top = true;
-    bool show_overlay = true;
-    bool tracking = true;
-    bool training_mode = false;
-    bool two_hand_mode = true;
-    // Whether the desktop starts the program at login, as the system has it now.
-    bool start_at_login = false;
-    bool show_buttons = true;  // carried through unchanged
-    bool show_console = false;
-    std::string pointer_screen = "window";  // "window" or "all"
+    Settings settings;
     // Named when the settings could not be saved.
     std::filesystem::path error_log = "error.log";
-    bool practice_mode = false;      // for this run only
-    GestureBindings gestures;        // in force
-    GestureEntries gesture_entries;  // the `[gestures]` entries the file has
+    bool practice_mode = false;  // for this run only
+    GestureBindings gestures;    // in force
+};
+
+// What OK hands over: the settings, the `gestures` entries to write (entries
+// not named stay as they are) and practice mode for the rest of the run,
+// which is never saved.
+struct SettingsChoice {
+    Settings settings;
+    GestureEntries gestures;
+    bool practice_mode = false;
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -47,7 +40,7 @@ struct SettingsStart {
 // says why, and Cancel becomes Close.
 class SettingsWindow : public QDialog {
   public:
-    using Apply = std::function<SaveResult(const SavedSettings&)>;
+    using Apply = std::function<SaveResult(const SettingsChoice&)>;
 
     SettingsWindow(QWidget* parent, const SettingsStart& start,
                    const std::filesystem::path& browse_dir, const std::filesystem::path& logo,

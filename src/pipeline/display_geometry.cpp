@@ -4,17 +4,6 @@
 #include <cstdlib>
 
 namespace kelmtor {
-namespace {
-
-double fraction(const std::string& text, double fallback) {
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(value))
-        return fallback;
-    return value;
-}
-
-}  // namespace
 
 ScreenRect primary_monitor(DesktopScreen& screen) {
     const auto monitors = screen.monitors();
@@ -32,15 +21,16 @@ DisplayGeometry compute_display_geometry(int screen_width, int screen_height, in
     const double target_ratio = static_cast<double>(screen_width) / screen_height;
     g.disp_h = static_cast<int>(screen_height * 0.7 * 1.05);
     g.disp_w = static_cast<int>(g.disp_h * target_ratio);
-    double mx = fraction(margins.x, 0.25);
-    double mt = fraction(margins.top, 0.15);
-    double mb = fraction(margins.bottom, 0.35);
+    double mx = margins.x;
+    double mt = margins.top;
+    double mb = margins.bottom;
     // Margins that leave no trackpad (or lie outside the frame) would make the
     // pointer mapping divide by nothing: the first-run margins stand in for them.
-    if (mx < 0 || mx >= 0.5) mx = 0.25;
-    if (mt < 0 || mb < 0 || mt + mb >= 1.0) {
-        mt = 0.15;
-        mb = 0.35;
+    const TrackpadMargins first_run = TrackpadMargins::of({});
+    if (!std::isfinite(mx) || mx < 0 || mx >= 0.5) mx = first_run.x;
+    if (!std::isfinite(mt) || !std::isfinite(mb) || mt < 0 || mb < 0 || mt + mb >= 1.0) {
+        mt = first_run.top;
+        mb = first_run.bottom;
     }
     const int left = static_cast<int>(g.disp_w * mx);
     const int top = static_cast<int>(g.disp_h * mt);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/settings.h"
 #include "pipeline/vision_settings.h"
 #include "platform/desktop_screen.h"
 #include "pointer/cursor_controller.h"
@@ -37,12 +38,16 @@ struct DisplayGeometry {
     }
 };
 
-// The trackpad margins as the configuration holds them (fractions of the
-// display frame; a text that is not a number counts as its first-run value).
+// The trackpad margins, fractions of the display frame (the first-run ones
+// unless given).
 struct TrackpadMargins {
-    std::string x = "0.25";
-    std::string top = "0.15";
-    std::string bottom = "0.35";
+    double x;
+    double top;
+    double bottom;
+    static TrackpadMargins of(const Settings& s) {
+        return {s.default_trackpad_margin_x, s.default_trackpad_margin_top,
+                s.default_trackpad_margin_bottom};
+    }
 };
 
 // The screen the window's geometry is laid out for: the desktop's primary
@@ -53,6 +58,7 @@ ScreenRect primary_monitor(DesktopScreen& screen);
 // 0.7 x 1.05 of the screen's height with the screen's aspect, and the
 // trackpad region leaves the margins around it.
 DisplayGeometry compute_display_geometry(int screen_width, int screen_height, int camera_width,
-                                         int camera_height, const TrackpadMargins& margins = {});
+                                         int camera_height,
+                                         const TrackpadMargins& margins = TrackpadMargins::of({}));
 
 }  // namespace kelmtor

@@ -241,13 +241,6 @@ class ReplayHardware final : public HardwareInfo {
     std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
 };
 
-std::optional<int> whole_number(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
-    return static_cast<int>(value);
-}
-
 void report_error(const std::string& text) {
     std::cerr << "kelmtor-replay: " << text << "\n";
 }
@@ -291,10 +284,9 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     ConfigManager config(scratch.path(), hardware, report_error,
                          {.base = {}, .first_run_folder = "Screenshots", .make_at_load = false});
     const auto values = config.values();
-    const int complexity =
-        options.complexity.value_or(whole_number(values->default_model_complexity).value_or(1));
+    const int complexity = options.complexity.value_or(values->default_model_complexity);
     const bool two_hand_mode =
-        options.max_hands ? *options.max_hands == 2 : values->default_two_hand_mode == "1";
+        options.max_hands ? *options.max_hands == 2 : values->default_two_hand_mode;
 
     // Two threads' time, simulated: the window's (the dispatcher's ticks,
     // set tick by tick) and the vision worker's own, which passes as the
@@ -325,16 +317,14 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         worker_clock, [](const std::string&) {});
     const auto screen = desktop.screen().screen_size().value_or(ScreenSize{1920, 1080});
     const DisplayGeometry geometry = compute_display_geometry(
-        screen.width, screen.height, camera.width(), camera.height(),
-        {values->default_trackpad_margin_x, values->default_trackpad_margin_top,
-         values->default_trackpad_margin_bottom});
+        screen.width, screen.height, camera.width(), camera.height(), TrackpadMargins::of(*values));
 
     HeadlessHost host;
-    host.window_flags.track_flag = values->default_tracking == "1";
-    host.window_flags.training_mode = values->default_training_mode == "1";
+    host.window_flags.track_flag = values->default_tracking;
+    host.window_flags.training_mode = values->default_training_mode;
     host.window_flags.two_hand_mode = two_hand_mode;
-    host.window_flags.always_on_top = values->default_always_on_top == "1";
-    host.window_flags.show_overlay = values->default_show_overlay == "1";
+    host.window_flags.always_on_top = values->default_always_on_top;
+    host.window_flags.show_overlay = values->default_show_overlay;
 
     VisionSettingsStore settings;
     settings.update([&](VisionSettings& s) {

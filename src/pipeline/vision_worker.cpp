@@ -10,18 +10,6 @@
 #include "pipeline/display_frame.h"
 
 namespace kelmtor {
-namespace {
-
-// A whole number, or nothing (for "fast", "1.5", "").
-std::optional<int> whole_number(const std::string& text) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || *end != '\0') return std::nullopt;
-    return static_cast<int>(value);
-}
-
-}  // namespace
-
 VisionWorker::VisionWorker(Collaborators collaborators, std::shared_ptr<HandTracker> tracker)
     : c_(std::move(collaborators)),
       clock_(c_.clock ? *c_.clock : system_clock()),
@@ -71,13 +59,13 @@ void VisionWorker::error(const std::string& text) {
 }
 
 int VisionWorker::configured_complexity() const {
-    return whole_number(c_.config.values()->default_model_complexity).value_or(1);
+    return c_.config.values()->default_model_complexity;
 }
 
 int VisionWorker::target_fps() const {
     if (sleep_mode_) return 5;
-    const auto fps = whole_number(c_.config.values()->default_target_fps);
-    return fps && *fps > 0 ? *fps : 30;
+    const int fps = c_.config.values()->default_target_fps;
+    return fps > 0 ? fps : 30;
 }
 
 std::shared_ptr<HandTracker> VisionWorker::build_tracker(int complexity) {

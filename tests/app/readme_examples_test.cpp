@@ -113,12 +113,11 @@ TEST(ReadmeExamples, TheFirstStartAndTheWindowsPictureNameTheirSettings) {
     const test::TempDir dir;
     const ConfigManager config(dir.path());
     const auto values = config.values();
-    EXPECT_NE(paragraph.find("`show_console = " + values->default_show_console + "`"),
+    EXPECT_NE(paragraph.find("`show_console = " + setting_text(values->default_show_console) + "`"),
               std::string::npos)
         << paragraph;
-    EXPECT_NE(
-        paragraph.find(values->default_bg_video == "1" ? "\"BG Video\" on" : "\"BG Video\" off"),
-        std::string::npos)
+    EXPECT_NE(paragraph.find(values->default_bg_video ? "\"BG Video\" on" : "\"BG Video\" off"),
+              std::string::npos)
         << paragraph;
 
     // The window's picture: the script's settings for it, each named beside it.

@@ -67,8 +67,8 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);
-    EXPECT_EQ(v->default_opacity, "65");
-    EXPECT_EQ(v->default_target_fps, "15");
+    EXPECT_EQ(v->default_opacity, 65);
+    EXPECT_EQ(v->default_target_fps, 15);
     EXPECT_TRUE(errors.lines.empty());
 }
 
@@ -76,10 +76,10 @@ struct LoadCase {
     const char* name;
     const char* file;
     const char* folder;  // expected screenshot folder setting
-    const char* opacity;
+    double opacity;
     const char* window_size;
-    const char* tracking;
-    const char* margin_x;
+    bool tracking;
+    double margin_x;
     bool reports_error;
 };
 
@@ -99,7 +99,7 @@ TEST_P(ConfigLoad, GivesTheFieldsOfTheFile) {
     EXPECT_EQ(v->default_window_size, c.window_size);
     EXPECT_EQ(v->default_tracking, c.tracking);
     EXPECT_EQ(v->default_trackpad_margin_x, c.margin_x);
-    EXPECT_EQ(v->default_target_fps, "15");  // from the hardware where the file has none
+    EXPECT_EQ(v->default_target_fps, 15);  // from the hardware where the file has none
     EXPECT_EQ(!errors.lines.empty(), c.reports_error);
     EXPECT_EQ(read_text(dir / "configfile.ini"), before) << "nothing is written back on load";
     EXPECT_TRUE(fs::is_directory(path_from_utf8(v->path)));
@@ -108,31 +108,59 @@ TEST_P(ConfigLoad, GivesTheFieldsOfTheFile) {
 INSTANTIATE_TEST_SUITE_P(
     Files, ConfigLoad,
     ::testing::Values(
-        LoadCase{"no_settings_section", "[screenshots]\nfolder = Shots\n", "Shots", "65", "medium",
-                 "1", "0.25", false},
-        LoadCase{"legacy_transparent_on", "[settings]\ntransparent = 1\n", "Screenshots", "50",
-                 "medium", "1", "0.25", false},
-        LoadCase{"legacy_transparent_off", "[settings]\ntransparent = 0\n", "Screenshots", "100",
-                 "medium", "1", "0.25", false},
-        LoadCase{"no_opacity_no_legacy", "[settings]\ntracking = 0\n", "Screenshots", "100",
-                 "medium", "0", "0.25", false},
+        LoadCase{"no_settings_section", "[screenshots]\nfolder = Shots\n", "Shots", 65, "medium",
+                 true, 0.25, false},
+        LoadCase{"legacy_transparent_on", "[settings]\ntransparent = 1\n", "Screenshots", 50,
+                 "medium", true, 0.25, false},
+        LoadCase{"legacy_transparent_off", "[settings]\ntransparent = 0\n", "Screenshots", 100,
+                 "medium", true, 0.25, false},
+        LoadCase{"no_opacity_no_legacy", "[settings]\ntracking = 0\n", "Screenshots", 100, "medium",
+                 false, 0.25, false},
         LoadCase{"opacity_wins_over_legacy", "[settings]\ntransparent = 1\nopacity = 80\n",
-                 "Screenshots", "80", "medium", "1", "0.25", false},
+                 "Screenshots", 80, "medium", true, 0.25, false},
         LoadCase{"window_size_forced", "[settings]\nwindow_size = large\nopacity = 70\n",
-                 "Screenshots", "70", "medium", "1", "0.25", false},
+                 "Screenshots", 70, "medium", true, 0.25, false},
         LoadCase{"comments_and_colons",
                  "# set by hand\n; old\n[screenshots]\nFolder: Pics\n[settings]\n"
                  "OPACITY : 40\ntrackpad_margin_x: 0.3\n",
-                 "Pics", "40", "medium", "1", "0.3", false},
+                 "Pics", 40, "medium", true, 0.3, false},
         LoadCase{"crlf_line_ends",
                  "[screenshots]\r\nfolder = Caps\r\n\r\n[settings]\r\nopacity = 90\r\n"
                  "tracking = 0\r\n",
-                 "Caps", "90", "medium", "0", "0.25", false},
-        LoadCase{"garbage", "\x01\x02 this is not an ini file\n\xff\xfe\n", "Screenshots", "65",
-                 "medium", "1", "0.25", true},
+                 "Caps", 90, "medium", false, 0.25, false},
+        LoadCase{"garbage", "\x01\x02 this is not an ini file\n\xff\xfe\n", "Screenshots", 65,
+                 "medium", true, 0.25, true},
         LoadCase{"utf8_folder", "[screenshots]\nfolder = Bildschirmfotos äöü 画面\n",
-                 "Bildschirmfotos äöü 画面", "65", "medium", "1", "0.25", false}),
+                 "Bildschirmfotos äöü 画面", 65, "medium", true, 0.25, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Each setting reads as its type: a flag is on for "1" alone (as files of
+// every version write it), a number must be one and lie in its range; a text
+// that is none falls back without touching the file.
+TEST(ConfigManager, SettingsReadAsTheirTypes) {
+    TempDir dir;
+    write_text(dir / "configfile.ini",
+               "[settings]\nbg_video = 1\ntracking = yes\nshow_console = true\nalways_on_top = 0\n"
+               "camera_channel = 2.5\nopacity = 72.9\ntrackpad_margin_bottom = 0.3\n"
+               "target_fps = 20\npointer_screen = all\n");
+    const std::string before = read_text(dir / "configfile.ini");
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    const auto v = config.values();
+    EXPECT_TRUE(v->default_bg_video);
+    EXPECT_FALSE(v->default_tracking);
+    EXPECT_FALSE(v->default_show_console);
+    EXPECT_FALSE(v->default_always_on_top);
+    EXPECT_TRUE(v->default_two_hand_mode) << "missing: its fallback";
+    EXPECT_EQ(v->default_camera_channel, 0);
+    EXPECT_EQ(v->default_opacity, 72.9);
+    EXPECT_EQ(v->default_trackpad_margin_bottom, 0.3);
+    EXPECT_EQ(v->default_target_fps, 20);
+    EXPECT_EQ(v->default_pointer_screen, "all");
+    EXPECT_EQ(errors.lines,
+              std::vector<std::string>{"Config: camera_channel = 2.5 is out of range; using 0"});
+    EXPECT_EQ(read_text(dir / "configfile.ini"), before);
+}
 
 TEST(ConfigManager, AbsoluteFolderIsUsedUnchanged) {
     TempDir dir;
@@ -162,7 +190,7 @@ TEST(ConfigManager, InstalledPlacesAreMadeOnFirstUse) {
         EXPECT_EQ(config.values()->folder, "Kelmtor");
         EXPECT_EQ(config.values()->path, utf8_from_path(dir / "Pictures/Kelmtor") + sep());
         EXPECT_FALSE(fs::exists(dir / "Pictures"));
-        SavedSettings s;
+        Settings s;
         s.folder = "Shots";
         ASSERT_TRUE(config.save_config(s).saved());
         EXPECT_EQ(config.values()->path, utf8_from_path(dir / "Pictures/Shots") + sep());
@@ -183,16 +211,16 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
         "model_complexity = 0\nCustom_Key = Grüße 日本\ntransparent = 1\n\n"
         "[plugins]\nzeta = 1\nalpha = 2\n");
     ConfigManager config(dir.path(), kLaptop);
-    SavedSettings s;
+    Settings s;
     s.folder = "Shots";
-    s.opacity = 72.9;
-    s.bg_video = true;
-    s.tracking = false;
-    s.window_size = "large";
-    s.camera_channel = 2;
-    s.show_shortcuts_on_focus = false;
-    s.pointer_screen = "all";
-    s.start_at_login = true;
+    s.default_opacity = 72.9;
+    s.default_bg_video = true;
+    s.default_tracking = false;
+    s.default_window_size = "large";
+    s.default_camera_channel = 2;
+    s.default_show_shortcuts_on_focus = false;
+    s.default_pointer_screen = "all";
+    s.default_start_at_login = true;
     ASSERT_TRUE(config.save_config(s).saved());
     // The user's comments, spelling and order stay; the written keys follow.
     EXPECT_EQ(
@@ -210,18 +238,18 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
     const auto v = config.values();
     EXPECT_EQ(v->folder, "Shots");
     EXPECT_EQ(v->path, utf8_from_path(dir / "Shots") + sep());
-    EXPECT_EQ(v->default_opacity, "72");
+    EXPECT_EQ(v->default_opacity, 72);
     EXPECT_EQ(v->default_window_size, "large");
-    EXPECT_EQ(v->default_camera_channel, "2");
-    EXPECT_EQ(v->default_model_complexity, "0");
+    EXPECT_EQ(v->default_camera_channel, 2);
+    EXPECT_EQ(v->default_model_complexity, 0);
     EXPECT_EQ(v->default_pointer_screen, "all");
-    EXPECT_EQ(v->default_start_at_login, "1");
+    EXPECT_TRUE(v->default_start_at_login);
     EXPECT_FALSE(fs::exists(dir / "Shots")) << "the new folder is made at the next start";
     EXPECT_FALSE(fs::exists(dir / "configfile.ini.tmp"));
 
     // What was saved loads back the same.
     ConfigManager again(dir.path(), kLaptop);
-    EXPECT_EQ(again.values()->default_opacity, "72");
+    EXPECT_EQ(again.values()->default_opacity, 72);
     EXPECT_EQ(again.values()->default_window_size, "medium");
     EXPECT_EQ(again.values()->default_pointer_screen, "all");
     EXPECT_EQ(again.document().get("settings", "custom_key"), "Grüße 日本");
@@ -231,7 +259,7 @@ TEST(ConfigManager, SaveWithoutSettingsSectionWritesACompleteOne) {
     TempDir dir;
     write_text(dir / "configfile.ini", "[screenshots]\nfolder = Shots\n");
     ConfigManager config(dir.path(), kLaptop);
-    ASSERT_TRUE(config.save_config(SavedSettings{}).saved());
+    ASSERT_TRUE(config.save_config(Settings{}).saved());
     const auto doc = config.document();
     EXPECT_EQ(doc.get("settings", "trackpad_margin_bottom"), "0.35");
     EXPECT_EQ(doc.get("settings", "target_fps"), "15");
@@ -246,22 +274,22 @@ TEST(ConfigManager, FailedWriteHoldsForTheRunAndSaysWhy) {
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     const std::string before = read_text(dir / "configfile.ini");
     fs::create_directory(dir / "configfile.ini.tmp");  // the temporary file cannot be made
-    SavedSettings s;
-    s.opacity = 30;
+    Settings s;
+    s.default_opacity = 30;
     const SaveResult result = config.save_config(s);
     EXPECT_TRUE(result.in_force);
     EXPECT_FALSE(result.saved());
     EXPECT_EQ(result.problem, "could not write " + utf8_from_path(dir / "configfile.ini") + ": " +
                                   std::make_error_code(std::errc::is_a_directory).message());
-    EXPECT_EQ(config.values()->default_opacity, "30");
+    EXPECT_EQ(config.values()->default_opacity, 30);
     EXPECT_EQ(read_text(dir / "configfile.ini"), before);
     ASSERT_EQ(errors.lines.size(), 1u);
     EXPECT_NE(errors.lines[0].find(result.problem), std::string::npos);
 
     // An opacity that is no number is no setting: nothing changes.
-    s.opacity = std::nan("");
+    s.default_opacity = std::nan("");
     EXPECT_FALSE(config.save_config(s).in_force);
-    EXPECT_EQ(config.values()->default_opacity, "30");
+    EXPECT_EQ(config.values()->default_opacity, 30);
 }
 
 TEST(ConfigManager, UnwritableFolderKeepsFirstRunValues) {
@@ -269,10 +297,10 @@ TEST(ConfigManager, UnwritableFolderKeepsFirstRunValues) {
     write_text(dir / "not-a-folder", "x");
     Errors errors;
     ConfigManager config(dir / "not-a-folder" / "app", kLaptop, errors.sink());
-    EXPECT_EQ(config.values()->default_opacity, "65");
-    EXPECT_EQ(config.values()->default_tracking, "1");
+    EXPECT_EQ(config.values()->default_opacity, 65);
+    EXPECT_TRUE(config.values()->default_tracking);
     EXPECT_GE(errors.lines.size(), 2u);  // the file and the screenshot folder
-    EXPECT_FALSE(config.save_config(SavedSettings{}).saved());
+    EXPECT_FALSE(config.save_config(Settings{}).saved());
 }
 
 TEST(ConfigManager, UnreadableFileGivesFirstRunValues) {
@@ -280,7 +308,7 @@ TEST(ConfigManager, UnreadableFileGivesFirstRunValues) {
     fs::create_directory(dir / "configfile.ini");
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
-    EXPECT_EQ(config.values()->default_opacity, "65");
+    EXPECT_EQ(config.values()->default_opacity, 65);
     EXPECT_EQ(errors.lines.size(), 1u);
 }
 
@@ -289,7 +317,7 @@ TEST(ConfigManager, UpdateTargetFpsAddsTheSettingsSection) {
     write_text(dir / "configfile.ini", "[screenshots]\nfolder = Screenshots\n");
     ConfigManager config(dir.path(), kLaptop);
     ASSERT_TRUE(config.update_target_fps(20));
-    EXPECT_EQ(config.values()->default_target_fps, "20");
+    EXPECT_EQ(config.values()->default_target_fps, 20);
     EXPECT_EQ(read_text(dir / "configfile.ini"),
               "[screenshots]\nfolder = Screenshots\n\n[settings]\ntarget_fps = 20\n\n");
 }
@@ -299,9 +327,9 @@ TEST(ConfigManager, TheTwoWritersNeverLoseEachOthersChange) {
     ConfigManager config(dir.path(), kLaptop);
     std::thread settings([&] {
         for (int i = 1; i <= 150; ++i) {
-            SavedSettings s;
-            s.opacity = 10 + i % 90;
-            s.camera_channel = i;
+            Settings s;
+            s.default_opacity = 10 + i % 90;
+            s.default_camera_channel = i;
             config.save_config(s);
         }
     });
@@ -313,8 +341,8 @@ TEST(ConfigManager, TheTwoWritersNeverLoseEachOthersChange) {
     const auto doc = IniDocument::parse(read_text(dir / "configfile.ini"));
     EXPECT_EQ(doc.get("settings", "camera_channel"), "150");
     EXPECT_EQ(doc.get("settings", "target_fps"), "850");
-    EXPECT_EQ(config.values()->default_camera_channel, "150");
-    EXPECT_EQ(config.values()->default_target_fps, "850");
+    EXPECT_EQ(config.values()->default_camera_channel, 150);
+    EXPECT_EQ(config.values()->default_target_fps, 850);
 }
 
 struct FpsCase {
@@ -352,8 +380,8 @@ TEST(ConfigFileSafety, ASymlinkedFileIsWrittenThroughItsLink) {
     fs::create_directories(dir / "app");
     fs::create_symlink(dir / "dotfiles" / "kelmtor.ini", dir / "app" / "configfile.ini");
     ConfigManager config(dir / "app", kLaptop);
-    SavedSettings s;
-    s.opacity = 40;
+    Settings s;
+    s.default_opacity = 40;
     ASSERT_TRUE(config.save_config(s).saved());
     EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
     EXPECT_EQ(
@@ -379,8 +407,8 @@ TEST(ConfigFileSafety, ADanglingLinkIsWrittenThroughToItsTarget) {
     EXPECT_EQ(
         IniDocument::parse(read_text(dir / "dotfiles" / "kelmtor.ini")).get("settings", "opacity"),
         "65");
-    SavedSettings s;
-    s.opacity = 40;
+    Settings s;
+    s.default_opacity = 40;
     EXPECT_TRUE(config.save_config(s).saved());
     EXPECT_TRUE(fs::is_symlink(dir / "app" / "configfile.ini"));
     EXPECT_TRUE(fs::is_symlink(dir / "dotfiles" / "current.ini"));
@@ -405,14 +433,14 @@ TEST(ConfigFileSafety, AReadOnlyFileIsLeftAlone) {
     fs::permissions(dir / "configfile.ini", fs::perms::owner_read | fs::perms::group_read);
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
-    SavedSettings s;
-    s.opacity = 40;
+    Settings s;
+    s.default_opacity = 40;
     const SaveResult result = config.save_config(s);
     EXPECT_TRUE(result.in_force);
     EXPECT_EQ(result.problem, utf8_from_path(dir / "configfile.ini") + " is read-only");
     EXPECT_FALSE(config.update_target_fps(20));
-    EXPECT_EQ(config.values()->default_opacity, "40");
-    EXPECT_EQ(config.values()->default_target_fps, "20");
+    EXPECT_EQ(config.values()->default_opacity, 40);
+    EXPECT_EQ(config.values()->default_target_fps, 20);
     EXPECT_EQ(read_text(dir / "configfile.ini"), "[settings]\nopacity = 80\n");
     EXPECT_EQ((fs::status(dir / "configfile.ini").permissions() & fs::perms::owner_write),
               fs::perms::none);
@@ -428,8 +456,8 @@ TEST(ConfigFileSafety, AFileThatWasNotReadIsNeverOverwritten) {
     write_text(dir / "configfile.ini", big);
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
-    EXPECT_EQ(config.values()->default_opacity, "65") << "first-run values";
-    EXPECT_EQ(config.save_config(SavedSettings{}).problem,
+    EXPECT_EQ(config.values()->default_opacity, 65) << "first-run values";
+    EXPECT_EQ(config.save_config(Settings{}).problem,
               utf8_from_path(dir / "configfile.ini") + " is larger than 1 MB and is left as it is");
     EXPECT_FALSE(config.update_target_fps(20));
     EXPECT_EQ(read_text(dir / "configfile.ini"), big);
@@ -445,16 +473,18 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     Errors errors;
     ConfigManager config(dir.path(), kLaptop, errors.sink());
     const auto v = config.values();
-    EXPECT_EQ(v->default_model_complexity, "1");
-    EXPECT_EQ(v->default_camera_channel, "0");
-    EXPECT_EQ(v->default_target_fps, "15");
-    EXPECT_EQ(v->default_opacity, "100");
-    EXPECT_EQ(v->default_trackpad_margin_x, "0.25");
-    EXPECT_EQ(v->default_trackpad_margin_top, "0.1");
+    EXPECT_EQ(v->default_model_complexity, 1);
+    EXPECT_EQ(v->default_camera_channel, 0);
+    EXPECT_EQ(v->default_target_fps, 15);
+    EXPECT_EQ(v->default_opacity, 100);
+    EXPECT_EQ(v->default_trackpad_margin_x, 0.25);
+    EXPECT_EQ(v->default_trackpad_margin_top, 0.1);
     EXPECT_EQ(v->default_pointer_screen, "window");
     EXPECT_EQ(v->default_input_backend, "auto");
+    // One line each, in the order the file lists the settings.
     ASSERT_EQ(errors.lines.size(), 7u);
-    EXPECT_EQ(errors.lines[0], "Config: model_complexity = 7 is out of range; using 1");
+    EXPECT_EQ(errors.lines[0], "Config: opacity = 250 is out of range; using 100");
+    EXPECT_EQ(errors.lines[4], "Config: model_complexity = 7 is out of range; using 1");
     EXPECT_EQ(errors.lines[5], "Config: pointer_screen = Everywhere is out of range; using window");
     EXPECT_EQ(errors.lines[6], "Config: input_backend = libei is out of range; using auto");
 }

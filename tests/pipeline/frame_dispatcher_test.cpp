@@ -352,8 +352,7 @@ TEST(Geometry, MatchesTheCommonScreens) {
     EXPECT_EQ(compute_display_geometry(1920, 1080, 640, 480).crop, (CropRect{0, 60, 640, 360}));
     EXPECT_EQ(compute_display_geometry(1366, 768, 1280, 720).crop, (CropRect{0, 0, 1280, 719}));
     // Margins that leave no trackpad fall back to the first-run ones.
-    const DisplayGeometry bad =
-        compute_display_geometry(1920, 1080, 640, 480, {"0.7", "0.6", "0.5"});
+    const DisplayGeometry bad = compute_display_geometry(1920, 1080, 640, 480, {0.7, 0.6, 0.5});
     EXPECT_EQ(bad.bbox.x1, 352);
     EXPECT_EQ(bad.bbox.y2, 516);
 }

@@ -393,17 +393,17 @@ TEST(VisionWorker, SlowPassesLowerTheSavedTargetInStepsOfFive) {
     Rig r;
     r.camera_source.read_takes = 0.04;      // every pass takes 40 ms, over the 33 ms budget
     for (int i = 0; i < 93; ++i) r.pass();  // three windows of 31 passes
-    EXPECT_EQ(r.config.values()->default_target_fps, "25");
+    EXPECT_EQ(r.config.values()->default_target_fps, 25);
     EXPECT_NE(read_text(r.dir / "configfile.ini").find("target_fps = 25"), std::string::npos);
     for (int i = 0; i < 92; ++i) r.pass();
-    EXPECT_EQ(r.config.values()->default_target_fps, "25") << "two slow windows are not enough";
+    EXPECT_EQ(r.config.values()->default_target_fps, 25) << "two slow windows are not enough";
 }
 
 TEST(VisionWorker, NoDowngradeBelowFifteen) {
     Rig r("15");
     r.camera_source.read_takes = 0.2;
     for (int i = 0; i < 200; ++i) r.pass();
-    EXPECT_EQ(r.config.values()->default_target_fps, "15");
+    EXPECT_EQ(r.config.values()->default_target_fps, 15);
 }
 
 TEST(VisionWorker, UnusableTargetsMeanThirty) {
