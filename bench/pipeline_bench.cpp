@@ -1,12 +1,17 @@
 // One vision-worker pass at the 1409x793 display size of a 1920x1080 screen (crop,
 // scale, equalise, mirror, motion, tracking) on frames of the finger-spelling video: with a hand
-// being followed, and searching for one.
+// being followed, and searching for one; and a frame's whole way through the
+// program's pipeline, the pass and the dispatcher's tick that takes it.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 
-#include "pipeline/vision_worker.h"
+#include "actions/action_controller.h"
+#include "gestures/gesture_recognizer.h"
+#include "pipeline/gesture_pipeline.h"
+#include "pipeline/headless_host.h"
+#include "platform/recording_desktop.h"
 
 namespace {
 
@@ -54,7 +59,7 @@ class ThreeFrames final : public CaptureDevice {
     int next_ = 0;
 };
 
-void BM_WorkerPass(benchmark::State& state, bool tracking) {
+void BM_WorkerPass(benchmark::State& state, bool tracking, bool whole_frame) {
     NoWaitClock clock;
     Hardware hardware;
     const auto dir = std::filesystem::temp_directory_path() / "kelmtor-bench-worker";
@@ -68,43 +73,61 @@ void BM_WorkerPass(benchmark::State& state, bool tracking) {
         state.SkipWithError("footage frames missing");
         return;
     }
-    VisionSettingsStore settings;
-    settings.update([](VisionSettings& s) {
-        // The band of the 620x1080 picture that holds the hand, at the screen's aspect.
-        s.crop_x = 0;
-        s.crop_y = 380;
-        s.crop_w = 620;
-        s.crop_h = 348;
-        // The display frame of a 1920x1080 screen.
-        s.disp_w = 1409;
-        s.disp_h = 793;
-        s.two_hand_mode = false;
-    });
-    PacketSlot queue;
-    auto tracker = std::make_shared<HandTracker>(static_cast<int>(state.range(0)));
-    VisionWorker::Collaborators c{camera, settings, queue, config, nullptr, nullptr, &clock};
-    c.log_error = [](const std::string&) {};
-    c.app_start_time = clock.wall_seconds();  // no cooling switch during the run
-    VisionWorker worker(std::move(c), tracker);
-    for (int i = 0; i < 8; ++i) worker.run_pass();  // fill the motion history, find the hand
-    const auto first = queue.try_take();
-    if (!first || !first->results || first->results->empty()) {
-        state.SkipWithError(worker.mediapipe_crashed() ? "the tracker failed"
-                                                       : "no hand found in the footage frames");
+    // The display frame of a 1920x1080 screen over the band of the 620x1080
+    // picture that holds the hand, at the screen's aspect.
+    DisplayGeometry geometry = compute_display_geometry(1920, 1080, 640, 480);
+    geometry.crop = {0, 380, 620, 348};
+    Settings settings = *config.values();
+    settings.default_two_hand_mode = false;
+    HeadlessHost host;
+    RecordingDesktop desktop;
+    GestureRecognizer gr;
+    ActionController actions(desktop, clock, {}, [](const std::string&) {});
+    // No cooling switch during the run: the clock's start is the pipeline's.
+    GesturePipeline pipeline(
+        {.config = config,
+         .camera = camera,
+         .hand_tracker = std::make_shared<HandTracker>(static_cast<int>(state.range(0))),
+         .gr = gr,
+         .actions = actions,
+         .desktop = desktop,
+         .host = host,
+         .clock = clock,
+         .log_error = [](const std::string&) {}},
+        settings, geometry);
+    const auto& queue = pipeline.vision_queue();
+    // Fill the motion history, find the hand.
+    for (int i = 0; i < 7; ++i) pipeline.run_worker_pass();
+    pipeline.tick();
+    pipeline.run_worker_pass();
+    if (!queue.full()) {
+        state.SkipWithError("no packet from the footage frames");
+        return;
+    }
+    pipeline.tick();
+    if (pipeline.dispatcher().last_hands().empty()) {
+        state.SkipWithError(pipeline.worker().mediapipe_crashed()
+                                ? "the tracker failed"
+                                : "no hand found in the footage frames");
         return;
     }
     double hands = 0, passes = 0;
     for (auto _ : state) {
         if (!tracking) {
             state.PauseTiming();
-            worker.hand_tracker()
-                ->reset();  // nothing followed: the motion-masked picture is searched
+            // Nothing followed: the motion-masked picture is searched.
+            pipeline.worker().hand_tracker()->reset();
             state.ResumeTiming();
         }
-        worker.run_pass();
-        const auto packet = queue.try_take();
-        hands += packet && packet->results ? static_cast<double>(packet->results->size()) : 0.0;
+        pipeline.run_worker_pass();
+        if (whole_frame) pipeline.tick();
+        state.PauseTiming();
+        if (!whole_frame) pipeline.tick();
+        hands += static_cast<double>(pipeline.dispatcher().last_hands().size());
         ++passes;
+        desktop.clear_events();
+        host.clear();
+        state.ResumeTiming();
     }
     state.counters["hands"] = passes ? hands / passes : 0.0;
     std::filesystem::remove_all(dir);
@@ -112,13 +135,19 @@ void BM_WorkerPass(benchmark::State& state, bool tracking) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_WorkerPass, tracking, true)
+BENCHMARK_CAPTURE(BM_WorkerPass, tracking, true, false)
     ->Name("worker/tracking")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WorkerPass, search, false)
+BENCHMARK_CAPTURE(BM_WorkerPass, search, false, false)
     ->Name("worker/search")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
+// The frame's whole way: the worker's pass and the dispatcher's tick that takes it.
+BENCHMARK_CAPTURE(BM_WorkerPass, frame, true, true)
+    ->Name("pipeline/frame")
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond);

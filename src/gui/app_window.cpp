@@ -52,9 +52,6 @@ AppWindow::AppWindow(Collaborators c)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       c_(std::move(c)),
       desktop_(c_.desktop),
-      profile_manager_(c_.desktop.windows()),
-      cursor_controller_(c_.action_controller, c_.gesture_recognizer),
-      pointer_area_(c_.desktop.screen(), c_.desktop.windows(), system_clock()),
       frame_renderer_(c_.config_manager, c_.resource_dir),
       states_(*this, c_.desktop.windows(), c_.desktop.session(), *this),
       overlay_canvas_(QFontDatabase::systemFont(QFontDatabase::FixedFont)) {
@@ -66,12 +63,7 @@ AppWindow::AppWindow(Collaborators c)
     show_window_flag_ = v->default_bg_video;
     track_flag_ = v->default_tracking;
     states_.always_on_top = v->default_always_on_top;
-    c_.hand_tracker->set_mode(v->default_two_hand_mode);
 
-    person_validator_ = std::make_unique<PersonValidator>(c_.person_model);
-
-    pointer_area_.set_mode(
-        parse_pointer_screen(v->default_pointer_screen).value_or(PointerScreen::window));
     home_screen_ = primary_monitor();
     geometry_ = compute_display_geometry(home_screen_.width, home_screen_.height,
                                          c_.camera_manager.width(), c_.camera_manager.height());
@@ -84,42 +76,31 @@ AppWindow::AppWindow(Collaborators c)
         log_message("Could not enable keep-awake: the desktop refused the request");
     }
 
-    publish_vision_settings();
-    VisionWorker::Collaborators worker{c_.camera_manager,       vision_settings_,
-                                       vision_queue_,           c_.config_manager,
-                                       person_validator_.get(), &desktop_.session()};
-    worker.log_message = [this](const std::string& text) { log_message(text); };
-    worker.update_console_header = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { update_console_header(); }, Qt::QueuedConnection);
-    };
-    worker.packet_ready = [this] {
-        QMetaObject::invokeMethod(
-            this, [this] { take_packet_now(); }, Qt::QueuedConnection);
-    };
-    worker.app_start_time = app_start_time_;
-    // The worker owns the tracker from here: a tracker it replaces (another
-    // complexity, a restart after a crash) is freed with its model.
-    vision_worker_ = std::make_unique<VisionWorker>(std::move(worker), std::move(c_.hand_tracker));
-    vision_worker_->start();
-
-    dispatcher_ = std::make_unique<FrameDispatcher>(
-        FrameDispatcher::Collaborators{
-            .vision_queue = vision_queue_,
-            .host = *this,
+    pipeline_ = std::make_unique<GesturePipeline>(
+        GesturePipeline::Collaborators{
+            .config = c_.config_manager,
+            .camera = c_.camera_manager,
+            .hand_tracker = std::move(c_.hand_tracker),
             .gr = c_.gesture_recognizer,
             .actions = c_.action_controller,
-            .cursor = cursor_controller_,
-            .profile_manager = profile_manager_,
-            .clock = system_clock(),
-            .screenshot_folder = [this] { return c_.config_manager.values()->path; },
-            .vision_settings = &vision_settings_,
+            .desktop = desktop_,
+            .host = *this,
+            .person_model = c_.person_model,
             .training_dir = c_.data_dir,
             .stats = c_.stats,
-            .pointer_area = &pointer_area_},
-        geometry_);
-    dispatcher_->set_bindings(GestureBindings::from_entries(
-        v->gestures, [](const std::string& line) { kelmtor::log_error(line); }));
+            .worker_message = [this](const std::string& text) { log_message(text); },
+            .worker_status_changed =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this, [this] { update_console_header(); }, Qt::QueuedConnection);
+                },
+            .packet_ready =
+                [this] {
+                    QMetaObject::invokeMethod(
+                        this, [this] { take_packet_now(); }, Qt::QueuedConnection);
+                }},
+        *v, geometry_);
+    pipeline_->start();
     if (c_.practice) {
         // Sentences may come from the click workers: they reach the console here.
         c_.practice->set_reporter([this](const std::string& sentence) {
@@ -127,14 +108,14 @@ AppWindow::AppWindow(Collaborators c)
                 this, [this, sentence] { practice_said(sentence); }, Qt::QueuedConnection);
         });
         if (c_.practice->practice()) {
-            dispatcher_->set_practice(true);
+            pipeline_->dispatcher().set_practice(true);
             log_message(kPracticeOn);
         }
     }
 
     profile_timer_.setInterval(500);
     connect(&profile_timer_, &QTimer::timeout, this, [this] {
-        profile_manager_.update_profile();
+        pipeline_->poll_profile();
         if (!exited_) states_.follow_focus();
     });
     profile_timer_.start();
@@ -147,8 +128,7 @@ AppWindow::~AppWindow() {
     if (c_.practice) c_.practice->set_reporter({});
     tick_timer_.stop();
     profile_timer_.stop();
-    if (vision_worker_) vision_worker_->stop();
-    if (person_validator_) person_validator_->shutdown();
+    if (pipeline_) pipeline_->stop();
     states_.unregister_hot_key();
     c_.action_controller.join_workers();
 }
@@ -240,15 +220,6 @@ void AppWindow::setup_ui() {
     apply_window_size();
 }
 
-void AppWindow::publish_vision_settings() {
-    vision_settings_.update([&](VisionSettings& s) {
-        geometry_.fill(s);
-        s.track_flag = track_flag_;
-        s.two_hand_mode = applied_.default_two_hand_mode;
-        s.show_raw_camera = show_raw_camera_;
-    });
-}
-
 ScreenRect AppWindow::primary_monitor() {
     return kelmtor::primary_monitor(desktop_.screen());
 }
@@ -261,8 +232,7 @@ void AppWindow::apply_window_size() {
     geometry_ =
         compute_display_geometry(home_screen_.width, home_screen_.height, c_.camera_manager.width(),
                                  c_.camera_manager.height(), TrackpadMargins::of(*v));
-    if (dispatcher_) dispatcher_->set_geometry(geometry_);
-    publish_vision_settings();
+    if (pipeline_) pipeline_->set_geometry(geometry_);
 
     const int vis_w = geometry_.vis_w();
     const int vis_h = geometry_.vis_h();
@@ -284,7 +254,7 @@ void AppWindow::apply_window_size() {
 }
 
 void AppWindow::update_console_header() {
-    if (dispatcher_) dispatcher_->refresh_status_line();
+    if (pipeline_) pipeline_->dispatcher().refresh_status_line();
 }
 
 void AppWindow::update_console_header(const std::string& status_text) {
@@ -318,24 +288,23 @@ void AppWindow::log_message(const std::string& text) {
 void AppWindow::set_practice(bool on) {
     if (!c_.practice || on == c_.practice->practice()) return;
     // Whatever the gestures hold is let go on the side that holds it.
-    dispatcher_->release_held_input();
-    c_.action_controller.join_workers();
+    pipeline_->release_held_input();
     c_.practice->set_practice(on);
-    dispatcher_->set_practice(on);
+    pipeline_->dispatcher().set_practice(on);
     log_message(on ? kPracticeOn : "Practice mode off: the gestures act on the desktop again.");
 }
 
 void AppWindow::practice_said(const std::string& sentence) {
     if (exited_ || !practice()) return;
     log_message(sentence);
-    dispatcher_->note_practice_action(sentence);
+    pipeline_->dispatcher().note_practice_action(sentence);
 }
 
 void AppWindow::toggle_camera_feed() {
-    show_raw_camera_ = !show_raw_camera_;
-    publish_vision_settings();
+    const bool raw = !pipeline_->show_raw_camera();
+    pipeline_->set_show_raw_camera(raw);
     // Set, the worker shows the motion mask; clear, the camera picture.
-    log_message(show_raw_camera_ ? "[C] Camera View: B&W MASK" : "[C] Camera View: RAW RGB");
+    log_message(raw ? "[C] Camera View: B&W MASK" : "[C] Camera View: RAW RGB");
 }
 
 void AppWindow::toggle_video() {
@@ -346,7 +315,7 @@ void AppWindow::toggle_video() {
 
 void AppWindow::toggle_tracking() {
     track_flag_ = !track_flag_;
-    publish_vision_settings();
+    if (pipeline_) pipeline_->publish_vision_settings();
 }
 
 void AppWindow::key_pressed(const QString& text) {
@@ -443,7 +412,6 @@ WindowFlags AppWindow::flags() const {
     f.always_on_top = states_.always_on_top;
     f.show_overlay = applied_.default_show_overlay;
     f.is_solid_override = states_.is_solid_override;
-    f.sleep_mode = vision_worker_ && vision_worker_->sleep_mode();
     return f;
 }
 
@@ -469,29 +437,24 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     request.show_skeleton_flag = show_skeleton_flag_;
     request.training_mode = applied_.default_training_mode;
     request.glow = view.glow;
-    request.mediapipe_crashed = vision_worker_->mediapipe_crashed();
-    request.validator_text = person_validator_->get_result();
+    request.mediapipe_crashed = view.tracker_crashed;
+    request.validator_text = view.person_text;
     request.light_score = view.light_score;
     request.light_issues = view.light_issues;
     request.active_modifiers = view.active_modifiers;
     request.is_3fp_ready = view.is_3fp_ready;
     request.is_focused = states_.is_solid_override;
     request.region = view.region;
-    if (request.training_mode) {
-        const TrainingMode& training = dispatcher_->training();
-        request.training_lines = training.lines();
-        request.training_checklist = training.checklist();
-        for (const auto& [name, when] : training.completed())
-            request.training_completed[name] = when;
-        for (const auto& name : request.training_checklist) {
-            const std::string note = dispatcher_->bindings().checklist_note(name);
-            if (!note.empty()) request.training_notes[name] = note;
-        }
+    if (view.training) {
+        request.training_lines = view.training->lines;
+        request.training_checklist = view.training->checklist;
+        request.training_completed = view.training->completed;
+        request.training_notes = view.training->notes;
     }
     if (practice()) {
         // Where the pointer would be, in display-frame pixels.
         if (const auto pos = c_.action_controller.last_cursor_pos()) {
-            const ScreenRect area = pointer_area_.area(
+            const ScreenRect area = pipeline_->pointer_area().area(
                 main_window(), {0, 0, geometry_.screen_width, geometry_.screen_height});
             const auto& b = geometry_.bbox;
             request.practice_pointer = cv::Point(
@@ -504,17 +467,16 @@ RenderedFrame AppWindow::render(const FrameView& view) {
     return {image, colour, view.region.empty() ? cv::Point() : (view.region & full).tl()};
 }
 
-void AppWindow::show_overlay(const RenderedFrame& frame,
-                             const std::optional<HandResults>& results) {
+void AppWindow::show_overlay(const RenderedFrame& frame, const FrameView& view) {
     OverlayState state;
     state.two_hand_mode = applied_.default_two_hand_mode;
     state.track_flag = track_flag_;
-    state.active_modifiers = dispatcher_->active_modifiers();
-    if (dispatcher_->light_measured()) state.light_colour = dispatcher_->light_colour();
-    state.light_score = dispatcher_->light_measured() ? dispatcher_->light_score() : -1;
-    state.light_issues = dispatcher_->light_issues();
-    overlay_.show_picture(overlay_canvas_.draw(frame.image, results, frame.frame_colour, state),
-                          home_screen_);
+    state.active_modifiers = view.active_modifiers;
+    state.light_colour = view.light_colour;
+    state.light_score = view.light_colour ? view.light_score : -1;
+    state.light_issues = view.light_issues;
+    overlay_.show_picture(
+        overlay_canvas_.draw(frame.image, view.results, frame.frame_colour, state), home_screen_);
 }
 
 void AppWindow::show_preview(const cv::Mat& picture) {
@@ -529,29 +491,30 @@ void AppWindow::show_preview(const cv::Mat& picture) {
 
 void AppWindow::process_frame() {
     if (exited_) return;
-    const int delay = dispatcher_->tick();
+    const int delay = pipeline_->tick();
     if (c_.practice) c_.practice->flush();
     if (frame_limit_reached()) return;
     // Asleep, the worker's few packets are each taken as they come, and the
     // cooldowns the timer counts ran out long before: it can wait longer.
     constexpr int kAsleepTickMs = 100;
-    const bool asleep = vision_worker_->sleep_mode() && delay == FrameDispatcher::kTickMs;
+    const bool asleep = pipeline_->worker().sleep_mode() && delay == FrameDispatcher::kTickMs;
     tick_timer_.start(asleep ? kAsleepTickMs : delay);
 }
 
 void AppWindow::take_packet_now() {
     // Between the timer's ticks, unless the dispatcher is backing off after
     // failures; never inside a running tick (the packet waits for the next).
-    if (exited_ || !dispatcher_ || dispatcher_->ticking() ||
-        dispatcher_->error_delay() != FrameDispatcher::kTickMs)
+    if (exited_ || !pipeline_ || pipeline_->dispatcher().ticking() ||
+        pipeline_->dispatcher().error_delay() != FrameDispatcher::kTickMs)
         return;
-    dispatcher_->tick(false);
+    pipeline_->tick(false);
     if (c_.practice) c_.practice->flush();
     frame_limit_reached();
 }
 
 bool AppWindow::frame_limit_reached() {
-    if (!dispatcher_->last_tick_was_pass() || c_.frame_limit <= 0 || ++passes_ < c_.frame_limit)
+    if (!pipeline_->dispatcher().last_tick_was_pass() || c_.frame_limit <= 0 ||
+        ++passes_ < c_.frame_limit)
         return false;
     exit_app();
     return true;
@@ -560,18 +523,12 @@ bool AppWindow::frame_limit_reached() {
 void AppWindow::exit_app() {
     if (exited_) return;
     exited_ = true;
-    dispatcher_->training().save_training_progress();
+    pipeline_->dispatcher().training().save_training_progress();
     log_message("KELMTOR APPLICATION CLOSED");
-    try {
-        dispatcher_->release_all_modifiers();
-        if (c_.action_controller.is_left_clicked()) c_.action_controller.left_click_up();
-        if (c_.action_controller.is_alt_tabbing()) c_.action_controller.cancel_alt_tab();
-    } catch (...) {
-    }
+    pipeline_->release_held_input();
     tick_timer_.stop();
     profile_timer_.stop();
-    vision_worker_->stop();
-    person_validator_->shutdown();
+    pipeline_->stop();
     c_.camera_manager.release();
     states_.unregister_hot_key();
     c_.action_controller.join_workers();
@@ -599,12 +556,12 @@ SettingsStart AppWindow::settings_start() const {
     s.settings = current_settings();
     s.error_log = c_.error_log;
     s.practice_mode = practice();
-    s.gestures = dispatcher_->bindings();
+    s.gestures = pipeline_->dispatcher().bindings();
     return s;
 }
 
 std::vector<std::string> AppWindow::gestures_in_force() const {
-    const GestureBindings& b = dispatcher_->bindings();
+    const GestureBindings& b = pipeline_->dispatcher().bindings();
     std::vector<std::string> lines;
     for (const auto& g : gesture_table()) {
         std::string line = std::string(g.name) + ": ";
@@ -659,35 +616,16 @@ SaveResult AppWindow::apply_settings(const Settings& s,
             log_error("Start with the desktop: " + error);
         }
     }
-    // The entries were read (and their faults told) at the start; a save only
-    // writes readable ones.
-    dispatcher_->set_bindings(
-        GestureBindings::from_entries(c_.config_manager.values()->gestures, {}));
     if (practice_mode) set_practice(*practice_mode);
-    const Settings before = applied_;
     applied_ = s;
+    // The gestures as saved.
+    applied_.gestures = c_.config_manager.values()->gestures;
     states_.opacity_val = s.default_opacity;
     show_window_flag_ = s.default_bg_video;
     track_flag_ = s.default_tracking;
     states_.always_on_top = s.default_always_on_top;
-    pointer_area_.set_mode(
-        parse_pointer_screen(s.default_pointer_screen).value_or(PointerScreen::window));
-    if (s.default_training_mode != before.default_training_mode) {
-        if (s.default_training_mode) {
-            dispatcher_->training().load_training_progress();
-        } else {
-            dispatcher_->training().save_training_progress();
-        }
-    }
+    pipeline_->apply(applied_);
     show_corner_buttons(states_.is_solid_override && isActiveWindow());
-    if (s.default_two_hand_mode != before.default_two_hand_mode) {
-        // The tracker in use: the worker builds a new one when it changes the
-        // model's complexity or restarts it after a crash.
-        if (const auto tracker = vision_worker_->hand_tracker())
-            tracker->set_mode(s.default_two_hand_mode);
-    }
-    publish_vision_settings();
-    update_console_header();
     apply_window_size();
     const int channel = s.default_camera_channel;
     if (c_.camera_manager.source().file.empty()) {
@@ -718,7 +656,7 @@ void AppWindow::ask_reset_training() {
 }
 
 void AppWindow::reset_training_state() {
-    dispatcher_->training().reset_training_state();
+    pipeline_->dispatcher().training().reset_training_state();
 }
 
 void AppWindow::exit_training_mode() {

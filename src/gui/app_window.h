@@ -25,8 +25,7 @@
 #include "gui/settings_window.h"
 #include "gui/window_states.h"
 #include "pipeline/display_geometry.h"
-#include "pipeline/frame_dispatcher.h"
-#include "pipeline/vision_worker.h"
+#include "pipeline/gesture_pipeline.h"
 #include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
 #include "pointer/cursor_controller.h"
@@ -107,15 +106,13 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     SettingsStart settings_start() const;
     void bring_to_front() override { states_.bring_to_front(); }
     // Camera frames the vision worker has read so far.
-    long frames_read() const { return vision_worker_->frames_read(); }
+    long frames_read() const { return pipeline_->worker().frames_read(); }
     void toggle_transparency() override { states_.toggle_transparency(); }
     void minimize_window() { states_.minimize_window(); }
     // One dispatcher tick; schedules the next.
     void process_frame();
     // Takes a packet that has just arrived, between the timer's ticks.
     void take_packet_now();
-    // Releases every held modifier (the exit-time cleanup calls it too).
-    void release_all_modifiers() { dispatcher_->release_all_modifiers(); }
     // Practice mode: tracking and the gestures run as ever, but nothing reaches
     // the desktop; each action they would send is shown in the console and
     // the status line. Switching lets go of whatever the gestures hold first.
@@ -128,15 +125,15 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
 
     // ---- what tests and the start-up read ----
     const DisplayGeometry& geometry() const { return geometry_; }
-    const PointerArea& pointer_area() const { return pointer_area_; }
-    const FrameDispatcher& dispatcher() const { return *dispatcher_; }
+    const PointerArea& pointer_area() const { return pipeline_->pointer_area(); }
+    const FrameDispatcher& dispatcher() const { return pipeline_->dispatcher(); }
     WindowStates& states() { return states_; }
     QString status_text() const { return console_header_->text(); }
     QString console_text() const { return log_text_->toPlainText(); }
     bool track_flag() const { return track_flag_; }
     bool show_skeleton_flag() const { return show_skeleton_flag_; }
     bool show_window_flag() const { return show_window_flag_; }
-    bool show_raw_camera() const { return show_raw_camera_; }
+    bool show_raw_camera() const { return pipeline_->show_raw_camera(); }
     bool exited() const { return exited_; }
     bool training_mode() const { return applied_.default_training_mode; }
     bool two_hand_mode() const { return applied_.default_two_hand_mode; }
@@ -162,8 +159,7 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool is_iconic() override { return isMinimized(); }
     bool logical_minimized() override { return states_.logical_minimized; }
     RenderedFrame render(const FrameView& view) override;
-    void show_overlay(const RenderedFrame& frame,
-                      const std::optional<HandResults>& results) override;
+    void show_overlay(const RenderedFrame& frame, const FrameView& view) override;
     bool overlay_shown() override { return overlay_.shown(); }
     void withdraw_overlay() override { overlay_.withdraw(); }
     void show_preview(const cv::Mat& picture) override;
@@ -182,7 +178,6 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     // Ends the program once the frame limit is reached; true then.
     bool frame_limit_reached();
     void setup_ui();
-    void publish_vision_settings();
     // A sentence of practice mode ("would press Ctrl+V"), on this thread.
     void practice_said(const std::string& sentence);
     // The gestures in force, one line each, for the help window.
@@ -193,15 +188,9 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
 
     Collaborators c_;
     Desktop& desktop_;
-    std::unique_ptr<PersonValidator> person_validator_;
-    ProfileManager profile_manager_;
-    CursorController cursor_controller_;
-    PointerArea pointer_area_;
     FrameRenderer frame_renderer_;
-    VisionSettingsStore vision_settings_;
-    PacketSlot vision_queue_;
-    std::unique_ptr<VisionWorker> vision_worker_;
-    std::unique_ptr<FrameDispatcher> dispatcher_;
+    // Built once the window stands (its first messages go to the console).
+    std::unique_ptr<GesturePipeline> pipeline_;
     WindowStates states_;
     OverlayWindow overlay_;
     OverlayCanvas overlay_canvas_;
@@ -215,7 +204,6 @@ class AppWindow : public QWidget, public DispatcherHost, public WindowStatesHost
     bool show_window_flag_ = false;
     bool track_flag_ = true;
     bool show_skeleton_flag_ = true;
-    bool show_raw_camera_ = false;
     double app_start_time_ = 0.0;
     bool is_startup_ = true;
 

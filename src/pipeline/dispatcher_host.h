@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <opencv2/core.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "gestures/gesture_state_machine.h"
 #include "pipeline/glow_signal.h"
 #include "platform/window_system.h"
@@ -21,7 +23,25 @@ struct WindowFlags {
     bool always_on_top = true;
     bool show_overlay = true;
     bool is_solid_override = true;  // the window is in its solid state
-    bool sleep_mode = false;        // the vision worker sleeps
+
+    // The flags of settings just applied (tracking on as they say).
+    static WindowFlags of(const Settings& s) {
+        return {.track_flag = s.default_tracking,
+                .training_mode = s.default_training_mode,
+                .two_hand_mode = s.default_two_hand_mode,
+                .always_on_top = s.default_always_on_top,
+                .show_overlay = s.default_show_overlay};
+    }
+};
+
+// The training checklist as the preview shows it.
+struct TrainingView {
+    std::vector<std::string> lines;  // what the hands are doing, for the preview
+    std::vector<std::string> checklist;
+    std::map<std::string, double> completed;  // name -> wall-clock time
+    // What an entry's gesture does now when not as by default ("off", or the
+    // chord it was bound to), by entry name.
+    std::map<std::string, std::string> notes;
 };
 
 // What the dispatcher hands to the window for drawing one display frame.
@@ -38,6 +58,14 @@ struct FrameView {
     // The part of the display frame (display-frame pixels) that will be
     // shown: only that part needs drawing. Empty: all of it.
     cv::Rect region = {};
+    // The light swatch's colour once the light was rated.
+    std::optional<std::array<int, 3>> light_colour = {};
+    // The tracker failed on the worker's last pass.
+    bool tracker_crashed = false;
+    // The person check's hint (empty: none).
+    std::string person_text = {};
+    // In training mode: the checklist and what the hands do.
+    std::optional<TrainingView> training = {};
 };
 
 // The drawn display frame (RGB; the asked region of it, which lies at
@@ -85,8 +113,7 @@ class DispatcherHost {
     // ---- drawing ----
     virtual RenderedFrame render(const FrameView& view) = 0;
     // The mini status overlay stands in for the hidden window.
-    virtual void show_overlay(const RenderedFrame& frame,
-                              const std::optional<HandResults>& results) = 0;
+    virtual void show_overlay(const RenderedFrame& frame, const FrameView& view) = 0;
     virtual bool overlay_shown() = 0;
     virtual void withdraw_overlay() = 0;
     // The trackpad part of the rendered frame, for the preview.

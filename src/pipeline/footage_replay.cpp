@@ -389,7 +389,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                     },
                                 .vision_settings = &settings,
                                 .log_error = report_error,
-                                .stats = &stats},
+                                .stats = &stats,
+                                .asleep = [&worker] { return worker.sleep_mode(); }},
                                geometry);
 
     dispatcher.set_bindings(GestureBindings::from_entries(values->gestures, report_error));
@@ -475,7 +476,6 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
             }
         }
         // What the window would pass on to the worker and the status line.
-        host.window_flags.sleep_mode = worker.sleep_mode();
         if (settings.get()->track_flag != host.window_flags.track_flag) {
             settings.update(
                 [&](VisionSettings& s) { s.track_flag = host.window_flags.track_flag; });

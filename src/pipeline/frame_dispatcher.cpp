@@ -33,7 +33,8 @@ FrameDispatcher::~FrameDispatcher() {
 
 std::string FrameDispatcher::status_line() const {
     const WindowFlags flags = c_.host.flags();
-    return status_line_text(flags.track_flag, routing_.current_gesture_name(), flags.sleep_mode,
+    const bool asleep = c_.asleep && c_.asleep();
+    return status_line_text(flags.track_flag, routing_.current_gesture_name(), asleep,
                             modifiers_.active_modifiers(), practice_);
 }
 
@@ -156,20 +157,24 @@ void FrameDispatcher::process(VisionPacket& packet) {
         return;
     }
     const cv::Rect preview = preview_rect(frame.display());
-    const FrameView view{.image = packet.image,
-                         .display = frame.display(),
-                         .results = packet.results,
-                         .hidden = hidden,
-                         .glow = ctx_.current_glow(),
-                         .light_score = current_light_score_,
-                         .light_issues = current_light_issues_,
-                         .active_modifiers = modifiers_.active_modifiers(),
-                         .is_3fp_ready = global_.three_finger_ready_frames() > 0,
-                         .region = overlay ? cv::Rect() : preview};
+    FrameView view{.image = packet.image,
+                   .display = frame.display(),
+                   .results = packet.results,
+                   .hidden = hidden,
+                   .glow = ctx_.current_glow(),
+                   .light_score = current_light_score_,
+                   .light_issues = current_light_issues_,
+                   .active_modifiers = modifiers_.active_modifiers(),
+                   .is_3fp_ready = global_.three_finger_ready_frames() > 0,
+                   .region = overlay ? cv::Rect() : preview};
+    if (light_measured_) view.light_colour = current_light_color_;
+    view.tracker_crashed = c_.tracker_crashed && c_.tracker_crashed();
+    if (c_.person_text) view.person_text = c_.person_text();
+    if (flags.training_mode) view.training = training_view();
     const RenderedFrame rendered = c_.host.render(view);
 
     if (overlay) {
-        c_.host.show_overlay(rendered, packet.results);
+        c_.host.show_overlay(rendered, view);
     } else if (c_.host.overlay_shown()) {
         c_.host.withdraw_overlay();
     }
@@ -179,6 +184,18 @@ void FrameDispatcher::process(VisionPacket& packet) {
         const cv::Rect shown = preview & drawn;
         if (!shown.empty()) c_.host.show_preview(rendered.image(shown - rendered.origin));
     }
+}
+
+TrainingView FrameDispatcher::training_view() const {
+    TrainingView t;
+    t.lines = training_.lines();
+    t.checklist = training_.checklist();
+    for (const auto& [name, when] : training_.completed()) t.completed[name] = when;
+    for (const auto& name : t.checklist) {
+        const std::string note = ctx_.bindings.checklist_note(name);
+        if (!note.empty()) t.notes[name] = note;
+    }
+    return t;
 }
 
 cv::Rect FrameDispatcher::preview_rect(cv::Size frame) const {

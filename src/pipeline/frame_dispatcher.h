@@ -56,6 +56,11 @@ class FrameDispatcher : public ActionHost {
         // The part of the desktop the pointer moves over (null: the screen of
         // the display geometry).
         PointerArea* pointer_area = nullptr;
+        // Whether the vision worker sleeps (for the status line), its tracker
+        // failed on its last pass, and the person check's hint (for the frame's view).
+        std::function<bool()> asleep = {};
+        std::function<bool()> tracker_crashed = {};
+        std::function<std::string()> person_text = {};
     };
 
     FrameDispatcher(Collaborators c, DisplayGeometry geometry);
@@ -132,6 +137,7 @@ class FrameDispatcher : public ActionHost {
     void hand_pass(const HandsData& hands);
     void no_hands_pass();
     void analyse_light(const cv::Mat& raw_image, cv::Size display);
+    TrainingView training_view() const;
     // The part of a display frame of this size that the preview shows (empty: none).
     cv::Rect preview_rect(cv::Size frame) const;
     bool is_minimized();

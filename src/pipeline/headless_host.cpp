@@ -60,7 +60,7 @@ RenderedFrame HeadlessHost::render(const FrameView& view) {
     return {frame.region(view.image, area), {0, 0, 0}, area.tl()};
 }
 
-void HeadlessHost::show_overlay(const RenderedFrame&, const std::optional<HandResults>&) {
+void HeadlessHost::show_overlay(const RenderedFrame&, const FrameView&) {
     if (!overlay_visible) calls.push_back("show_overlay");
     overlay_visible = true;
 }

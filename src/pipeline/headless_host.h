@@ -59,8 +59,7 @@ class HeadlessHost : public DispatcherHost {
     bool is_iconic() override { return iconic; }
     bool logical_minimized() override { return logical_minimized_flag; }
     RenderedFrame render(const FrameView& view) override;
-    void show_overlay(const RenderedFrame& frame,
-                      const std::optional<HandResults>& results) override;
+    void show_overlay(const RenderedFrame& frame, const FrameView& view) override;
     bool overlay_shown() override { return overlay_visible; }
     void withdraw_overlay() override;
     void show_preview(const cv::Mat& picture) override;
