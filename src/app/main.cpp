@@ -40,6 +40,7 @@
 #include "platform/desktop.h"
 #include "platform/desktop_session.h"
 #include "platform/input_choice.h"
+#include "platform/wayland_windows/wayland_windows.h"
 #include "platform/practice_desktop.h"
 #include "platform/start_at_login.h"
 #include "vision/camera/camera_manager.h"
@@ -309,13 +310,15 @@ int main(int argc, char** argv) {
         // the program ends (a device made just before an event loses it).
         ChosenInput input =
             choose_session_input(values->default_input_backend, *desktop, process_environment);
-        if (input.input) {
-            desktop = with_input(desktop, std::move(input.input));
-            ExitCleanup::instance().set_release_modifiers(
-                [desktop] { desktop->input().release_held_input(); });
-            ExitCleanup::instance().set_withdraw_keep_awake(
-                [desktop] { desktop->session().keep_awake(false); });
-        }
+        if (input.input) desktop = with_input(desktop, std::move(input.input));
+        // Xwayland knows the X11 programs' windows only: the others' go through
+        // sway's IPC, or the desktop's own window keys.
+        std::string windows_line;
+        desktop = with_wayland_windows(desktop, process_environment, &windows_line);
+        ExitCleanup::instance().set_release_modifiers(
+            [desktop] { desktop->input().release_held_input(); });
+        ExitCleanup::instance().set_withdraw_keep_awake(
+            [desktop] { desktop->session().keep_awake(false); });
         if (options.stats)
             std::printf("stats: input through %s\n",
                         input_backend_description(input.backend).c_str());
@@ -427,6 +430,7 @@ int main(int argc, char** argv) {
             window.log_message(input.warning);
             window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");
         }
+        if (!windows_line.empty()) window.log_message(windows_line);
         if (is_wayland_session(process_environment))
             window.log_message(
                 "In a Wayland session Alt+H reaches Kelmtor only while an X11 program has the "

@@ -25,6 +25,12 @@ std::string ProfileManager::classify(const std::string& title) {
 
 const std::string& ProfileManager::update_profile() {
     try {
+        // A desktop that cannot tell every program's window gives no profile
+        // but the default: a stale title would step slides in a browser.
+        if (!windows_.knows_foreground_program()) {
+            current_profile_ = "Default";
+            return current_profile_;
+        }
         const WindowId foreground = windows_.foreground_window();
         if (foreground == 0) return current_profile_;
         const auto title = windows_.window_title(foreground);

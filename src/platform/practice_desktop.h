@@ -85,6 +85,7 @@ class PracticeDesktop : public DesktopInput,
         return real_.windows().set_click_through(window, on);
     }
     bool shows_opacity() override { return real_.windows().shows_opacity(); }
+    bool knows_foreground_program() override { return real_.windows().knows_foreground_program(); }
 
     // ---- SessionServices ----
     bool set_clipboard_image(const ClipboardImage& image) override;

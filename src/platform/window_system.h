@@ -46,6 +46,9 @@ class WindowSystem {
     // Whether window opacity shows on the screen. On X11 that takes a
     // compositing manager; without one, every window is drawn opaque.
     virtual bool shows_opacity() = 0;
+    // Whether `foreground_window` tells which program has the focus, whatever
+    // program it is (not so through Xwayland, which knows X11 programs only).
+    virtual bool knows_foreground_program() { return true; }
 };
 
 }  // namespace kelmtor

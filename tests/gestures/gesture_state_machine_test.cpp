@@ -312,5 +312,17 @@ TEST(ProfileManager, KeepsThePreviousProfileWithoutAForegroundWindowOrATitle) {
     EXPECT_EQ(profiles.update_profile(), "PPT");
 }
 
+// Through Xwayland only X11 programs' windows are known: the last one known
+// must not go on deciding while a Wayland program has the focus.
+TEST(ProfileManager, IsTheDefaultWhereTheDesktopCannotTellTheForegroundProgram) {
+    struct Blind final : RecordingDesktop {
+        bool knows_foreground_program() override { return false; }
+    } desktop;
+    ProfileManager profiles(desktop);
+    desktop.add_window(1, "Slides - PowerPoint");
+    desktop.set_foreground(1);
+    EXPECT_EQ(profiles.update_profile(), "Default");
+}
+
 }  // namespace
 }  // namespace kelmtor

@@ -9,6 +9,8 @@
 #include <csignal>
 #include <sstream>
 
+#include "platform/recording_desktop.h"
+#include "platform/wayland_windows/sway_windows.h"
 #include "support/headless_sway.h"
 
 namespace kelmtor {
@@ -173,6 +175,39 @@ TEST_F(TwoMonitors, APixelLandsOnTheMonitorThatHoldsIt) {
     ASSERT_GE(seen.size(), expected.size()) << file_text(recording_);
     EXPECT_EQ(std::vector(seen.end() - 5, seen.end()), expected) << file_text(recording_);
 }
+
+// The windows of a sway session through its IPC: the foreground program's
+// window and title, minimise to the scratchpad and back, full screen for
+// maximise, close.
+TEST_F(SwayInput, WindowActionsAndTheForegroundTitleGoThroughSwaysIpc) {
+    auto x11 = std::make_shared<RecordingDesktop>();
+    auto ipc = SwayIpc::connect(sway_->ipc_socket());
+    ASSERT_NE(ipc, nullptr) << sway_->ipc_socket();
+    SwayWindows sway(std::shared_ptr<WindowSystem>(x11, x11.get()), std::move(ipc));
+    EXPECT_TRUE(sway.knows_foreground_program());
+    WindowId recorder = 0;
+    ASSERT_TRUE(wait_until([&] { return (recorder = sway.foreground_window()) != 0; }));
+    EXPECT_NE(recorder & SwayWindows::kContainerBit, 0u) << "a Wayland program's window";
+    EXPECT_EQ(sway.window_title(recorder), "Input recorder");
+    EXPECT_FALSE(sway.is_minimized(recorder));
+
+    ASSERT_TRUE(sway.minimize(recorder));
+    EXPECT_TRUE(wait_until([&] { return sway.is_minimized(recorder); }));
+    EXPECT_NE(sway.foreground_window(), recorder);
+    ASSERT_TRUE(sway.maximize(recorder));
+    EXPECT_TRUE(wait_until([&] { return sway.foreground_window() == recorder; }));
+    EXPECT_FALSE(sway.is_minimized(recorder));
+    ASSERT_TRUE(sway.restore(recorder));
+
+    ASSERT_TRUE(sway.request_close(recorder));
+    EXPECT_TRUE(wait_until([&] { return has_line("closed"); })) << file_text(recording_);
+    EXPECT_EQ(recorder_->wait_exit(10), 0);
+    EXPECT_FALSE(sway.minimize(recorder)) << "a window that is gone";
+    // What sway does not know goes to the X11 desktop.
+    x11->add_window(7, "An X11 program");
+    EXPECT_EQ(sway.window_title(7), "An X11 program");
+}
+
 
 }  // namespace
 }  // namespace kelmtor

@@ -4,8 +4,8 @@
 //   pointer enter X Y | motion X Y | button CODE 1|0 | axis AXIS VALUE
 //   discrete AXIS STEPS | frame | pointer leave
 //   keyboard enter KEY... | key CODE 1|0 | modifiers DEPRESSED LATCHED LOCKED GROUP
-//   keyboard leave
-// It runs until it is killed or its compositor goes.
+//   keyboard leave | closed (asked to close: it ends)
+// It runs until it is killed, asked to close or its compositor goes.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 
@@ -156,7 +157,10 @@ void toplevel_configure(void* data, xdg_toplevel*, int32_t width, int32_t height
         r->height = height;
     }
 }
-void toplevel_close(void*, xdg_toplevel*) {}
+void toplevel_close(void*, xdg_toplevel*) {
+    say("closed");
+    std::exit(0);
+}
 void toplevel_bounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void toplevel_capabilities(void*, xdg_toplevel*, wl_array*) {}
 const xdg_toplevel_listener kToplevel{toplevel_configure, toplevel_close, toplevel_bounds,

@@ -1,0 +1,116 @@
+#include "platform/wayland_windows/sway_windows.h"
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <vector>
+
+namespace kelmtor {
+namespace {
+
+using nlohmann::json;
+
+// Every window of the tree (views: nodes with an app_id or an X window), and
+// whether it lies in the scratchpad workspace "__i3_scratch".
+void views_of(const json& node, bool in_scratchpad, const std::function<void(const json&, bool)>& see) {
+    const bool scratch = in_scratchpad || (node.value("type", "") == "workspace" &&
+                                           node.value("name", "") == "__i3_scratch");
+    const bool is_view = node.contains("app_id") || (node.contains("window") && node["window"].is_number());
+    if (is_view && (node.value("type", "") == "con" || node.value("type", "") == "floating_con"))
+        see(node, scratch);
+    for (const char* children : {"nodes", "floating_nodes"})
+        if (node.contains(children) && node[children].is_array())
+            for (const json& child : node[children]) views_of(child, scratch, see);
+}
+
+}  // namespace
+
+std::optional<SwayWindows::View> SwayWindows::find(WindowId window) {
+    if (window == 0) return std::nullopt;
+    const auto text = ipc_->tree();
+    if (!text) return std::nullopt;
+    const json tree = json::parse(*text, nullptr, false);
+    if (tree.is_discarded()) return std::nullopt;
+    std::optional<View> found;
+    views_of(tree, false, [&](const json& node, bool scratch) {
+        View view;
+        view.container = node.value("id", 0L);
+        const bool x11 = node.contains("window") && node["window"].is_number();
+        view.id = x11 ? node["window"].get<WindowId>()
+                      : kContainerBit | static_cast<WindowId>(view.container);
+        view.title = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+        view.focused = node.value("focused", false);
+        view.in_scratchpad = scratch && !node.value("visible", false);
+        view.fullscreen = node.value("fullscreen_mode", 0) != 0;
+        if ((window == ~WindowId{0} && view.focused) || view.id == window) found = view;
+    });
+    return found;
+}
+
+std::optional<SwayWindows::View> SwayWindows::focused() {
+    return find(~WindowId{0});
+}
+
+bool SwayWindows::run(const View& view, const std::string& commands) {
+    return ipc_->command("[con_id=" + std::to_string(view.container) + "] " + commands);
+}
+
+WindowId SwayWindows::foreground_window() {
+    std::lock_guard lock(mutex_);
+    const auto view = focused();
+    return view ? view->id : 0;
+}
+
+std::optional<std::string> SwayWindows::window_title(WindowId window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto view = find(window)) return view->title;
+    }
+    if (window & kContainerBit) return std::nullopt;
+    return ForwardingWindows::window_title(window);
+}
+
+bool SwayWindows::is_minimized(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto view = find(window);
+    return view && view->in_scratchpad;
+}
+
+bool SwayWindows::minimize(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto view = find(window);
+    return view && run(*view, "move scratchpad");
+}
+
+// sway tiles its windows and has no maximised state: full screen stands for it.
+bool SwayWindows::maximize(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto view = find(window);
+    if (!view) return false;
+    if (view->in_scratchpad && !run(*view, "scratchpad show, floating disable")) return false;
+    return run(*view, "fullscreen enable");
+}
+
+bool SwayWindows::restore(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto view = find(window);
+    if (!view) return false;
+    if (view->in_scratchpad) return run(*view, "scratchpad show, floating disable");
+    return !view->fullscreen || run(*view, "fullscreen disable");
+}
+
+bool SwayWindows::request_close(WindowId window) {
+    std::lock_guard lock(mutex_);
+    const auto view = find(window);
+    return view && run(*view, "kill");
+}
+
+bool SwayWindows::activate(WindowId window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto view = find(window)) return run(*view, "focus");
+    }
+    return ForwardingWindows::activate(window);
+}
+
+}  // namespace kelmtor
