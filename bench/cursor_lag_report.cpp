@@ -1,6 +1,8 @@
 // Measures how closely the cursor follows the hand on footage made by
 // kelmtor-moving-footage: replays it through the whole program but its window
-// (a recording desktop with a 1920x1080 screen) and compares, frame by frame,
+// (a recording desktop with a 1920x1080 screen; with --landmarks, the hands
+// `kelmtor-track --video` found in the footage, on blank frames of its size)
+// and compares, frame by frame,
 // where the cursor stands with where the hand model put the index fingertip
 // before any smoothing, mapped onto the screen as the cursor maps it. So the
 // figures are the smoothing's own (the tracker's and the cursor's), whatever
@@ -206,7 +208,14 @@ int main(int argc, char** argv) {
     quiet_video_libraries();
     RecordingDesktop desktop;
     desktop.set_screen(1920, 1080);
-    options.files = {footage};
+    // Recorded hands need no pictures: blank frames of the footage's size
+    // stand in for its frames, which spares decoding and preparing them.
+    if (options.landmarks_file.empty()) {
+        options.files = {footage};
+    } else {
+        options.frame_size = cv::Size(plan.at("width"), plan.at("height"));
+        options.picture_fps = fps;
+    }
     options.max_hands = 1;
     Trace trace;
     long with_fingertip = 0;

@@ -11,7 +11,7 @@
 //   kelmtor-moving-footage CLIP FRAME OUTPUT.avi PLAN.json
 //
 // PLAN.json tells the measuring tool what happened when, in frames:
-//   {"fps": 30, "frames": N,
+//   {"fps": 30, "width": 1280, "height": 720, "frames": N,
 //    "moves": [{"speed": camera px/s, "steady": [first, last], "stop": f, "rest_end": f}, ...],
 //    "targets": [{"stop": f, "rest_end": f}, ...],
 //    "rests": [[first, last], ...]}
@@ -196,6 +196,8 @@ int main(int argc, char** argv) {
 
     std::ofstream plan(argv[4]);
     plan << nlohmann::json{{"fps", kFootageFps},
+                           {"width", kFootageWidth},
+                           {"height", kFootageHeight},
                            {"frames", frames},
                            {"moves", moves},
                            {"targets", targets},

@@ -74,7 +74,7 @@ FrameExplainer::Fields FrameExplainer::state_fields(const GestureStateMachine& s
 FrameExplainer::Fields FrameExplainer::state_fields(const CursorController& c) {
     const PointerClicks& k = c.clicks;
     const ArrowKeys& a = c.arrow_keys;
-    return {{"filters", c.motion.filter_x && c.motion.filter_y ? "running" : "none"},
+    return {{"filters", c.motion.filters_running() ? "running" : "none"},
             {"click_suppress_frames", text(k.click_suppress_frames)},
             {"click_hold_frames", text(k.click_hold_frames)},
             {"has_fired_tap", text(k.has_fired_tap)},

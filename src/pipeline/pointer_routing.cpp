@@ -81,8 +81,8 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
                    place_of(hands, modifier_hand)};
     if (!pointer) return;
     last_pointer_hand_ = *pointer;
-    with_pointer_hand(*pointer, clicker, seen, three_finger_ready_frames, geometry, screen,
-                      two_hand_mode);
+    with_pointer_hand(*pointer, hands[last_roles_.pointer].raw_fingertip, clicker, seen,
+                      three_finger_ready_frames, geometry, screen, two_hand_mode);
 }
 
 bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
@@ -109,8 +109,10 @@ void PointerRouting::shortcut(ShortcutHold& hold, bool pose, GestureId id,
     ctx_.message(std::string(what) + " (" + key_chord_label(chord) + ")");
 }
 
-void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap* clicker,
-                                       const GlobalPoses& seen, int three_finger_ready_frames,
+void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
+                                       const std::optional<PrecisePoint>& fingertip,
+                                       const LandmarkMap* clicker, const GlobalPoses& seen,
+                                       int three_finger_ready_frames,
                                        const DisplayGeometry& geometry, const ScreenRect& screen,
                                        bool two_hand_mode) {
     const bool spider_man_now = handle_gestures(lm);
@@ -183,7 +185,8 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm, const LandmarkMap*
                                  .is_3fp_active = three_finger_active,
                                  .is_scrolling_mode = sm.is_scrolling_mode,
                                  .is_enter_active = sm.enter_state > 0 || sm.enter_cooldown > 0,
-                                 .bindings = &ctx_.bindings});
+                                 .bindings = &ctx_.bindings,
+                                 .fingertip = fingertip});
     if (label) name = *label;
     if (name != current_gesture_name_) {
         current_gesture_name_ = name;

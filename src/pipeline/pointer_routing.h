@@ -93,10 +93,10 @@ class PointerRouting {
   private:
     bool qualifies(const LandmarkMap&) const { return true; }  // full maps hold every landmark
     void count_pointer_hold(const LandmarkMap* lm, int& frames, const char* side);
-    void with_pointer_hand(const LandmarkMap& pointer, const LandmarkMap* clicker,
-                           const GlobalPoses& seen, int three_finger_ready_frames,
-                           const DisplayGeometry& geometry, const ScreenRect& screen,
-                           bool two_hand_mode);
+    void with_pointer_hand(const LandmarkMap& pointer, const std::optional<PrecisePoint>& fingertip,
+                           const LandmarkMap* clicker, const GlobalPoses& seen,
+                           int three_finger_ready_frames, const DisplayGeometry& geometry,
+                           const ScreenRect& screen, bool two_hand_mode);
     bool handle_gestures(const LandmarkMap& pointer);
     void shortcut(ShortcutHold& hold, bool pose, GestureId id,
                   bool (ActionController::*action)(const KeyChord&), const char* what);

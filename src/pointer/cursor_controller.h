@@ -32,6 +32,7 @@ class CursorController {
           motion(action_controller, gesture_recognizer, clock) {}
 
     void reset_filters() { motion.reset_filters(); }
+    void set_pointer_settings(const PointerSettings& settings) { motion.set_settings(settings); }
     // One frame; returns its label: "Dragging", "Double Click", "Right Click",
     // "Clicking", or nothing.
     std::optional<std::string> update_cursor(const Frame& frame);

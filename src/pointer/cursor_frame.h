@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "gestures/gesture_bindings.h"
 #include "vision/landmark_map.h"
 
@@ -31,6 +33,9 @@ struct CursorFrame {
     bool is_enter_active = false;
     // The gestures switched on and their chords (null: the defaults).
     const GestureBindings* bindings = nullptr;
+    // The index fingertip as the hand model placed it, before the tracker's
+    // smoothing, in display-frame pixels (none: `lm`'s).
+    std::optional<PrecisePoint> fingertip = std::nullopt;
 
     // A freeze or the three-finger gesture: no clicks and no motion.
     bool blocked() const { return freeze_cursor || is_3fp_active; }

@@ -14,28 +14,43 @@ PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const Sc
 void CursorMotion::reset_filters() {
     filter_x.reset();
     filter_y.reset();
+    filter_.reset();
+}
+
+void CursorMotion::set_settings(const PointerSettings& settings) {
+    if (settings.filter != settings_.filter) reset_filters();
+    settings_ = settings;
+    filter_.set_settings(settings.adaptive);
 }
 
 void CursorMotion::update(const CursorFrame& f, bool hold_still) {
     const LandmarkMap& lm = f.lm;
     if (!gr_.is_index_extended(lm) || gr_.is_middle_extended(lm) || f.blocked()) return;
-    const PrecisePoint target =
-        trackpad_to_screen({1.0 * lm[8].x, 1.0 * lm[8].y}, f.bbox,
-                           {f.screen_x, f.screen_y, f.screen_width, f.screen_height});
-    const double tx = target.x, ty = target.y;
+    const ScreenRect area{f.screen_x, f.screen_y, f.screen_width, f.screen_height};
     const double now = clock_.monotonic_seconds();
-    double x = tx, y = ty;
-    if (!filter_x || !filter_y) {
-        filter_x.emplace(now, tx, 0.0, 1.0, 0.1);
-        filter_y.emplace(now, ty, 0.0, 1.0, 0.1);
+    double x = 0, y = 0;
+    if (settings_.filter == PointerSettings::Filter::adaptive) {
+        const PrecisePoint tip = f.fingertip.value_or(PrecisePoint{1.0 * lm[8].x, 1.0 * lm[8].y});
+        const auto place = filter_.place(now, trackpad_to_screen(tip, f.bbox, area), area);
+        x = place.first;
+        y = place.second;
     } else {
-        x = (*filter_x)(now, tx);
-        y = (*filter_y)(now, ty);
+        const PrecisePoint target =
+            trackpad_to_screen({1.0 * lm[8].x, 1.0 * lm[8].y}, f.bbox, area);
+        x = target.x;
+        y = target.y;
+        if (!filter_x || !filter_y) {
+            filter_x.emplace(now, x, 0.0, 1.0, 0.1);
+            filter_y.emplace(now, y, 0.0, 1.0, 0.1);
+        } else {
+            x = (*filter_x)(now, x);
+            y = (*filter_y)(now, y);
+        }
+        // The far edges stop on the area's last pixel, not on the first
+        // pixel of the monitor beyond it.
+        x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
+        y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
     }
-    // The far edges stop on the area's last pixel, not on the first pixel of
-    // the monitor beyond it.
-    x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
-    y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
     if (hold_still) return;
     action_controller_.move_cursor(x, y);
     ++placements_;

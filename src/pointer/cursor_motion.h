@@ -7,6 +7,7 @@
 #include "gestures/gesture_recognizer.h"
 #include "pointer/cursor_frame.h"
 #include "pointer/one_euro_filter.h"
+#include "pointer/pointer_filter.h"
 
 namespace kelmtor {
 
@@ -15,12 +16,23 @@ namespace kelmtor {
 // (the region's right and bottom edges give exactly the area's width and height).
 PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area);
 
+// How the fingertip drives the cursor. `adaptive`: the hand model's own
+// fingertip, to a fraction of a pixel, through the PointerFilter (quick on a
+// moving hand, still on a still one, with the precision aid). `classic`: the
+// tracker's smoothed fingertip in whole display pixels through a pair of One
+// Euro filters (minimum cut-off 1 Hz, beta 0.1), about four frames behind a
+// moving hand.
+struct PointerSettings {
+    enum class Filter { adaptive, classic };
+    Filter filter = Filter::adaptive;
+    PointerFilterSettings adaptive;
+};
+
 // The cursor's motion, once per frame: while the index is out and the middle
 // finger is not, the index fingertip inside the trackpad region is mapped
 // linearly onto the screen area (a monitor or the whole desktop, whose
-// top-left corner is `screen_x`, `screen_y`) and smoothed by a pair of One
-// Euro filters. Frames that do not move the cursor neither read nor advance
-// the filters.
+// top-left corner is `screen_x`, `screen_y`) and smoothed (PointerSettings).
+// Frames that do not move the cursor neither read nor advance the filters.
 class CursorMotion {
   public:
     CursorMotion(ActionController& action_controller, const GestureRecognizer& gesture_recognizer,
@@ -31,10 +43,16 @@ class CursorMotion {
     // (a tap holds it where it clicked).
     void update(const CursorFrame& frame, bool hold_still);
     void reset_filters();
+    bool filters_running() const { return filter_.running() || filter_x.has_value(); }
+    // How the fingertip drives the cursor, from the next frame on.
+    void set_settings(const PointerSettings& settings);
+    const PointerSettings& settings() const { return settings_; }
+    const PointerFilter& filter() const { return filter_; }
     // How many frames so far placed the cursor (a place equal to the last one
     // included; frames that hold it still or frozen are not).
     long placements() const { return placements_; }
 
+    // The classic filters.
     std::optional<OneEuroFilter> filter_x;
     std::optional<OneEuroFilter> filter_y;
 
@@ -43,6 +61,8 @@ class CursorMotion {
     const GestureRecognizer& gr_;
     Clock& clock_;
     long placements_ = 0;
+    PointerSettings settings_;
+    PointerFilter filter_;
 };
 
 }  // namespace kelmtor

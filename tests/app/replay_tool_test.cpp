@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -99,8 +100,8 @@ std::vector<std::string> events(const nlohmann::json& replay) {
 // Recorded hands reach the dispatcher as tracked hands would: entry n is
 // frame n of the footage, cut and mirrored as the vision worker cuts and
 // mirrors the frames. The little finger held from frame 10 fires Escape on
-// its 15th frame; the first fingertip the cursor follows lands exactly where
-// the trackpad maps it. Blank frames of the footage's size and rate give the
+// its 15th frame; the first fingertip the cursor follows lands where the
+// trackpad maps it. Blank frames of the footage's size and rate give the
 // same run as the footage.
 TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
     const test::TempDir dir;
@@ -113,11 +114,12 @@ TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
     EXPECT_EQ(replay.at("summary").at("frames_with_hands"), 50);
     const auto seen = events(replay);
     EXPECT_NE(std::find(seen.begin(), seen.end(), "24 APP: Escape (Esc)"), seen.end());
-    // The index tip of the pointing hand: display x 600 + 0 (upright), its
-    // place in the trackpad 352..1057 x 118..516 scaled to the screen.
+    // The index tip of the pointing hand as recorded (the middle of its
+    // display pixel), its place in the trackpad 352..1057 x 118..516 scaled
+    // to the screen, to the nearest pixel.
     const LandmarkMap tip = test::poses::pointing().at(600, 500).build();
-    const int x = static_cast<int>((tip[8].x - 352) / 705.0 * 1920);
-    const int y = static_cast<int>((tip[8].y - 118) / 398.0 * 1080);
+    const long x = std::lround((tip[8].x + 0.5 - 352) / 705.0 * 1920);
+    const long y = std::lround((tip[8].y + 0.5 - 118) / 398.0 * 1080);
     ASSERT_GT(tip[8].y, 118) << "inside the trackpad";
     std::string first_move;
     for (const auto& e : seen) {

@@ -291,6 +291,37 @@ INSTANTIATE_TEST_SUITE_P(
             "WholeDesktop", {-1600, -200, 4800, 1280}, {-1600, -200}, {3199, 1079}, {800, 440}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The cursor follows the fingertip as the hand model placed it, to a
+// fraction of a pixel, rather than the tracker's smoothed landmarks (which
+// trail a moving hand by some frames); the classic setting keeps the smoothed
+// landmarks, in whole pixels.
+TEST(CursorMotion, TheModelsOwnFingertipDrivesTheCursorUnlessClassic) {
+    const auto frame = [](Rig& r, const LandmarkMap& lm, PrecisePoint tip) {
+        r.rig.clock.advance(1.0 / 30);
+        r.cursor.update_cursor({.lm = lm,
+                                .bbox = {160, 54, 480, 234},
+                                .screen_width = 1920,
+                                .screen_height = 1080,
+                                .box_w = 320,
+                                .box_h = 180,
+                                .fingertip = tip});
+        return *r.rig.actions.last_cursor_pos();
+    };
+    // The smoothed landmarks at the region's middle, then 40 px to the right;
+    // the model's own fingertip 10.1 px right of them, then 80 px.
+    const LandmarkMap middle = fingertip_at(320, 144), right = fingertip_at(360, 144);
+    Rig adaptive;
+    EXPECT_EQ(frame(adaptive, middle, {330.1, 144.4}), (std::pair<int, int>{1021, 542}));
+    EXPECT_GT(frame(adaptive, right, {400, 144}).first, 1300) << "where the model's tip went";
+
+    Rig classic;
+    PointerSettings settings;
+    settings.filter = PointerSettings::Filter::classic;
+    classic.cursor.set_pointer_settings(settings);
+    EXPECT_EQ(frame(classic, middle, {330.1, 144.4}), (std::pair<int, int>{960, 540}));
+    EXPECT_LE(frame(classic, right, {400, 144}).first, 1200) << "where the smoothed tip went";
+}
+
 TEST(CursorMotion, IndexAndMiddleOutNeitherMoveNorAdvanceTheFilters) {
     Rig r;
     r.frame(open_palm().fingers({R, P}, kCurled).build());

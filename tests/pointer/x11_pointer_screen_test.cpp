@@ -106,7 +106,7 @@ TEST_F(X11PointerScreen, AllModeMapsOntoTheWholeDesktop) {
     area->set_mode(PointerScreen::all);
     move_window(2325, 557);
     expect_corners({{0, 0}, {3199, 1079}});
-    EXPECT_EQ(land(470, 300, {1600, 538}), (std::pair{1600, 538}));
+    EXPECT_EQ(land(470, 300, {1600, 539}), (std::pair{1600, 539}));  // 538.6, to the nearest pixel
 }
 
 TEST_F(X11PointerScreen, AMonitorThatGoesAndComesIsFollowed) {
