@@ -13,7 +13,8 @@ PACKAGE_DIR=${KELMTOR_PACKAGE_DIR:-$ROOT/build-package}
 KELMTOR_PACKAGE_DIR=$PACKAGE_DIR bash "$ROOT/scripts/package-linux.sh"
 
 cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64.cmake" \
-  -DKELMTOR_PLATFORM_ONLY=ON -DCMAKE_BUILD_TYPE=Release >"$ROOT/.cache/cmake-win32.log" 2>&1 \
+  -DKELMTOR_PLATFORM_ONLY=ON -DCMAKE_BUILD_TYPE=Release -DKELMTOR_LINUX_TOOLS_DIR="$BUILD/bin" \
+  >"$ROOT/.cache/cmake-win32.log" 2>&1 \
   || { cat "$ROOT/.cache/cmake-win32.log" >&2; exit 1; }
 cmake --build "$WIN_BUILD" -j"$(nproc)"
 
