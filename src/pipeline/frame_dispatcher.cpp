@@ -20,7 +20,8 @@ FrameDispatcher::FrameDispatcher(Collaborators c, DisplayGeometry geometry)
       screenshot_(ctx_, c_.screenshot_folder),
       focus_toggle_(ctx_, modifiers_),
       routing_(ctx_, {modifiers_, screenshot_, focus_toggle_, c_.cursor, c_.profile_manager}),
-      training_(ctx_, c_.training_dir, c_.log_error) {
+      training_(ctx_, c_.training_dir, c_.log_error),
+      pause_(c_.physical_input, c_.clock) {
     if (!c_.log_error) c_.log_error = [](const std::string& text) { kelmtor::log_error(text); };
     ctx_.refresh_status = [this] { refresh_status_line(); };
     c_.actions.set_app_window(this);
@@ -35,7 +36,7 @@ std::string FrameDispatcher::status_line() const {
     const WindowFlags flags = c_.host.flags();
     const bool asleep = c_.asleep && c_.asleep();
     return status_line_text(flags.track_flag, routing_.current_gesture_name(), asleep,
-                            modifiers_.active_modifiers(), practice_);
+                            modifiers_.active_modifiers(), practice_, pause_.status());
 }
 
 void FrameDispatcher::set_practice(bool on) {
@@ -77,6 +78,7 @@ int FrameDispatcher::tick(bool timer_tick) {
     }
     last_tick_was_pass_ = false;
     try {
+        update_pause();
         auto packet = c_.vision_queue.try_take();
         if (!packet) return kTickMs;
         last_tick_was_pass_ = true;
@@ -208,7 +210,34 @@ cv::Rect FrameDispatcher::preview_rect(cv::Size frame) const {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+void FrameDispatcher::update_pause() {
+    const bool was = pause_.paused();
+    if (pause_.update() == was) return;
+    if (pause_.paused()) {
+        // The user's hand is on the mouse or the keys: nothing of the hands' stays held.
+        c_.actions.fired_by("", std::string(pause_.cause() == PhysicalInputPause::Cause::mouse
+                                                ? "the mouse in use"
+                                                : "the keyboard in use") +
+                                    ": the hands set aside, held input let go");
+        release_held_input();
+    }
+    refresh_status_line();
+}
+
+void FrameDispatcher::paused_pass() {
+    last_route_ = Route::paused;
+    // When the hands take over again they start afresh, as hands coming into view.
+    c_.cursor.reset_filters();
+    global_.on_no_hands_pass();
+    routing_.on_no_hands_pass();
+    screenshot_.cancel_hand_lost();
+}
+
 void FrameDispatcher::hand_pass(const HandsData& hands) {
+    if (pause_.paused() && c_.host.flags().track_flag) {
+        paused_pass();
+        return;
+    }
     const GlobalPoses seen = global_.evaluate(hands);
     const WindowFlags flags = c_.host.flags();
     if (!flags.track_flag) {

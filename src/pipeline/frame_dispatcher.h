@@ -13,6 +13,7 @@
 #include "pipeline/handlers/global_gestures.h"
 #include "pipeline/handlers/left_hand_modifiers.h"
 #include "pipeline/handlers/screenshot_gesture.h"
+#include "pipeline/physical_input_pause.h"
 #include "pipeline/pipeline_stats.h"
 #include "pipeline/pointer_routing.h"
 #include "pipeline/training_mode.h"
@@ -61,6 +62,9 @@ class FrameDispatcher : public ActionHost {
         std::function<bool()> asleep = {};
         std::function<bool()> tracker_crashed = {};
         std::function<std::string()> person_text = {};
+        // The real mouse and keyboard, for stepping aside while the user
+        // works with them (null: never).
+        const PhysicalInput* physical_input = nullptr;
     };
 
     FrameDispatcher(Collaborators c, DisplayGeometry geometry);
@@ -108,6 +112,9 @@ class FrameDispatcher : public ActionHost {
     const ScreenshotGesture& screenshot_gesture() const { return screenshot_; }
     const FocusToggleGesture& focus_toggle() const { return focus_toggle_; }
     TrainingMode& training() { return training_; }
+    // Stepping aside for the real mouse and keyboard.
+    PhysicalInputPause& physical_input_pause() { return pause_; }
+    const PhysicalInputPause& physical_input_pause() const { return pause_; }
     const TrainingMode& training() const { return training_; }
     const std::optional<std::string>& current_gesture_name() const {
         return routing_.current_gesture_name();
@@ -121,7 +128,7 @@ class FrameDispatcher : public ActionHost {
     // The hands of the last pass (empty on a no-hands pass).
     const HandsData& last_hands() const { return hands_data_; }
     // Where the last pass sent its hands.
-    enum class Route { no_hands, tracking_off, training, normal };
+    enum class Route { no_hands, tracking_off, paused, training, normal };
     Route last_route() const { return last_route_; }
     // True when the last tick took a packet.
     bool last_tick_was_pass() const { return last_tick_was_pass_; }
@@ -136,6 +143,9 @@ class FrameDispatcher : public ActionHost {
     HandsData build_hands(const HandResults& results) const;
     void hand_pass(const HandsData& hands);
     void no_hands_pass();
+    // A hand pass while the user works with the real mouse or keyboard.
+    void paused_pass();
+    void update_pause();
     void analyse_light(const cv::Mat& raw_image, cv::Size display);
     TrainingView training_view() const;
     // The part of a display frame of this size that the preview shows (empty: none).
@@ -153,6 +163,7 @@ class FrameDispatcher : public ActionHost {
     FocusToggleGesture focus_toggle_;
     PointerRouting routing_;
     TrainingMode training_;
+    PhysicalInputPause pause_;
     AmbientLightAnalyzer light_analyzer_;
 
     HandsData hands_data_;

@@ -20,6 +20,8 @@ std::string route_name(FrameDispatcher::Route route) {
     switch (route) {
         case FrameDispatcher::Route::tracking_off:
             return "tracking off";
+        case FrameDispatcher::Route::paused:
+            return "paused for the real mouse or keyboard";
         case FrameDispatcher::Route::training:
             return "training";
         case FrameDispatcher::Route::normal:

@@ -4,11 +4,17 @@ namespace kelmtor {
 
 std::string status_line_text(bool track_flag, const std::optional<std::string>& gesture_name,
                              bool sleep_mode, const ModifierSet& active_modifiers,
-                             const std::optional<std::string>& practice) {
+                             const std::optional<std::string>& practice,
+                             const std::optional<std::string>& paused) {
     std::string text;
     if (practice) text = practice->empty() ? "PRACTICE | " : "PRACTICE: " + *practice + " | ";
-    text += std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | GESTURE: ";
-    text += !track_flag ? "N/A" : gesture_name.value_or("None");
+    text += std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | ";
+    if (track_flag && paused) {
+        text += *paused;
+    } else {
+        text += "GESTURE: ";
+        text += !track_flag ? "N/A" : gesture_name.value_or("None");
+    }
     if (sleep_mode) text += " [SLEEP]";
     if (!active_modifiers.empty()) {
         text += " | MOD: ";

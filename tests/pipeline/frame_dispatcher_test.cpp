@@ -325,6 +325,12 @@ TEST(StatusLine, ReadsLikeTheWindowShowsIt) {
               "TRACKING: ON | GESTURE: Pointer [SLEEP] | MOD: ALT + SHIFT");
     EXPECT_EQ(status_line_text(true, "Scroll", false, {"ALT", "CTRL", "SHIFT"}),
               "TRACKING: ON | GESTURE: Scroll | MOD: ALT + CTRL + SHIFT");
+    // Stepping aside for the real mouse: the reason in the gesture's place,
+    // unless tracking is off anyway.
+    EXPECT_EQ(status_line_text(true, "Pointer", true, {}, "", "paused: mouse in use"),
+              "PRACTICE | TRACKING: ON | paused: mouse in use [SLEEP]");
+    EXPECT_EQ(status_line_text(false, "Pointer", false, {}, std::nullopt, "paused: mouse in use"),
+              "TRACKING: OFF | GESTURE: N/A");
 }
 
 TEST(Geometry, MatchesTheCommonScreens) {

@@ -15,6 +15,7 @@
 #include "gestures/profile_manager.h"
 #include "pipeline/frame_dispatcher.h"
 #include "pipeline/headless_host.h"
+#include "platform/physical_input.h"
 #include "platform/recording_desktop.h"
 #include "pointer/cursor_controller.h"
 #include "support/fake_clock.h"
@@ -36,6 +37,24 @@ inline SeenHand seen_right(HandBuilder pose, double x = 420, double y = 300) {
 inline SeenHand seen_left(HandBuilder pose, double x = 220, double y = 300) {
     return {pose.left_hand().at(x, y).build(), "Left"};
 }
+
+// The real mouse and keyboard as a test drives them.
+struct FakePhysicalInput : PhysicalInput {
+    PhysicalInputCounts counts() const override {
+        std::lock_guard lock(mutex);
+        return now;
+    }
+    void move_mouse() {
+        std::lock_guard lock(mutex);
+        ++now.pointer;
+    }
+    void press_key() {
+        std::lock_guard lock(mutex);
+        ++now.keyboard;
+    }
+    mutable std::mutex mutex;
+    PhysicalInputCounts now;
+};
 
 inline DisplayGeometry test_geometry() {
     DisplayGeometry g;
@@ -106,7 +125,8 @@ struct DispatchRig {
                               std::lock_guard lock(mutex);
                               errors.push_back(line);
                           },
-                      .stats = &stats},
+                      .stats = &stats,
+                      .physical_input = &physical},
                      test_geometry()) {
         desktop.add_window(host.main, "Kelmtor Gesture Controller");
         desktop.add_window(7, "Notes - Editor");
@@ -167,6 +187,7 @@ struct DispatchRig {
 
     RecordingDesktop desktop;
     FakeClock clock;
+    FakePhysicalInput physical;
     TestHost host;
     GestureRecognizer gr;
     std::mutex mutex;
