@@ -92,7 +92,11 @@ FrameExplainer::Fields FrameExplainer::state_fields(const CursorController& c) {
             {"dpad_held_frames", text(a.dpad_held_frames)},
             {"dpad_repeat_count", text(a.dpad_repeat_count)},
             {"dpad_cooldown", text(a.dpad_cooldown)},
-            {"dpad_was_enter_active", text(a.dpad_was_enter_active)}};
+            {"dpad_was_enter_active", text(a.dpad_was_enter_active)},
+            {"dwell_armed", text(c.dwell.armed())},
+            {"dwell_resting_at", c.dwell.resting_at() ? text(c.dwell.resting_at()->first) + " " +
+                                                            text(c.dwell.resting_at()->second)
+                                                      : "none"}};
 }
 
 void FrameExplainer::before_tick() {

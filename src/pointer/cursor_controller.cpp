@@ -5,7 +5,9 @@ namespace kelmtor {
 std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     const PointerClicks::Signals s = clicks.update(f);
     arrow_keys.update(f);
-    motion.update(f, clicks.holds_cursor_still());
+    const auto placed = motion.update(f, clicks.holds_cursor_still());
+    const bool clicking = s.left || s.dbl || s.right || clicks.has_fired_tap || clicks.is_drag_mode;
+    if (dwell.update(placed, clicking)) return "Dwell Click";
 
     // The label, from the signals after arbitration.
     if (clicks.is_drag_mode) return "Dragging";

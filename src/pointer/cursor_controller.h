@@ -9,13 +9,15 @@
 #include "pointer/arrow_keys.h"
 #include "pointer/cursor_frame.h"
 #include "pointer/cursor_motion.h"
+#include "pointer/dwell_click.h"
 #include "pointer/pointer_clicks.h"
 
 namespace kelmtor {
 
 // Turns the pointer hand into mouse input, once per frame: its clicks (thumb
 // touches click, drag, double-click and right-click), its arrow keys (the
-// thumb-only pose) and its motion (the index fingertip drives the cursor).
+// thumb-only pose), its motion (the index fingertip drives the cursor) and,
+// when switched on, the dwell click (the cursor at rest clicks).
 // Clicks are settled before the cursor moves, so that the down and up of a tap
 // land on one spot. A gesture switched off in the frame's bindings goes
 // through its states as ever but sends nothing.
@@ -29,12 +31,16 @@ class CursorController {
           gesture_recognizer(gesture_recognizer),
           clicks(action_controller, gesture_recognizer, clock),
           arrow_keys(action_controller, gesture_recognizer),
-          motion(action_controller, gesture_recognizer, clock) {}
+          motion(action_controller, gesture_recognizer, clock),
+          dwell(action_controller, clock) {}
 
-    void reset_filters() { motion.reset_filters(); }
+    void reset_filters() {
+        motion.reset_filters();
+        dwell.reset();
+    }
     void set_pointer_settings(const PointerSettings& settings) { motion.set_settings(settings); }
     // One frame; returns its label: "Dragging", "Double Click", "Right Click",
-    // "Clicking", or nothing.
+    // "Clicking", "Dwell Click", or nothing.
     std::optional<std::string> update_cursor(const Frame& frame);
     long placements() const { return motion.placements(); }
 
@@ -43,6 +49,7 @@ class CursorController {
     PointerClicks clicks;
     ArrowKeys arrow_keys;
     CursorMotion motion;
+    DwellClick dwell;
 };
 
 }  // namespace kelmtor

@@ -1,6 +1,7 @@
 #include "pointer/cursor_motion.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kelmtor {
 
@@ -23,9 +24,10 @@ void CursorMotion::set_settings(const PointerSettings& settings) {
     filter_.set_settings(settings.adaptive);
 }
 
-void CursorMotion::update(const CursorFrame& f, bool hold_still) {
+std::optional<std::pair<int, int>> CursorMotion::update(const CursorFrame& f, bool hold_still) {
     const LandmarkMap& lm = f.lm;
-    if (!gr_.is_index_extended(lm) || gr_.is_middle_extended(lm) || f.blocked()) return;
+    if (!gr_.is_index_extended(lm) || gr_.is_middle_extended(lm) || f.blocked())
+        return std::nullopt;
     const ScreenRect area{f.screen_x, f.screen_y, f.screen_width, f.screen_height};
     const double now = clock_.monotonic_seconds();
     double x = 0, y = 0;
@@ -51,9 +53,10 @@ void CursorMotion::update(const CursorFrame& f, bool hold_still) {
         x = std::max(std::min(x, f.screen_x + f.screen_width - 1.0), 1.0 * f.screen_x);
         y = std::max(std::min(y, f.screen_y + f.screen_height - 1.0), 1.0 * f.screen_y);
     }
-    if (hold_still) return;
+    if (hold_still) return std::nullopt;
     action_controller_.move_cursor(x, y);
     ++placements_;
+    return std::pair{static_cast<int>(std::trunc(x)), static_cast<int>(std::trunc(y))};
 }
 
 }  // namespace kelmtor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "actions/action_controller.h"
 #include "core/clock.h"
@@ -40,8 +41,8 @@ class CursorMotion {
         : action_controller_(action_controller), gr_(gesture_recognizer), clock_(clock) {}
 
     // `hold_still`: the filters follow the hand, but the cursor is not placed
-    // (a tap holds it where it clicked).
-    void update(const CursorFrame& frame, bool hold_still);
+    // (a tap holds it where it clicked). Returns where it placed the cursor.
+    std::optional<std::pair<int, int>> update(const CursorFrame& frame, bool hold_still);
     void reset_filters();
     bool filters_running() const { return filter_.running() || filter_x.has_value(); }
     // How the fingertip drives the cursor, from the next frame on.

@@ -58,7 +58,8 @@ struct Rig {
                                      .two_hand_mode = clicker != nullptr,
                                      .clicker_lm = clicker,
                                      .is_scrolling_mode = scrolling,
-                                     .is_enter_active = enter});
+                                     .is_enter_active = enter,
+                                     .bindings = bindings});
     }
     void frames(const LandmarkMap& lm, int n) {
         for (int i = 0; i < n; ++i) frame(lm);
@@ -79,6 +80,7 @@ struct Rig {
         return out;
     }
     ScreenRect screen{0, 0, 1920, 1080};
+    const GestureBindings* bindings = nullptr;
     GestureRecognizer gr;
     ActionRig rig;
     CursorController cursor;
@@ -351,6 +353,140 @@ TEST(CursorMotion, TheCursorHoldsStillFromATapUntilADragBegins) {
     p.frame(tucked);
     EXPECT_EQ(p.cursor.placements(), 3);
     EXPECT_EQ(p.buttons(), (Lines{"button left down", "button left up", "button left down"}));
+}
+
+// ---- The dwell click ----
+
+// A hand that comes into view at (x, y) of the trackpad region and moves
+// right by `by` display pixels over half a second, then rests.
+void arrive(Rig& r, int x, int y, int by = 20) {
+    for (int i = 0; i <= 15; ++i) r.frame(fingertip_at(x + by * i / 15, y));
+}
+
+int clicks_of(Rig& r) {
+    int n = 0;
+    for (const auto& b : r.buttons()) n += b == "button left down";
+    return n;
+}
+
+// Switched off (the first-run setting), a resting cursor clicks nothing.
+// Switched on, it clicks once where it rests after the set time, with the
+// button's down and up 0.03 s apart, however long it rests on; moved away
+// and resting again, it clicks again.
+TEST(CursorDwell, ARestingCursorClicksOnceWhereItRests) {
+    Rig off;
+    arrive(off, 300, 140);
+    off.frames(fingertip_at(320, 140), 90);
+    EXPECT_EQ(clicks_of(off), 0);
+
+    Rig r;
+    r.cursor.dwell.set_settings({.on = true});
+    arrive(r, 300, 140);
+    r.frames(fingertip_at(320, 140), 10);
+    const auto rest = r.rig.actions.last_cursor_pos();
+    std::optional<std::string> label;
+    int frames = 10;
+    while (frames < 60 && clicks_of(r) == 0) {
+        label = r.frame(fingertip_at(320, 140));
+        ++frames;
+    }
+    EXPECT_EQ(label, "Dwell Click");
+    EXPECT_NEAR(frames, 30, 3) << "about a second of rest";
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up"}));
+    EXPECT_EQ(r.rig.clock.sleeps(), std::vector<double>{0.03});
+    EXPECT_EQ(r.rig.actions.last_cursor_pos(), rest) << "where it rests";
+    r.frames(fingertip_at(320, 140), 150);
+    EXPECT_EQ(clicks_of(r), 1) << "resting on clicks no more";
+    arrive(r, 320, 140, 30);
+    r.frames(fingertip_at(350, 140), 40);
+    EXPECT_EQ(clicks_of(r), 2);
+}
+
+// Moving out of the radius while it waits starts the dwell again; so does a
+// pose that freezes the cursor. A hand that comes into view at rest clicks
+// nothing until it has moved.
+TEST(CursorDwell, MovingAwayOrAFreezeCancelsAndANewHandMustMoveFirst) {
+    Rig r;
+    r.cursor.dwell.set_settings({.on = true});
+    arrive(r, 300, 140);
+    r.frames(fingertip_at(320, 140), 24);  // 0.8 s
+    ASSERT_GT(*r.cursor.dwell.progress(), 0.7);
+    arrive(r, 320, 140, 10);  // 30 screen px: out of the 12 px radius
+    r.frames(fingertip_at(330, 140), 10);
+    EXPECT_EQ(clicks_of(r), 0) << "the wait began again";
+    r.frame(fingertip_at(330, 140), /*freeze=*/true);
+    EXPECT_FALSE(r.cursor.dwell.progress());
+    r.frames(fingertip_at(330, 140), 20);
+    EXPECT_EQ(clicks_of(r), 0);
+    r.frames(fingertip_at(330, 140), 15);
+    EXPECT_EQ(clicks_of(r), 1);
+
+    Rig still;
+    still.cursor.dwell.set_settings({.on = true});
+    still.frames(fingertip_at(320, 140), 90);
+    EXPECT_EQ(clicks_of(still), 0) << "a hand that has not moved yet";
+    still.cursor.reset_filters();  // the hand lost and found again
+    arrive(still, 300, 140);
+    still.frames(fingertip_at(320, 140), 40);
+    EXPECT_EQ(clicks_of(still), 1);
+}
+
+// The thumb's clicks work beside the dwell click: a tap is a click of its
+// own, after which the cursor must move before a dwell begins. With the
+// left click switched off in the gestures, the dwell click still clicks.
+TEST(CursorDwell, ThumbClicksKeepWorkingAndCountAsClicks) {
+    Rig r;
+    r.cursor.dwell.set_settings({.on = true});
+    arrive(r, 300, 140);
+    r.frames(fingertip_at(320, 140), 10);
+    LandmarkMap touch = left_touch();
+    const int dx = 320 - touch[8].x, dy = 140 - touch[8].y;
+    for (auto& p : touch) p = {p.x + dx, p.y + dy};
+    r.frame(touch);
+    EXPECT_EQ(r.buttons(), (Lines{"button left down", "button left up"})) << "the tap";
+    r.frames(fingertip_at(320, 140), 60);
+    EXPECT_EQ(clicks_of(r), 1) << "no dwell click before the cursor moves";
+
+    GestureBindings no_tap = GestureBindings::defaults();
+    no_tap.set_on(GestureId::left_click, false);
+    Rig d;
+    d.bindings = &no_tap;
+    d.cursor.dwell.set_settings({.on = true});
+    arrive(d, 300, 140);
+    d.frame(touch);
+    EXPECT_EQ(clicks_of(d), 0) << "the tap is switched off";
+    arrive(d, 320, 140);
+    d.frames(fingertip_at(340, 140), 40);
+    EXPECT_EQ(clicks_of(d), 1);
+}
+
+// The time and the radius are settings: a hand trembling 3 display pixels
+// (18 screen pixels) either way rests for a 30 px radius, not for a 12 px
+// one; half a second clicks after half a second.
+TEST(CursorDwell, TimeAndRadiusAreSettings) {
+    struct Case {
+        DwellSettings settings;
+        int clicks;
+        // The frames of the rest between which the click comes (the cursor
+        // settles for a few frames before it rests).
+        int from, to;
+    };
+    for (const Case& c : {Case{{true, 0.5, 30}, 1, 15, 24}, Case{{true, 2.0, 30}, 1, 60, 69},
+                          Case{{true, 1.0, 12}, 0, 0, 0}}) {
+        Rig r;
+        r.cursor.dwell.set_settings(c.settings);
+        arrive(r, 300, 140);
+        int clicked_at = 0;
+        for (int i = 0; i < 90; ++i) {
+            if (r.frame(fingertip_at(320 + (i / 4 % 2 ? 3 : -3), 140)) == "Dwell Click")
+                clicked_at = i;
+        }
+        EXPECT_EQ(clicks_of(r), c.clicks) << c.settings.seconds << " s, " << c.settings.radius;
+        if (c.clicks) {
+            EXPECT_GE(clicked_at, c.from) << c.settings.seconds << " s";
+            EXPECT_LE(clicked_at, c.to) << c.settings.seconds << " s";
+        }
+    }
 }
 
 }  // namespace
