@@ -30,7 +30,7 @@ wait_for() {
 has_line() { grep -qx -- "$2" "$1" 2>/dev/null; }
 
 mount -t tmpfs tmpfs /run
-mount -t tmpfs tmpfs /tmp
+# /tmp stays the host's, under the overlay: the checkout and its build may live there.
 mkdir -p /dev/pts /dev/shm && mount -t devpts devpts /dev/pts && mount -t tmpfs tmpfs /dev/shm
 hostname kelmtor-guest
 mkdir -p /lib/modules
