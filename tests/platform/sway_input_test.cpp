@@ -44,7 +44,10 @@ class SwayInput : public ::testing::Test {
     }
 
     // Runs the backend with `commands` once the recorder has taken its new
-    // pointer and keyboard, until it prints `until`.
+    // pointer and keyboard, until it prints `until`; after "done", until it
+    // has ended by itself. A program killed before its end's handshake with
+    // the compositor may lose its last events: the compositor drops what it
+    // has not yet read from a client that hangs up.
     std::unique_ptr<ChildProcess> drive(std::vector<std::string> commands,
                                         const std::string& until = "done") {
         commands.insert(commands.begin(), {KELMTOR_INPUT_DRIVER, "wayland", "await-signal"});
@@ -57,6 +60,9 @@ class SwayInput : public ::testing::Test {
         EXPECT_TRUE(wait_until([&] {
             return file_text(driven_).find(until + "\n") != std::string::npos;
         })) << file_text(driven_);
+        if (until == "done") {
+            EXPECT_EQ(driver->wait_exit(10), 0) << file_text(driven_);
+        }
         return driver;
     }
 
