@@ -57,10 +57,20 @@ bool ccw(Point2 a, Point2 b, Point2 c) {
     return (c.y - a.y) * (b.x - a.x) > (b.y - a.y) * (c.x - a.x);
 }
 
-// The distance at which the thumb counts as pinching the pinky tip.
+// The distance at which the thumb counts as pinching the pinky tip, for the
+// reference hand.
 constexpr double kPinkyPinch = 65.0;
 
+// A length threshold for this hand (GestureRecognizer::scaled).
+double px(const LandmarkMap& lm, double reference_pixels) {
+    return GestureRecognizer::scaled(lm, reference_pixels);
+}
+
 }  // namespace
+
+double GestureRecognizer::hand_size(const LandmarkMap& lm) {
+    return std::hypot(d(lm, kWrist, kMiddleMcp), d(lm, kIndexMcp, kPinkyMcp));
+}
 
 double pt_to_segment(Point2 p, Point2 a, Point2 b) {
     const double l2 = (b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y);
@@ -121,7 +131,7 @@ bool GestureRecognizer::is_thumb_extended(const LandmarkMap& lm) const {
 }
 
 bool GestureRecognizer::is_thumb_closed(const LandmarkMap& lm) const {
-    return seg(lm, kThumbTip, kMiddlePip, kMiddleDip) < 50;
+    return seg(lm, kThumbTip, kMiddlePip, kMiddleDip) < px(lm, 50);
 }
 
 // ---- static poses ----------------------------------------------------------
@@ -130,8 +140,8 @@ bool GestureRecognizer::is_v_sign(const LandmarkMap& lm) const {
     return !is_thumb_extended(lm) && is_index_extended(lm) && is_middle_extended(lm) &&
            !is_ring_extended(lm) && !is_pinky_extended(lm) &&
            d(lm, kIndexTip, kMiddleTip) > 1.5 * knuckle_spacing(lm) &&
-           d(lm, kThumbTip, kPinkyTip) >= kPinkyPinch &&
-           seg(lm, kThumbTip, kIndexMcp, kIndexPip) < 70.0;
+           d(lm, kThumbTip, kPinkyTip) >= px(lm, kPinkyPinch) &&
+           seg(lm, kThumbTip, kIndexMcp, kIndexPip) < px(lm, 70.0);
 }
 
 bool GestureRecognizer::is_pinky_ring_v_sign(const LandmarkMap& lm) const {
@@ -163,7 +173,8 @@ bool GestureRecognizer::is_strict_pointer(const LandmarkMap& lm) const {
 
 bool GestureRecognizer::is_app_focus_toggle_gesture(const LandmarkMap& lm) const {
     return is_index_extended(lm) && is_middle_extended(lm) && is_pinky_extended(lm) &&
-           (d(lm, kThumbTip, kRingTip) < 80 || seg(lm, kThumbTip, kRingPip, kRingDip) < 80);
+           (d(lm, kThumbTip, kRingTip) < px(lm, 80) ||
+            seg(lm, kThumbTip, kRingPip, kRingDip) < px(lm, 80));
 }
 
 bool GestureRecognizer::is_alt_modifier(const LandmarkMap& lm) const {
@@ -201,7 +212,7 @@ bool GestureRecognizer::is_alt_ctrl_shift_modifier(const LandmarkMap& lm) const 
 bool GestureRecognizer::is_win_modifier(const LandmarkMap& lm) const {
     return !is_thumb_extended(lm) && !is_index_extended(lm) && is_middle_extended(lm) &&
            is_ring_extended(lm) && is_pinky_extended(lm) &&
-           (d(lm, kThumbTip, kIndexTip) < 60 || d(lm, kThumbTip, kIndexPip) < 60);
+           (d(lm, kThumbTip, kIndexTip) < px(lm, 60) || d(lm, kThumbTip, kIndexPip) < px(lm, 60));
 }
 
 bool GestureRecognizer::is_three_finger_open(const LandmarkMap& lm) const {
@@ -212,8 +223,9 @@ bool GestureRecognizer::is_three_finger_open(const LandmarkMap& lm) const {
 }
 
 bool GestureRecognizer::is_three_finger_pinch(const LandmarkMap& lm) const {
-    return !is_ring_extended(lm) && !is_pinky_extended(lm) && d(lm, kThumbTip, kIndexTip) < 75 &&
-           d(lm, kIndexTip, kMiddleTip) < 75 && d(lm, kMiddleTip, kThumbTip) < 75;
+    const double pinch = px(lm, 75);
+    return !is_ring_extended(lm) && !is_pinky_extended(lm) && d(lm, kThumbTip, kIndexTip) < pinch &&
+           d(lm, kIndexTip, kMiddleTip) < pinch && d(lm, kMiddleTip, kThumbTip) < pinch;
 }
 
 bool GestureRecognizer::is_enter_ready_pose(const LandmarkMap& lm) const {
@@ -230,7 +242,7 @@ bool GestureRecognizer::is_enter_curled_pose(const LandmarkMap& lm) const {
 bool GestureRecognizer::is_play_pause_gesture(const LandmarkMap& lm) const {
     return !is_index_extended(lm) && is_middle_extended(lm) && is_ring_extended(lm) &&
            is_pinky_extended(lm) &&
-           (d(lm, kThumbTip, kIndexPip) < 80 || d(lm, kThumbTip, kIndexMcp) < 80);
+           (d(lm, kThumbTip, kIndexPip) < px(lm, 80) || d(lm, kThumbTip, kIndexMcp) < px(lm, 80));
 }
 
 bool GestureRecognizer::is_vulcan_salute(const LandmarkMap& lm) const {
@@ -243,12 +255,12 @@ bool GestureRecognizer::is_vulcan_salute(const LandmarkMap& lm) const {
 // ---- clicks ----------------------------------------------------------------
 
 bool GestureRecognizer::is_thumb_clicking(const LandmarkMap& lm, bool is_currently_clicked) const {
-    const double threshold = is_currently_clicked ? 70 : 50;
+    const double threshold = px(lm, is_currently_clicked ? 70 : 50);
     const bool contact = std::min(seg(lm, kThumbTip, kMiddlePip, kMiddleDip),
                                   seg(lm, kThumbTip, kMiddleDip, kMiddleTip)) < threshold ||
                          crosses(lm, kThumbIp, kThumbTip, kMiddlePip, kMiddleDip) ||
                          crosses(lm, kThumbIp, kThumbTip, kMiddleDip, kMiddleTip);
-    const bool pinches_pinky = d(lm, kThumbTip, kPinkyTip) < kPinkyPinch;
+    const bool pinches_pinky = d(lm, kThumbTip, kPinkyTip) < px(lm, kPinkyPinch);
     return contact && !is_pinky_extended(lm, kClickPinkyExtension) && is_index_extended(lm) &&
            !pinches_pinky;
 }
@@ -256,7 +268,7 @@ bool GestureRecognizer::is_thumb_clicking(const LandmarkMap& lm, bool is_current
 bool GestureRecognizer::is_double_click_gesture(const LandmarkMap& lm,
                                                 bool is_currently_clicked) const {
     if (lm[kMiddleTip].y > lm[kMiddlePip].y) return false;
-    const double threshold = is_currently_clicked ? 70 : 60;
+    const double threshold = px(lm, is_currently_clicked ? 70 : 60);
     const double nearest =
         std::min({seg(lm, kThumbTip, kRingMcp, kRingPip), seg(lm, kThumbTip, kRingPip, kRingDip),
                   seg(lm, kThumbTip, kRingDip, kRingTip)});
@@ -265,18 +277,18 @@ bool GestureRecognizer::is_double_click_gesture(const LandmarkMap& lm,
                          crosses(lm, kThumbIp, kThumbTip, kRingPip, kRingDip) ||
                          crosses(lm, kThumbIp, kThumbTip, kRingDip, kRingTip);
     return contact && !is_pinky_extended(lm, kClickPinkyExtension) &&
-           d(lm, kThumbTip, kPinkyTip) >= kPinkyPinch;
+           d(lm, kThumbTip, kPinkyTip) >= px(lm, kPinkyPinch);
 }
 
 bool GestureRecognizer::is_right_click_gesture(const LandmarkMap& lm,
                                                bool is_currently_clicked) const {
-    const double threshold = is_currently_clicked ? kPinkyPinch : 50.0;
+    const double threshold = px(lm, is_currently_clicked ? kPinkyPinch : 50.0);
     if (d(lm, kThumbTip, kPinkyTip) >= threshold) return false;
     return is_index_extended(lm) && is_middle_extended(lm);
 }
 
 bool GestureRecognizer::is_thumb_index_clicking(const LandmarkMap& lm) const {
-    return d(lm, kThumbTip, kIndexTip) < 60 && !is_fist(lm);
+    return d(lm, kThumbTip, kIndexTip) < px(lm, 60) && !is_fist(lm);
 }
 
 // ---- d-pad -----------------------------------------------------------------

@@ -25,10 +25,29 @@ bool segments_intersect(Point2 a1, Point2 a2, Point2 b1, Point2 b2);
 
 // Every hand-pose classifier of the program. Each looks at one hand and keeps
 // no state: the same landmarks always give the same answer. Thresholds are
-// either ratios of two distances of the same hand (independent of its size in
-// the picture) or absolute display-frame pixel counts (which do not scale).
+// either ratios of two distances of the same hand, or lengths that grow and
+// shrink with the hand's own size in the picture (`hand_scale`), so that a
+// pose reads the same near the camera and far from it.
 class GestureRecognizer {
   public:
+    // The hand's size in the picture: the diagonal of the palm,
+    // sqrt(d(0, 9)^2 + d(5, 17)^2), the wrist-to-middle-knuckle length against
+    // the width across the knuckles. It stays the steadiest of the palm's
+    // measures while the hand turns: tilting shortens the length, turning
+    // edge-on narrows the width, and each leaves the other.
+    static double hand_size(const LandmarkMap& lm);
+    // The hand size at which every length threshold is the figure the pose
+    // tables give, in display-frame pixels: a hand at arm's length (about
+    // 60 cm) before a 720p webcam with a 70-degree view, in the 1409x793
+    // display frame of a 1920x1080 screen (a palm about 160 px long and 125 px
+    // wide). The tables' touches fit a hand of this size: the thumb on the
+    // middle finger within 50 px is about a finger's width.
+    static constexpr double kReferenceHandSize = 200.0;
+    // A length threshold given for the reference hand, for this hand.
+    static double scaled(const LandmarkMap& lm, double reference_pixels) {
+        return reference_pixels * hand_size(lm) / kReferenceHandSize;
+    }
+
     static constexpr double kDefaultExtension = 1.1;
     static constexpr double kSpiderManExtension = 1.2;
     static constexpr double kClickPinkyExtension = 1.05;

@@ -16,6 +16,7 @@ using namespace test::poses;
 // index side), its last bone crossing nothing.
 LandmarkMap left_click(double offset) {
     return HandBuilder()
+        .size(kReferenceSize)
         .finger(M, Bend{0, 20, 10})
         .fingers({R, P}, kCurled)
         .thumb_tip_on(11, 12, 0.5, offset)
@@ -25,6 +26,7 @@ LandmarkMap left_click(double offset) {
 // Thumb on the ring finger, middle raised, index out, pinky folded.
 LandmarkMap double_click(double offset = 0) {
     return HandBuilder()
+        .size(kReferenceSize)
         .fingers({R}, kHalf)
         .fingers({P}, kCurled)
         .thumb_tip_on(14, 15, 0.5, offset)
@@ -33,7 +35,7 @@ LandmarkMap double_click(double offset = 0) {
 
 // Index and middle out, ring and pinky bent, thumb tip `distance` pixels below the pinky tip.
 LandmarkMap right_click(int distance) {
-    LandmarkMap lm = HandBuilder().fingers({R, P}, kCurled).build();
+    LandmarkMap lm = HandBuilder().size(kReferenceSize).fingers({R, P}, kCurled).build();
     lm[4] = {lm[20].x, lm[20].y + distance};
     lm[3] = {lm[4].x - 30, lm[4].y + 20};
     return lm;
@@ -67,6 +69,7 @@ TEST(LeftClick, ThumbPressedPastTheFingerCountsByItsCrossingBone) {
 TEST(LeftClick, NeedsTheIndexOut) {
     const GestureRecognizer g;
     LandmarkMap lm = HandBuilder()
+                         .size(kReferenceSize)
                          .finger(I, kCurled)
                          .finger(M, Bend{0, 20, 10})
                          .fingers({R, P}, kCurled)
@@ -101,7 +104,11 @@ TEST(Clicks, SlightlyStretchedPinkyCancelsLeftAndDoubleClick) {
 TEST(Clicks, At65FromThePinkyTipLeftClickIsAllowedAndRightClickReleased) {
     const GestureRecognizer g;
     // Middle finger curled onto the palm, the thumb on it, near the folded pinky.
-    LandmarkMap lm = HandBuilder().fingers({M, R, P}, kCurled).thumb_tip_on(10, 11, 0.5, 0).build();
+    LandmarkMap lm = HandBuilder()
+                         .size(kReferenceSize)
+                         .fingers({M, R, P}, kCurled)
+                         .thumb_tip_on(10, 11, 0.5, 0)
+                         .build();
     ASSERT_TRUE(g.is_thumb_clicking(lm));
     // Put the pinky tip exactly 65 px from the thumb tip (a 39-52-65 triangle),
     // on the side where it already lies.
@@ -138,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Distances, RightClick,
 
 TEST(RightClickPosture, NeedsIndexAndMiddleOut) {
     const GestureRecognizer g;
-    LandmarkMap lm = HandBuilder().fingers({M, R, P}, kCurled).build();
+    LandmarkMap lm = HandBuilder().size(kReferenceSize).fingers({M, R, P}, kCurled).build();
     lm[4] = {lm[20].x, lm[20].y + 20};
     EXPECT_FALSE(g.is_right_click_gesture(lm));
 }
@@ -164,7 +171,7 @@ TEST(DoubleClick, MiddleFingertipLevelWithItsPipIsAllowedOnePixelLowerIsNot) {
 
 TEST(ClickerPinch, ThumbToIndexTipBelow60ButNeverFromAFist) {
     const GestureRecognizer g;
-    LandmarkMap lm = HandBuilder().fingers({M, R, P}, kHalf).build();
+    LandmarkMap lm = HandBuilder().size(kReferenceSize).fingers({M, R, P}, kHalf).build();
     lm[4] = {lm[8].x + 59, lm[8].y};
     EXPECT_TRUE(g.is_thumb_index_clicking(lm));
     lm[4] = {lm[8].x + 60, lm[8].y};

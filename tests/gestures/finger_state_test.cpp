@@ -67,20 +67,26 @@ TEST(FingerStates, ThumbTests) {
     EXPECT_FALSE(g.is_thumb_closed(open_palm().build()));
 }
 
-// Ratio tests do not depend on the hand's size in the picture; the absolute
-// thumb test does: 45 pixels from the middle finger is closed, the same hand
-// twice as large (90 pixels) is not.
-TEST(FingerStates, RatioTestsScaleAbsoluteTestsDoNot) {
+// No test depends on the hand's size in the picture: ratio tests compare two
+// lengths of the hand, and length thresholds grow with it. A thumb 45 pixels
+// from the middle finger of a hand of the reference size is closed; the same
+// hand twice as large (90 pixels) too; a hand half as large with the thumb as
+// far (45 pixels, twice as far for its size) is not.
+TEST(FingerStates, NoTestDependsOnTheHandsSize) {
     const GestureRecognizer g;
-    const LandmarkMap hand = pointer().thumb_tip_on(10, 11, 0.5, -45).build();
+    const LandmarkMap hand = pointer().size(kReferenceSize).thumb_tip_on(10, 11, 0.5, -45).build();
     LandmarkMap doubled = hand;
     for (auto& p : doubled) p = {2 * p.x, 2 * p.y};
     ASSERT_NEAR(pt_to_segment(hand[4], hand[10], hand[11]), 45, 1.0);
     EXPECT_TRUE(g.is_thumb_closed(hand));
-    EXPECT_FALSE(g.is_thumb_closed(doubled));
+    EXPECT_TRUE(g.is_thumb_closed(doubled));
     EXPECT_EQ(g.is_index_extended(hand), g.is_index_extended(doubled));
     EXPECT_EQ(g.is_strict_pointer(hand), g.is_strict_pointer(doubled));
     EXPECT_TRUE(g.is_strict_pointer(doubled));
+    const LandmarkMap half =
+        pointer().size(kReferenceSize / 2).thumb_tip_on(10, 11, 0.5, -45).build();
+    EXPECT_FALSE(g.is_thumb_closed(half));
+    EXPECT_TRUE(g.is_strict_pointer(half));
 }
 
 }  // namespace

@@ -87,38 +87,24 @@ TEST(PoseSweep, PosesThatComeTogether) {
     EXPECT_TRUE(g.is_win_modifier(win) && g.is_play_pause_gesture(win));
 }
 
-TEST(PoseSweep, RatioTestsIgnoreTheHandsSize) {
+// Every test, the length tests too, reads a hand twice as large the same.
+TEST(PoseSweep, EveryTestIgnoresTheHandsSize) {
     const GestureRecognizer g;
-    using G = GestureRecognizer;
-    const std::vector<bool (G::*)(const LandmarkMap&) const> ratio_tests{
-        &G::is_fist,
-        &G::is_open_palm,
-        &G::is_open_palm_spread,
-        &G::is_thumb_extended,
-        &G::is_pinky_ring_v_sign,
-        &G::is_pinky_only_extended,
-        &G::is_spider_man,
-        &G::is_spider_man_upside_down,
-        &G::is_strict_pointer,
-        &G::is_alt_modifier,
-        &G::is_shift_modifier,
-        &G::is_alt_ctrl_modifier,
-        &G::is_alt_shift_modifier,
-        &G::is_ctrl_shift_modifier,
-        &G::is_alt_ctrl_shift_modifier,
-        &G::is_three_finger_open,
-        &G::is_enter_ready_pose,
-        &G::is_enter_curled_pose,
-        &G::is_vulcan_salute};
-    int absolute_changes = 0;
     for (const auto& lm : hands()) {
         LandmarkMap doubled = lm;
         for (auto& p : doubled) p = {2 * p.x, 2 * p.y};
-        for (auto test : ratio_tests) ASSERT_EQ((g.*test)(lm), (g.*test)(doubled));
+        for (const auto& pose : test::static_poses())
+            ASSERT_EQ((g.*pose.test)(lm), (g.*pose.test)(doubled)) << pose.name;
+        for (bool engaged : {false, true}) {
+            EXPECT_EQ(g.is_thumb_clicking(lm, engaged), g.is_thumb_clicking(doubled, engaged));
+            EXPECT_EQ(g.is_double_click_gesture(lm, engaged),
+                      g.is_double_click_gesture(doubled, engaged));
+            EXPECT_EQ(g.is_right_click_gesture(lm, engaged),
+                      g.is_right_click_gesture(doubled, engaged));
+        }
+        EXPECT_EQ(g.is_thumb_index_clicking(lm), g.is_thumb_index_clicking(doubled));
         EXPECT_EQ(g.get_dpad_direction(lm), g.get_dpad_direction(doubled));
-        if (g.is_thumb_closed(lm) != g.is_thumb_closed(doubled)) ++absolute_changes;
     }
-    EXPECT_GT(absolute_changes, 0) << "the absolute thumb test must depend on size";
 }
 
 }  // namespace

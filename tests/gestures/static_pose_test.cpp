@@ -63,8 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [] { return HandBuilder().fingers({R}, kCurled).thumb_tip_on(14, 15, 0.5, 0); },
                  {"app_focus_toggle", "ctrl_shift"}},
         PoseCase{"vulcan", vulcan, {"vulcan", "open_palm", "thumb_extended"}},
-        PoseCase{"pointing", pointing, {"strict_pointer"}},
-        PoseCase{"relaxed", relaxed, {}}),
+        PoseCase{"pointing", pointing, {"strict_pointer"}}, PoseCase{"relaxed", relaxed, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- boundaries of the strict comparisons ---------------------------------
@@ -87,7 +86,7 @@ TEST(StaticPoseBoundaries, VSignTipsMustBeMoreThanOneAndAHalfKnuckleSpacingsApar
 
 TEST(StaticPoseBoundaries, ThreeFingerPinchNeedsEveryPairBelow75) {
     const GestureRecognizer g;
-    LandmarkMap lm = fist().build();
+    LandmarkMap lm = fist().size(kReferenceSize).build();
     lm[4] = {300, 100};
     lm[12] = {340, 70};  // 50 from the thumb
     const LandmarkMap at_75 = with(lm, 8, {375, 100});

@@ -35,6 +35,13 @@ struct Bend {
     double dip = 0;
 };
 
+// The builder's size for a hand of the recogniser's reference size: a hand
+// size (GestureRecognizer::hand_size) of 199.3 px, a hair under 200, so that
+// the pose tables' length figures hold to the whole pixel for it, as they do
+// for a real hand of the reference size. The default size, 150, is a hand of
+// 177.5 px, whose length thresholds are 0.89 of the tables' figures.
+inline constexpr double kReferenceSize = 168.4;
+
 inline constexpr Bend kStraight{0, 0, 0};
 inline constexpr Bend kCurled{90, 100, 60};  // folded into a fist
 inline constexpr Bend kHalf{0, 70, 40};      // neither extended nor folded

@@ -8,9 +8,16 @@
 namespace kelmtor {
 namespace {
 
-bool touching(const LandmarkPoint& a, const LandmarkPoint& b) {
-    return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y)) <
-           ScreenshotGesture::kTouch;
+// Two tips of the two hands touch when closer than the touch distance for
+// hands of their mean size (against the reference hand's).
+bool touching(const LandmarkMap& left, const LandmarkMap& right, int tip) {
+    const double within =
+        ScreenshotGesture::kTouch *
+        (GestureRecognizer::hand_size(left) + GestureRecognizer::hand_size(right)) /
+        (2.0 * GestureRecognizer::kReferenceHandSize);
+    const LandmarkPoint& a = left[tip];
+    const LandmarkPoint& b = right[tip];
+    return std::hypot(static_cast<double>(a.x - b.x), static_cast<double>(a.y - b.y)) < within;
 }
 
 }  // namespace
@@ -19,8 +26,8 @@ void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right
     if (!ctx_.bindings.on(GestureId::screenshot)) {
         // Switched off: the hands frame nothing, though the explanation says
         // when they would have.
-        const bool framed = ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right) &&
-                            touching(left[4], right[4]);
+        const bool framed =
+            ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right) && touching(left, right, 4);
         if (framed && !framed_while_off_)
             ctx_.fires(GestureId::screenshot, "both hands Open Palm with the thumb tips together");
         framed_while_off_ = framed;
@@ -33,8 +40,8 @@ void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right
         return;
     }
     const bool both_open = ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right);
-    const bool thumbs = touching(left[4], right[4]);
-    const bool index = touching(left[8], right[8]);
+    const bool thumbs = touching(left, right, 4);
+    const bool index = touching(left, right, 8);
     if (both_open && thumbs) {
         if (screenshot_state_ == "IDLE") {
             ctx_.actions.fired_by("screenshot",

@@ -25,7 +25,8 @@ class ScreenshotGesture {
     const std::string& state() const { return screenshot_state_; }
     int cooldown() const { return screenshot_cooldown_; }
 
-    static constexpr double kTouch = 80.0;  // pixels; touching is strictly closer
+    // Display-frame pixels for two hands of the reference size; touching is strictly closer.
+    static constexpr double kTouch = 80.0;
 
   private:
     void take_screenshot();

@@ -15,12 +15,13 @@ using namespace test;
 using namespace test::poses;
 using Lines = std::vector<std::string>;
 
-// Two open hands side by side, the right one shifted so that its thumb tip lies
-// `thumb_gap` pixels right of the left thumb tip and its index tip `index_gap`
-// pixels right of the left index tip (as near as whole pixels allow).
+// Two open hands of the reference size side by side, the right one shifted
+// so that its thumb tip lies `thumb_gap` pixels right of the left thumb tip
+// and its index tip `index_gap` pixels right of the left index tip (as near
+// as whole pixels allow).
 std::vector<SeenHand> frame_hands(double thumb_gap, double index_gap) {
-    const LandmarkMap l = open_palm().left_hand().at(250, 330).build();
-    LandmarkMap r = open_palm().at(390, 330).build();
+    const LandmarkMap l = open_palm().size(kReferenceSize).left_hand().at(250, 330).build();
+    LandmarkMap r = open_palm().size(kReferenceSize).at(390, 330).build();
     const double dx = l[4].x + thumb_gap - r[4].x;
     const double dy = l[4].y - r[4].y;
     for (auto& p : r) p = {p.x + static_cast<int>(dx), p.y + static_cast<int>(dy)};
@@ -84,12 +85,21 @@ TEST(ScreenshotGesture, NoReadyWithoutPreparedAndNoShotWithoutReady) {
     EXPECT_FALSE(std::filesystem::exists(rig.dir.path() / "shots"));
 }
 
+// 80 pixels between hands of the reference size; for hands twice as large, 160.
 TEST(ScreenshotGesture, ThumbsEightyPixelsApartDoNotTouch) {
     ScreenshotRig rig;
     rig.pass(frame_hands(80, 150));
     EXPECT_EQ(rig.dispatcher.screenshot_gesture().state(), "IDLE");
     rig.pass(frame_hands(79, 150));
     EXPECT_EQ(rig.dispatcher.screenshot_gesture().state(), "PREPARE");
+    ScreenshotRig near;
+    auto twice = frame_hands(0, 300);
+    for (auto& hand : twice) {
+        for (auto& p : hand.lm) p = {2 * p.x, 2 * p.y};
+    }
+    twice[1].lm[4] = {twice[0].lm[4].x + 150, twice[0].lm[4].y};
+    near.pass(twice);
+    EXPECT_EQ(near.dispatcher.screenshot_gesture().state(), "PREPARE");
 }
 
 TEST(ScreenshotGesture, CancelledByAClosedPalmOrByLosingBothHands) {
