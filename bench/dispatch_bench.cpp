@@ -28,7 +28,7 @@ void BM_DispatchTickHand(benchmark::State& state) {
     const HandResults results = results_of(hands, g.disp_w, g.disp_h);
     const cv::Mat image(g.disp_h, g.disp_w, CV_8UC3, cv::Scalar(90, 80, 70));
     for (auto _ : state) {
-        VisionPacket packet{image, results, image, {}, {}};
+        VisionPacket packet{image, results, image, {}, {}, {}};
         rig.clock.advance(1.0 / 30);
         rig.queue.put_replacing(std::move(packet));
         benchmark::DoNotOptimize(rig.dispatcher.tick());

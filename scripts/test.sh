@@ -48,7 +48,7 @@ cmake --build "$ASAN_BUILD" -j"$(nproc)" --target kelmtor_core_tests kelmtor_pla
   LSAN_OPTIONS=suppressions="$ROOT/scripts/sanitizers.supp":print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j2 -LE 'display|guest' \
-    -E 'FootageReplay|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || status=1
+    -E 'FootageReplay|PipelineAgainstTheTracker|HandSteps|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || status=1
 
 echo "== Fuzzing (briefly) =="
 bash "$ROOT/scripts/fuzz.sh" 20 || status=1

@@ -12,6 +12,7 @@
 
 #include "core/utf8_text.h"
 #include "pipeline/footage_replay.h"
+#include "pipeline/hand_steps.h"
 #include "platform/recording_desktop.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/camera/video_backend.h"
@@ -50,6 +51,9 @@ const char* kUsage =
     "                       instead of tracking them\n"
     "  --size WxH           with --landmarks and no footage: the frames' size (and\n"
     "                       --fps N their rate)\n"
+    "  --steps              count the frames that still have a hand after each step\n"
+    "                       of the vision worker, against the tracker on its own on\n"
+    "                       the frames cut to the screen's shape and mirrored\n"
     "  -h, --help           print this help and end\n";
 
 struct Options {
@@ -58,6 +62,7 @@ struct Options {
     int screen_height = 1080;
     bool real_desktop = false;
     bool json = false;
+    bool steps = false;
 };
 
 [[noreturn]] void fail(const std::string& message, int status = 2) {
@@ -117,6 +122,8 @@ Options parse(int argc, char** argv) {
             if (x == std::string::npos) fail("--size takes WIDTHxHEIGHT, not " + s);
             o.replay.frame_size = cv::Size(static_cast<int>(whole(s.substr(0, x), a, 16, 16384)),
                                            static_cast<int>(whole(s.substr(x + 1), a, 16, 16384)));
+        } else if (a == "--steps") {
+            o.steps = true;
         } else if (a == "--json") {
             o.json = true;
         } else if (a == "--help" || a == "-h") {
@@ -128,6 +135,8 @@ Options parse(int argc, char** argv) {
             o.replay.files.push_back(a);
         }
     }
+    if (o.steps && !o.replay.landmarks_file.empty())
+        fail("--steps counts the steps of tracking the footage, which --landmarks leaves out");
     if (o.replay.landmarks_file.empty()) {
         if (o.replay.files.empty()) fail(std::string("no footage given\n") + kUsage);
         if (o.replay.frame_size) fail("--size goes with --landmarks when there is no footage");
@@ -272,6 +281,23 @@ int main(int argc, char** argv) {
         }
     };
     try {
+        if (o.steps) {
+            const HandStepReport report = count_hand_steps(o.replay, *desktop);
+            if (o.json) {
+                nlohmann::json steps = nlohmann::json::array();
+                for (const auto& step : report.steps) {
+                    steps.push_back({{"step", step.name},
+                                     {"frames_taken", step.frames_taken},
+                                     {"frames_with_hand", step.frames_with_hand},
+                                     {"of_tools", step.of_tools}});
+                }
+                std::cout << nlohmann::json{{"frames", report.frames}, {"steps", steps}}.dump(2)
+                          << "\n";
+            } else {
+                std::fputs(format_hand_steps(report).c_str(), stdout);
+            }
+            return 0;
+        }
         FootageReplay replay;
         const ReplaySummary summary = replay.run(o.replay, *desktop, on_event, on_frame);
         if (o.json) {

@@ -298,6 +298,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     std::mutex trace_mutex;
     ReplaySummary summary;
     summary.footage_fps = fps;
+    summary.complexity = complexity;
+    summary.max_hands = two_hand_mode ? 2 : 1;
     FrameExplainer* explainer = nullptr;  // with `explain`, once the pipeline stands
     const auto emit = [&](const std::string& line) {
         std::lock_guard lock(trace_mutex);
@@ -331,6 +333,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         geometry.fill(s);
         s.track_flag = host.window_flags.track_flag;
         s.two_hand_mode = two_hand_mode;
+        s.steps = options.steps;
     });
 
     // The hand model, or the recorded hands in its place.
@@ -343,7 +346,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         };
     }
     const auto make_tracker = [hand_model](int c) {
-        return std::make_shared<HandTracker>(c, 0.6f, 0.6f, hand_model);
+        return std::make_shared<HandTracker>(c, HandTracker::kDetectionConfidence,
+                                             HandTracker::kTrackingConfidence, hand_model);
     };
     auto tracker = make_tracker(complexity);
     tracker->set_mode(two_hand_mode);
@@ -441,7 +445,10 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         }
         if (dispatcher.last_tick_was_pass()) {
             ++summary.frames;
-            if (!dispatcher.last_hands().empty()) ++summary.frames_with_hands;
+            if (!dispatcher.last_hands().empty()) {
+                ++summary.frames_with_hands;
+                summary.hand_frames.push_back(frame_number);
+            }
             const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
             const auto cursor_pos = actions.last_cursor_pos();
             std::optional<CursorJitter::Placement> placed;

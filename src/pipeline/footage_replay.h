@@ -8,6 +8,7 @@
 
 #include "core/process_usage.h"
 #include "pipeline/frame_explainer.h"
+#include "pipeline/vision_settings.h"
 #include "platform/desktop.h"
 #include "vision/landmark_map.h"
 
@@ -33,6 +34,8 @@ struct ReplayOptions {
     bool explain = false;
     // Plays the footage again and again until this many frames (0: once).
     long frame_limit = 0;
+    // The worker's steps that may cost hands (all of them in the program).
+    PassSteps steps;
 };
 
 // One line of the trace: what the program did, when in the footage.
@@ -45,6 +48,10 @@ struct ReplayEvent {
 struct ReplaySummary {
     long frames = 0;
     long frames_with_hands = 0;
+    int complexity = 1;  // the model complexity and the hands the replay ran with
+    int max_hands = 2;
+    // The footage's frames that the dispatcher took with at least one hand, in order.
+    std::vector<long> hand_frames;
     long pointer_moves = 0;
     std::map<std::string, long> actions_by_kind;
     // The cursor's frame-to-frame movement (screen pixels) between frames that

@@ -147,7 +147,10 @@ void FrameDispatcher::process(VisionPacket& packet) {
     const double now = c_.clock.wall_seconds();
     if (now - last_light_check_ >= 0.5) {
         last_light_check_ = now;
-        analyse_light(packet.raw_image.empty() ? packet.image : packet.raw_image, packet.display);
+        analyse_light(!packet.camera_grey.empty() ? packet.camera_grey
+                      : packet.raw_image.empty()  ? packet.image
+                                                  : packet.raw_image,
+                      packet.display);
     }
 
     // What will be shown: the trackpad part for the preview, or all of it
@@ -299,13 +302,12 @@ void FrameDispatcher::analyse_light(const cv::Mat& raw_image, cv::Size display) 
     // The same picture again (a still scene asleep) rates the same: kept, the
     // last one also keeps its buffer from being taken by another picture.
     if (same_picture(raw_image, light_picture_) && display == light_display_) return;
-    // Rated as the display frame: the sharpness the rating reads depends on
-    // the picture's scale. The grey picture is scaled, not the colour one.
-    cv::Mat grey = raw_image;
-    if (raw_image.channels() == 3) cv::cvtColor(raw_image, grey, cv::COLOR_RGB2GRAY);
-    const DisplayFrame frame(grey.size(), display);
-    const LightReport report =
-        light_analyzer_.analyze(frame.region(grey, cv::Rect(cv::Point(), frame.display())));
+    // The camera's own light, before any equalisation (the equalised picture
+    // would hide a dark room, and the worker equalises only when this rating
+    // says the light is poor), at the size the worker prepared it, never
+    // scaled up for the display: the analyzer reads the sharpness at its own
+    // scale.
+    const LightReport report = light_analyzer_.analyze(raw_image);
     light_picture_ = raw_image;
     light_display_ = display;
     current_light_score_ = report.score;

@@ -24,7 +24,10 @@ struct VisionPacket {
     cv::Mat image;                       // the frame, RGB, mirrored (or the motion mask)
     std::optional<HandResults> results;  // absent when the tracker failed on this frame
     cv::Mat raw_image;                   // the same frame before sharpening, never the mask
-    cv::Size display;                    // the display frame's size
+    // The camera's own brightness before any equalisation (grey, mirrored,
+    // the pictures' size): what the light analysis rates.
+    cv::Mat camera_grey;
+    cv::Size display;  // the display frame's size
     FrameTimes times;
 };
 

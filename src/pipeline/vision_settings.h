@@ -7,6 +7,15 @@
 
 namespace kelmtor {
 
+// The steps of a pass that can cost hands, all taken in the program; the
+// replay's hand-step count leaves them out one by one to see what each costs.
+struct PassSteps {
+    bool equalise = true;     // the luma's contrast
+    bool motion_mask = true;  // new hands only where something moves
+    bool sharpen = true;      // when the light analysis says blurry
+    bool pace = true;         // the target frame rate and sleep mode
+};
+
 // What the vision worker reads of the main window on every pass. The window
 // replaces it as a whole; the worker reads it without waiting.
 struct VisionSettings {
@@ -20,6 +29,7 @@ struct VisionSettings {
     bool two_hand_mode = true;
     bool show_raw_camera = false;
     std::vector<std::string> current_light_issues;
+    PassSteps steps;
 };
 
 class VisionSettingsStore {

@@ -120,14 +120,18 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
 
     // Asleep, motion is looked for first, on a small grey of the camera
     // picture; while nothing moves, the picture prepared last still shows
-    // the scene and no hand can have come, so neither is done again.
+    // the scene, so it is neither prepared nor searched again until the next
+    // search that comes due (see `search_due`).
+    const double now = clock_.monotonic_seconds();
     std::optional<std::pair<MotionDetector::Result, DisplayFrame>> asleep_motion;
     if (sleep_mode_ && !s.show_raw_camera) {
         asleep_motion.emplace(motion_of_camera(camera_frame(crop), display));
         const auto& motion = asleep_motion->first;
-        if (motion.mask && !motion.box && !still_image_.empty() && still_display_ == display) {
+        if (motion.mask && !motion.box && !still_image_.empty() && still_display_ == display &&
+            !(s.steps.motion_mask && search_due(now))) {
             packet.raw_image = still_raw_image_;
             packet.image = still_image_;
+            packet.camera_grey = still_camera_grey_;
             packet.results = HandResults{};
             packet.times.prepared = packet.times.tracked = stamps_.monotonic_seconds();
             hand_over(std::move(packet), s, still_image_, false, pass_start);
@@ -135,10 +139,21 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
         }
     }
 
-    prepare(camera_frame(crop), display, packet.raw_image);
-    const DisplayFrame frame(packet.raw_image.size(), display);
     const auto& issues = s.current_light_issues;
-    if (std::find(issues.begin(), issues.end(), "Blurry Image") != issues.end()) {
+    const auto reported = [&](const char* issue) {
+        return std::find(issues.begin(), issues.end(), issue) != issues.end();
+    };
+    // The luma is equalised only in poor light, where it helps the hand
+    // model; in good light it cost it hands (2 of 29 and 2 of 40 frames with a
+    // hand on the shared webcam clips) and gained none.
+    const bool equalise =
+        s.steps.equalise && (reported("Zero Visibility") || reported("Too Dark") ||
+                             reported("Poor Contrast") || reported("Strong Backlight/Glare"));
+    prepare(camera_frame(crop), display, equalise, packet.raw_image, packet.camera_grey);
+    if (s.steps.sharpen && reported("Blurry Image")) {
+        // Only the picture shown is sharpened: sharpened, the hand model found
+        // fewer hands in every blurry footage measured (11 of 21 frames with a
+        // hand in a defocused webcam clip against 17) and more in none.
         // The kernel is the same mirrored and works on each colour alone, so
         // sharpening the mirrored RGB picture equals mirroring the sharpened one.
         if (sharpen_kernel_.empty())
@@ -147,7 +162,8 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
     } else {
         packet.image = packet.raw_image;  // the same picture; neither is changed in place later
     }
-    const cv::Mat picture = packet.image;  // the mask view may replace the packet's
+    // What the models read: never sharpened, never the mask view.
+    const cv::Mat picture = packet.raw_image;
     mediapipe_crashed_ = false;
     packet.times.prepared = stamps_.monotonic_seconds();
 
@@ -158,8 +174,7 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
         // The motion is only looked at while no hand is tracked (and for the
         // mask view); otherwise the detector just keeps its history. Asleep,
         // it was looked at already.
-        const DisplayFrame motion_frame =
-            asleep_motion ? asleep_motion->second : motion_picture(display);
+        if (!asleep_motion) motion_picture(display);
         MotionDetector::Result motion;
         if (asleep_motion) {
             motion = std::move(asleep_motion->first);
@@ -168,25 +183,21 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
         } else {
             motion_detector_->remember(motion_grey_);
         }
-        // While no hand is tracked, new hands are looked for only in the
-        // padded largest moving region, and nowhere when nothing moves; until
+        // While no hand is tracked, new hands are looked for in the whole
+        // picture whenever something in it moved: what moves most is not
+        // always the hand (a signing person's head and arms move too), and
+        // the palm search reads the whole picture anyway. When nothing moved
+        // the search is spared, unless one comes due (`search_due`). Until
         // the detector has frames enough to tell (the first few after the
-        // start), everywhere. The hands themselves are always read from the
-        // whole picture, so that a hand found at the edge of the moving
-        // region is not read cut off.
+        // start), hands are looked for everywhere.
         if (motion.mask) moved = motion.box.has_value();
         SearchArea search;
-        if (!tracker->has_prev_landmarks() && motion.mask) {
+        const bool searching = !tracker->has_prev_landmarks();
+        if (searching && motion.mask && !moved && s.steps.motion_mask && !search_due(now))
             search = cv::Rect();
-            if (motion.box) {
-                constexpr int kPad = 100;  // display-frame pixels
-                const cv::Rect b = motion_frame.to_display(*motion.box);
-                const cv::Rect padded(b.x - kPad, b.y - kPad, b.width + 2 * kPad,
-                                      b.height + 2 * kPad);
-                search = frame.to_picture(padded & cv::Rect(cv::Point(), display));
-            }
-        }
-        packet.results = tracker->process(packet.image, search);
+        if (searching && !search) last_search_time_ = now;
+        packet.results = tracker->process(picture, search);
+        if (!packet.results->empty()) last_hand_time_ = now;
         crash_logged_ = false;
         if (s.show_raw_camera) {
             // A buffer of its own: the raw picture (which the light analysis
@@ -212,7 +223,8 @@ void VisionWorker::process_frame(const cv::Mat& camera_frame, const VisionSettin
         still_image_ = cv::Mat();  // the mask view is no picture of the scene
     } else {
         still_raw_image_ = packet.raw_image;
-        still_image_ = picture;
+        still_image_ = packet.image;
+        still_camera_grey_ = packet.camera_grey;
         still_display_ = display;
     }
     hand_over(std::move(packet), s, picture, moved, pass_start);
@@ -238,14 +250,14 @@ void VisionWorker::hand_over(VisionPacket packet, const VisionSettings& s, const
     }
 
     cooling_timetable();
-    update_sleep_mode(has_hands);
+    if (s.steps.pace) update_sleep_mode(has_hands);
     packet.times.queued = stamps_.monotonic_seconds();
     c_.vision_queue.put_replacing(std::move(packet));
     try {
         if (c_.packet_ready) c_.packet_ready();
     } catch (...) {
     }
-    pace(pass_start);
+    if (s.steps.pace) pace(pass_start);
 }
 
 cv::Rect VisionWorker::crop_of(const VisionSettings& s, cv::Size frame) {
@@ -271,7 +283,8 @@ HandResults VisionWorker::camera_to_display(HandResults hands, cv::Size frame, c
     return hands;
 }
 
-void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) {
+void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, bool equalise, cv::Mat& rgb,
+                           cv::Mat& grey) {
     if (!clahe_) clahe_ = cv::createCLAHE(2.0, cv::Size(8, 8));
     // Equalised, mirrored, RGB, at the camera's resolution: the display frame
     // is this picture scaled up, and only what is drawn of it is ever scaled.
@@ -279,9 +292,19 @@ void VisionWorker::prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb) 
     // leaves less to do after.
     const bool scale_first = display.area() < crop.size().area();
     if (scale_first) cv::resize(crop, scaled_, display, 0, 0, cv::INTER_LINEAR);
-    cv::cvtColor(scale_first ? scaled_ : crop, yuv_, cv::COLOR_BGR2YUV);
-    cv::extractChannel(yuv_, luma_, 0);
-    clahe_->apply(luma_, luma_);
+    const cv::Mat& picture = scale_first ? scaled_ : crop;
+    cv::Mat camera_grey;  // the packet's, a buffer of its own
+    if (!equalise) {
+        cv::cvtColor(picture, luma_, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+        cv::flip(rgb, rgb, 1);
+        cv::flip(luma_, grey, 1);
+        return;
+    }
+    cv::cvtColor(picture, yuv_, cv::COLOR_BGR2YUV);
+    cv::extractChannel(yuv_, camera_grey, 0);
+    cv::flip(camera_grey, grey, 1);
+    clahe_->apply(camera_grey, luma_);
     cv::insertChannel(luma_, yuv_, 0);
     cv::cvtColor(yuv_, rgb, cv::COLOR_YUV2RGB);
     cv::flip(rgb, rgb, 1);
@@ -333,6 +356,11 @@ DisplayFrame VisionWorker::motion_detector_for(cv::Size size, cv::Size display) 
         motion_detector_.emplace(blur, 15, min_area);
     }
     return frame;
+}
+
+bool VisionWorker::search_due(double now) const {
+    return now - last_hand_time_ <= kSearchAfterHand ||
+           now - last_search_time_ >= (sleep_mode_ ? kSearchEveryAsleep : kSearchEvery);
 }
 
 void VisionWorker::handle_tracker_failure() {

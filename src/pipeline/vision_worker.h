@@ -101,7 +101,10 @@ class VisionWorker {
     // The cut camera picture that stands for the display frame: luma
     // equalised, mirrored, RGB, into `rgb` (a new picture); scaled down to
     // `display` when that is smaller, never up.
-    void prepare(const cv::Mat& crop, cv::Size display, cv::Mat& rgb);
+    // Without `equalise`, only cut, scaled and mirrored (the grey for the
+    // motion detector likewise). `grey`: the camera's own luma, mirrored (a
+    // new picture).
+    void prepare(const cv::Mat& crop, cv::Size display, bool equalise, cv::Mat& rgb, cv::Mat& grey);
     // The prepared picture's grey, small, for the motion detector (into
     // `motion_grey_`), with the detector built for its scale.
     DisplayFrame motion_picture(cv::Size display);
@@ -115,6 +118,15 @@ class VisionWorker {
     // timetables, the hand-over and the pause.
     void hand_over(VisionPacket packet, const VisionSettings& s, const cv::Mat& picture, bool moved,
                    double pass_start);
+    // Whether a still picture is searched for new hands all the same: for a
+    // second after the last hand was seen (a hand lost where it stays, its
+    // tracking cut by a blur or a turn), and half a second (two seconds
+    // asleep) after the last search (a hand held still, or one in a
+    // room too dim for its motion to show).
+    bool search_due(double now) const;
+    static constexpr double kSearchAfterHand = 1.0;
+    static constexpr double kSearchEvery = 0.5;
+    static constexpr double kSearchEveryAsleep = 2.0;
     void handle_tracker_failure();
     void cooling_timetable();
     void update_sleep_mode(bool has_hands);
@@ -147,8 +159,13 @@ class VisionWorker {
     // in which nothing moved.
     cv::Mat still_raw_image_;
     cv::Mat still_image_;
+    cv::Mat still_camera_grey_;
     cv::Size still_display_;
     bool moved_since_validation_ = true;  // the person validator's answer may be old
+    // Monotonic times of the last pass that found a hand and of the last
+    // search for new ones.
+    double last_hand_time_ = -1e9;
+    double last_search_time_ = -1e9;
     std::vector<double> performance_history_;
     int slow_frames_count_ = 0;
     double last_activity_time_;

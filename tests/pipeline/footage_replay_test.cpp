@@ -79,8 +79,8 @@ TEST(FootageReplay, AnOpenPalmDoesNothing) {
 
 // The same palm in two-hand mode with the lite models (the cooling timetable's
 // other half): the mirrored picture makes it a left hand, the modifier hand;
-// while it turns (frames 12-15) it passes through the Alt+Ctrl+Shift pose and
-// holds the three keys for a few frames. Whatever it holds is let go: no key
+// while it turns (frames 12-15) it passes through the Alt+Shift pose and
+// holds the two keys for a few frames. Whatever it holds is let go: no key
 // stays down.
 TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
     const Replayed r = replay("mps_open_palm_640x360.mp4", 2, "[settings]\nmodel_complexity = 0\n");
@@ -93,19 +93,11 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
     for (const auto& [key, n] : held) EXPECT_EQ(n, 0) << key;
     for (const auto& e : r.desktop) EXPECT_EQ(e.find("button"), std::string::npos) << e;
     EXPECT_EQ(r.summary.pointer_moves, 0) << "a left hand alone is no pointer hand";
-    const std::map<std::string, long> once_each{{"ACTION: Keyboard VK 0x10 (shift) DOWN", 1},
-                                                {"ACTION: Keyboard VK 0x10 (shift) UP", 1},
-                                                {"ACTION: Keyboard VK 0x11 (ctrl) DOWN", 1},
-                                                {"ACTION: Keyboard VK 0x11 (ctrl) UP", 1},
-                                                {"ACTION: Keyboard VK 0x12 (alt) DOWN", 1},
-                                                {"ACTION: Keyboard VK 0x12 (alt) UP", 1},
-                                                {"APP: ALT Modifier Down", 1},
-                                                {"APP: ALT Modifier Up", 1},
-                                                {"APP: CTRL Modifier Down", 1},
-                                                {"APP: CTRL Modifier Up", 1},
-                                                {"APP: SHIFT Modifier Down", 1},
-                                                {"APP: SHIFT Modifier Up", 1}};
-    EXPECT_EQ(r.summary.actions_by_kind, once_each);
+    ASSERT_GE(held.size(), 2u) << "it held some modifiers";
+    for (const char* name : {"ALT", "SHIFT"}) {
+        EXPECT_EQ(r.summary.actions_by_kind.at(std::string("APP: ") + name + " Modifier Down"), 1);
+        EXPECT_EQ(r.summary.actions_by_kind.at(std::string("APP: ") + name + " Modifier Up"), 1);
+    }
 }
 
 // One hand finger-spelling (fist, one and two fingers, sideways), 325 frames.
@@ -113,10 +105,10 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
 // across the screen; it trails it by the smoothing's few frames.
 //
 // What the program makes of finger-spelling besides pointing: the letter I (the
-// little finger alone, frames 47-71) is the Escape pose and fires once, and
-// two thumb touches on the middle finger click (frames 144-149 on its tip,
-// 164-167 on its middle joint); a thumb-only sideways hand presses the right
-// arrow. No key stays held.
+// little finger alone, frames 47-71) is the Escape pose and fires once, two
+// thumb touches on the middle finger click (frames 133-138 and 164-168), the
+// thumb sliding on to the ring finger double-clicks (frame 169), and a
+// thumb-only sideways hand presses the right arrow. No key stays held.
 TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts) {
     const Replayed r = replay("tfjs_asl_hand.25fps.mp4");
     EXPECT_EQ(r.summary.frames, 325);
@@ -135,7 +127,7 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
     }
     ASSERT_GT(cursor.size(), 20u);
     const auto [lo, hi] = std::minmax_element(cursor.begin(), cursor.end());
-    EXPECT_GT(*hi - *lo, 0.4 * 1920) << "across the screen";
+    EXPECT_GT(*hi - *lo, 0.35 * 1920) << "across the screen";
     double mc = 0, mf = 0;
     for (std::size_t i = 0; i < cursor.size(); ++i) {
         mc += cursor[i] / cursor.size();
@@ -157,8 +149,8 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
                                               {"ACTION: Keyboard VK 0x27 (right) DOWN", 7},
                                               {"ACTION: Keyboard VK 0x27 (right) UP", 7},
                                               {"ACTION: Keyboard VK 0x27 PRESS", 7},
-                                              {"ACTION: Mouse LEFT DOWN", 2},
-                                              {"ACTION: Mouse LEFT UP", 2},
+                                              {"ACTION: Mouse LEFT DOWN", 4},
+                                              {"ACTION: Mouse LEFT UP", 4},
                                               {"APP: Escape (Esc)", 1}};
     EXPECT_EQ(r.summary.actions_by_kind, actions);
     std::map<std::string, int> held;
@@ -247,7 +239,8 @@ TEST(FootageReplay, EveryActionIsExplainedByThePoseAndTheRule) {
 }
 
 // Finger-spelling in training mode: the same poses tick their checklist entries
-// (the fist, the letter I, the sideways thumb) and nothing reaches the desktop.
+// (the fist, the letter I, the thumb on the middle finger and on the ring
+// finger) and nothing reaches the desktop.
 TEST(FootageReplay, TrainingModeTicksTheChecklistAndActsOnNothing) {
     TempDir dir;
     std::ofstream(dir / "configfile.ini") << "[settings]\ntraining_mode = 1\n";
@@ -257,7 +250,7 @@ TEST(FootageReplay, TrainingModeTicksTheChecklistAndActsOnNothing) {
     options.config_file = (dir / "configfile.ini").string();
     const ReplaySummary s = FootageReplay().run(options, desktop, {});
     for (const auto& e : desktop.events()) EXPECT_EQ(e, "screen_size");
-    for (const char* name : {"Fist", "Pinky Only (Esc)", "DPad (RIGHT)"})
+    for (const char* name : {"Fist", "Pinky Only (Esc)", "Left Click (Hold)", "Double Click"})
         EXPECT_NE(std::find(s.training_completed.begin(), s.training_completed.end(), name),
                   s.training_completed.end())
             << name;

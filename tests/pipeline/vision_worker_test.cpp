@@ -292,6 +292,7 @@ TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     r.settings.update([&](VisionSettings& s) {
         s.crop_x = crop.x, s.crop_y = crop.y, s.crop_w = crop.width, s.crop_h = crop.height;
         s.disp_w = 1409, s.disp_h = 793;
+        s.current_light_issues = {"Poor Contrast"};  // equalised only in poor light
     });
     const VisionPacket p = r.pass();
 
@@ -315,6 +316,7 @@ TEST(VisionWorker, EqualisingBeforeScalingUpGivesThePictureOfScalingFirst) {
     EXPECT_LT(cv::countNonZero(difference.reshape(1) > 6), difference.total() * 3 / 100);  // 1 %
 }
 
+// (Within half a second of the last search.)
 TEST(VisionWorker, InAStillSceneNewHandsAreLookedForNowhere) {
     Rig r;
     r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
@@ -325,44 +327,85 @@ TEST(VisionWorker, InAStillSceneNewHandsAreLookedForNowhere) {
     EXPECT_TRUE(r.script.searches.back()->empty());
 }
 
-// While no hand is tracked, new hands are looked for in the padded moving
-// region only; the tracker still reads the whole picture, and once it holds a
-// hand it looks everywhere.
-TEST(VisionWorker, WithoutAHandNewHandsAreLookedForInThePaddedMovingRegionEvenAtTheEdge) {
+// Without a hand, new hands are looked for in the whole picture as soon as
+// anything in it moves (here only near its edge): what moves most is not
+// always the hand. In a still picture the search is spared, but not for a
+// second after a hand was lost, and never for more than half a second.
+TEST(VisionWorker, WithoutAHandNewHandsAreLookedForWhereverAnythingMoved) {
     Rig r;
     cv::Mat still(480, 640, CV_8UC3, cv::Scalar(90, 90, 90));
     r.camera_source.picture = still;
-    for (int i = 0; i < 4; ++i) r.pass();
-    // Something moves near the right edge of the camera picture: the left edge
-    // of the mirrored display frame, x = 30 to 80.
+    for (int i = 0; i < 4; ++i) r.pass();  // the detector cannot tell yet: everywhere
+    EXPECT_FALSE(r.script.searches.back().has_value());
+    // 30 passes a second: each pass is a thirtieth of a second after the last.
+    r.pass();
+    ASSERT_TRUE(r.script.searches.back().has_value());
+    EXPECT_TRUE(r.script.searches.back()->empty()) << "nothing moved: nowhere";
     cv::Mat moved = still.clone();
     moved(cv::Rect(640 - 80, 200, 50, 80)).setTo(cv::Scalar(250, 250, 250));
     r.camera_source.picture = moved;
-    r.script.steps = {"none", "hand"};
     r.pass();
-    ASSERT_TRUE(r.script.searches.back().has_value());
-    const cv::Rect search = *r.script.searches.back();
-    EXPECT_EQ(search.x, 0) << "the padded region starts at column 0";
-    EXPECT_TRUE(search.contains({0, 180}));
-    EXPECT_FALSE(search.contains({400, 180})) << "far from the motion";
-    EXPECT_FALSE(search.contains({5, 5})) << "more than 100 px above the region";
+    EXPECT_FALSE(r.script.searches.back().has_value()) << "something moved: everywhere";
     EXPECT_GT(r.script.inputs.back().at<cv::Vec3b>(180, 400)[0], 0) << "the whole picture is read";
-    r.pass();  // a hand
+    // Still again (the moved picture stays; the detector compares with the
+    // fifth picture back): spared, until half a second has passed.
+    for (std::size_t i = 1; i < MotionDetector::frame_delay; ++i) r.pass();
+    int spared = 0;
+    for (int i = 0; i < 30; ++i) {
+        r.pass();
+        const auto& search = r.script.searches.back();
+        if (search && search->empty()) {
+            ++spared;
+        } else {
+            break;
+        }
+    }
+    EXPECT_GE(spared, 10);
+    EXPECT_LE(spared, 16) << "searched again within half a second";
+    // A hand, tracked, then lost: the still picture is searched for a second.
+    r.script.steps = {"hand", "hand", "none"};
+    r.pass();
     r.pass();
     EXPECT_FALSE(r.script.searches.back().has_value()) << "a hand is tracked: anywhere";
+    r.pass();  // lost
+    for (int i = 0; i < 25; ++i) {
+        r.pass();
+        EXPECT_FALSE(r.script.searches.back().has_value()) << "pass " << i << " after the loss";
+    }
 }
 
-TEST(VisionWorker, SharpensOnlyWhileTheLightAnalysisSaysBlurry) {
+// The light analysis steers the picture: the luma is equalised while it
+// reports poor light (and only then), the picture shown is sharpened while it
+// says blurry; the hand model always reads the unsharpened picture, and the
+// light analysis the camera's own brightness.
+TEST(VisionWorker, EqualisesInPoorLightAndSharpensOnlyThePictureShown) {
     Rig r;
-    r.camera_source.picture = load_rgb("images/mps_hlvideo_frame100.jpg");
-    r.settings.update([](VisionSettings& s) {
-        s.current_light_issues = {"Too Dark", "Blurry Image"};
-    });
-    VisionPacket p = r.pass();
-    EXPECT_GT(cv::norm(p.image, p.raw_image, cv::NORM_L1), 0.0);
-    r.settings.update([](VisionSettings& s) { s.current_light_issues = {"Too Dark"}; });
-    p = r.pass();
-    EXPECT_EQ(cv::norm(p.image, p.raw_image, cv::NORM_L1), 0.0);
+    cv::Mat camera;
+    cv::cvtColor(load_rgb("images/mps_hlvideo_frame100.jpg"), camera, cv::COLOR_RGB2BGR);
+    r.camera_source.picture = camera;
+    r.settings.update([](VisionSettings& s) { s.crop_y = 0; });
+    cv::Mat grey, mirrored_grey, rgb;
+    cv::cvtColor(camera(cv::Rect(0, 0, 640, 360)), grey, cv::COLOR_BGR2GRAY);
+    cv::flip(grey, mirrored_grey, 1);
+    cv::cvtColor(camera(cv::Rect(0, 0, 640, 360)), rgb, cv::COLOR_BGR2RGB);
+    cv::flip(rgb, rgb, 1);
+    struct Case {
+        std::vector<std::string> issues;
+        bool equalised, sharpened;
+    };
+    for (const Case& c :
+         {Case{{}, false, false}, Case{{"Blurry Image"}, false, true},
+          Case{{"Too Dark"}, true, false}, Case{{"Poor Contrast", "Blurry Image"}, true, true},
+          Case{{"Strong Backlight/Glare"}, true, false}, Case{{}, false, false}}) {
+        r.settings.update([&](VisionSettings& s) { s.current_light_issues = c.issues; });
+        const VisionPacket p = r.pass();
+        const std::string which = c.issues.empty() ? "none" : c.issues.front();
+        EXPECT_EQ(cv::norm(p.raw_image, rgb, cv::NORM_INF) > 0, c.equalised) << which;
+        EXPECT_EQ(cv::norm(p.image, p.raw_image, cv::NORM_L1) > 0, c.sharpened) << which;
+        EXPECT_EQ(cv::norm(p.camera_grey, mirrored_grey, cv::NORM_INF), 0) << which;
+        EXPECT_EQ(cv::norm(r.script.inputs.back(), p.raw_image, cv::NORM_INF), 0)
+            << which << ": the model reads the picture unsharpened";
+    }
 }
 
 TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThreeSeconds) {
@@ -375,8 +418,7 @@ TEST(VisionWorker, FiveFailuresInARowAreReportedOnceAndRestartedAtMostEveryThree
         EXPECT_TRUE(r.worker().mediapipe_crashed());
     }
     EXPECT_EQ(r.count_starting(r.errors, "Hand tracking failed:\n"), 1);
-    EXPECT_EQ(
-        r.count_starting(r.console, "Hand tracking failed; starting it again..."), 1);
+    EXPECT_EQ(r.count_starting(r.console, "Hand tracking failed; starting it again..."), 1);
     EXPECT_EQ(r.count_starting(r.console, "Hand tracking started again."), 1);
     EXPECT_EQ(r.script.built_complexities, std::vector<int>{1});
     // A good frame, then failures again more than 3 s later: reported and restarted again.
@@ -437,10 +479,12 @@ TEST(VisionWorker, SleepModeAfterTwentySecondsWithoutAHandAndAwakeOnTheFirstHand
     EXPECT_EQ(r.header_refreshes, 2);
 }
 
-// Asleep, a scene in which nothing moved is neither prepared nor searched
-// again: the packets carry the picture prepared last, without hands. The
-// first change of the scene is prepared and searched as before.
-TEST(VisionWorker, AsleepAStillSceneIsNotPreparedOrSearchedAgain) {
+// Asleep, a scene in which nothing moved is prepared and searched again only
+// every two seconds (a hand held still, or moving in a room too dim for its
+// motion to show, is found all the same): the other packets carry the picture
+// prepared last, without hands. The first change of the scene is prepared and
+// searched as before.
+TEST(VisionWorker, AsleepAStillSceneIsSearchedOnlyEveryTwoSeconds) {
     Rig r;
     r.pass();
     r.clock.advance(21.0);
@@ -449,17 +493,27 @@ TEST(VisionWorker, AsleepAStillSceneIsNotPreparedOrSearchedAgain) {
     // The motion detector compares with the fifth frame back: asleep, it
     // looks at another grey picture, and the first few comparisons differ.
     for (std::size_t i = 0; i < MotionDetector::frame_delay; ++i) r.pass();
-    const VisionPacket last = r.pass();
-    const std::size_t searched = r.script.inputs.size();
-    for (int i = 0; i < 5; ++i) {
+    VisionPacket last = r.pass();
+    std::vector<int> searched_at;
+    for (int i = 0; i < 30; ++i) {  // 5 passes a second: 6 s
+        const std::size_t searches = r.script.inputs.size();
         const VisionPacket packet = r.pass();
-        EXPECT_EQ(packet.image.data, last.image.data) << "pass " << i;
-        EXPECT_EQ(packet.raw_image.data, last.raw_image.data);
         ASSERT_TRUE(packet.results.has_value());
         EXPECT_TRUE(packet.results->empty());
+        if (r.script.inputs.size() > searches) {
+            searched_at.push_back(i);
+            EXPECT_FALSE(r.script.searches.back().has_value()) << "the whole picture";
+        } else {
+            EXPECT_EQ(packet.image.data, last.image.data) << "pass " << i;
+            EXPECT_EQ(packet.raw_image.data, last.raw_image.data);
+        }
         EXPECT_EQ(packet.display, last.display);
+        last = packet;
     }
-    EXPECT_EQ(r.script.inputs.size(), searched) << "the hand model saw no still frame";
+    ASSERT_EQ(searched_at.size(), 3u);
+    EXPECT_EQ(searched_at[1] - searched_at[0], 10);
+    EXPECT_EQ(searched_at[2] - searched_at[1], 10);
+    const std::size_t searched = r.script.inputs.size();
 
     cv::Mat moved = r.camera_source.picture.clone();
     cv::rectangle(moved, cv::Rect(200, 150, 160, 160), cv::Scalar(230, 230, 230), cv::FILLED);
@@ -467,8 +521,7 @@ TEST(VisionWorker, AsleepAStillSceneIsNotPreparedOrSearchedAgain) {
     r.script.steps = {"hand"};
     const VisionPacket woken = r.pass();
     EXPECT_EQ(r.script.inputs.size(), searched + 1);
-    ASSERT_TRUE(r.script.searches.back().has_value());
-    EXPECT_FALSE(r.script.searches.back()->empty()) << "searched where the scene moved";
+    EXPECT_FALSE(r.script.searches.back().has_value()) << "searched: the scene moved";
     EXPECT_NE(woken.image.data, last.image.data);
     EXPECT_FALSE(r.worker().sleep_mode());
 }

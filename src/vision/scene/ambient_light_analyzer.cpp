@@ -1,6 +1,7 @@
 #include "vision/scene/ambient_light_analyzer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <opencv2/imgproc.hpp>
 
 namespace kelmtor {
@@ -8,8 +9,15 @@ namespace kelmtor {
 AmbientLightAnalyzer::Measures AmbientLightAnalyzer::measure(const cv::Mat& grey) {
     cv::Scalar mean, stddev;
     cv::meanStdDev(grey, mean, stddev);
+    cv::Mat at_scale = grey;
+    if (grey.cols > kSharpnessWidth) {
+        const int height = std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(grey.rows) * kSharpnessWidth /
+                                            static_cast<double>(grey.cols))));
+        cv::resize(grey, at_scale, cv::Size(kSharpnessWidth, height), 0, 0, cv::INTER_AREA);
+    }
     cv::Mat laplacian;
-    cv::Laplacian(grey, laplacian, CV_64F);
+    cv::Laplacian(at_scale, laplacian, CV_64F);
     cv::Scalar lap_mean, lap_stddev;
     cv::meanStdDev(laplacian, lap_mean, lap_stddev);
     return {mean[0], stddev[0], lap_stddev[0] * lap_stddev[0]};

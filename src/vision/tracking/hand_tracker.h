@@ -34,8 +34,17 @@ HandModelFactory default_hand_model_factory();
 // first `process`), once, and again only after the number of hands changed.
 class HandTracker {
   public:
-    explicit HandTracker(int model_complexity = 1, float min_detection_confidence = 0.6f,
-                         float min_tracking_confidence = 0.6f,
+    // A new palm needs a detection score of 0.6; a followed hand is kept while
+    // the landmark model's presence stays at 0.5 or more (the hand model's own
+    // default, as `kelmtor-track` runs it): at 0.6 the program dropped the
+    // soft, small hands of ordinary webcams that the model still follows
+    // (of 31 frames with a hand in a defocused 640x480 clip, 3 were kept).
+    static constexpr float kDetectionConfidence = 0.6f;
+    static constexpr float kTrackingConfidence = 0.5f;
+
+    explicit HandTracker(int model_complexity = 1,
+                         float min_detection_confidence = kDetectionConfidence,
+                         float min_tracking_confidence = kTrackingConfidence,
                          HandModelFactory factory = default_hand_model_factory());
 
     // At most 2 hands (or 1); empties the history. A model built for the other

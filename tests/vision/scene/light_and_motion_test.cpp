@@ -2,6 +2,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "support/footage.h"
+#include "vision/camera/footage_reader.h"
 #include "vision/scene/ambient_light_analyzer.h"
 #include "vision/scene/motion_detector.h"
 
@@ -68,6 +70,37 @@ TEST(AmbientLight, MeasuresRealPictures) {
     }());
     ASSERT_GT(m.contrast, 15);
     EXPECT_EQ(analyzer.analyze(soft).issues, Issues{"Blurry Image"});
+}
+
+// The blur rating does not depend on how much the picture was scaled: a
+// frame of an ordinary 640x480 webcam (the shared signing clips, soft as
+// webcams are) is not blurry at its own size, scaled up 2.2 times as the
+// display frame of a 1920x1080 screen shows it, or twice, or halved; the same
+// frame out of focus is blurry at its own size and scaled up.
+TEST(AmbientLight, TheBlurRatingDoesNotDependOnThePicturesScale) {
+    const AmbientLightAnalyzer analyzer;
+    for (const char* clip : {"webcam_asl_book.mkv", "webcam_asl_bird.mkv"}) {
+        FootageReader reader({(test::testdata_dir() / "hands" / "video" / clip).string()});
+        cv::Mat bgr, rgb;
+        for (int i = 0; i < 30; ++i) ASSERT_TRUE(reader.next(bgr));
+        cv::cvtColor(bgr(cv::Rect(0, 60, 640, 360)), rgb, cv::COLOR_BGR2RGB);
+        cv::Mat defocused;
+        cv::GaussianBlur(rgb, defocused, cv::Size(0, 0), 3.0);
+        for (const double scale : {1.0, 2.2, 2.0, 0.5}) {
+            cv::Mat sharp_at, soft_at;
+            const auto how = scale >= 1.0 ? cv::INTER_LINEAR : cv::INTER_AREA;
+            cv::resize(rgb, sharp_at, cv::Size(), scale, scale, how);
+            cv::resize(defocused, soft_at, cv::Size(), scale, scale, how);
+            const auto blurry = [](const LightReport& r) {
+                return std::find(r.issues.begin(), r.issues.end(), "Blurry Image") !=
+                       r.issues.end();
+            };
+            EXPECT_FALSE(blurry(analyzer.analyze(sharp_at))) << clip << " at " << scale;
+            if (scale >= 1.0) {
+                EXPECT_TRUE(blurry(analyzer.analyze(soft_at))) << clip << " at " << scale;
+            }
+        }
+    }
 }
 
 cv::Mat scene(std::initializer_list<cv::Rect> moving, int w = 320, int h = 240) {
