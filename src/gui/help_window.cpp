@@ -43,6 +43,21 @@ const std::vector<std::string>& HelpWindow::keyboard_shortcuts() {
     return list;
 }
 
+std::vector<std::string> gestures_in_force(const GestureBindings& b) {
+    std::vector<std::string> lines;
+    for (const auto& g : gesture_table()) {
+        std::string line = std::string(g.name) + ": ";
+        if (!b.on(g.id)) {
+            line += "off";
+        } else {
+            line += g.action;
+            if (!b.chord(g.id).empty()) line += " (" + key_chord_text(b.chord(g.id)) + ")";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide,
                        const std::vector<std::string>& gestures)
     : QDialog(parent) {

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "gestures/gesture_bindings.h"
 #include "gui/guide_window.h"
 
 namespace kelmtor {
+
+// The gestures in force, one line each: name, what it does and its keys, or "off".
+std::vector<std::string> gestures_in_force(const GestureBindings& bindings);
 
 // The help window of the "r" key: the common gestures, the keyboard
 // shortcuts and the gestures in force with their keys, a link to the user's
