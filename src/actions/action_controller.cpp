@@ -59,7 +59,20 @@ void ActionController::tell_window(const std::string& line) const {
     }
 }
 
+void ActionController::forget_the_other_desktop() {
+    ButtonLock lock(*this);
+    const bool now = practising();
+    if (now == remembered_in_practice_) return;
+    remembered_in_practice_ = now;
+    last_minimized_hwnd_.reset();
+    is_alt_tabbing_ = false;
+    is_left_clicked_ = false;
+}
+
 void ActionController::log_action(const std::string& msg) {
+    // In practice mode nothing is sent: what would have been is told once,
+    // by the practice desktop ("would press Right"), not as an action.
+    if (practising()) return;
     const std::string line = "ACTION: " + msg;
     try {
         event_log_(line);
@@ -114,6 +127,7 @@ void ActionController::press(int code) {
 
 void ActionController::left_click_down() {
     ButtonLock lock(*this);
+    forget_the_other_desktop();
     if (is_left_clicked_) return;
     log_action("Mouse LEFT DOWN");
     try {
@@ -126,6 +140,7 @@ void ActionController::left_click_down() {
 void ActionController::left_click_up() {
     const bool ctrl_held = holds("CTRL");  // asked before the lock
     ButtonLock lock(*this);
+    forget_the_other_desktop();
     if (!is_left_clicked_) return;
     log_action("Mouse LEFT UP");
     try {

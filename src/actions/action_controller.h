@@ -51,6 +51,8 @@ class ActionController {
     }
 
     // ---- input injection core ----
+    // Writes "ACTION: " and the text to the event log and the console; in
+    // practice mode nothing (the practice desktop tells what would have been).
     void log_action(const std::string& msg);
     void move_cursor(double x, double y);
     void keybd(int vk, bool down = true);
@@ -143,6 +145,12 @@ class ActionController {
         std::unique_lock<std::recursive_mutex> lock_;
     };
 
+    // What the controller remembers of a desktop (the window it minimised, the
+    // open window switcher, the held left button) belongs to the desktop it
+    // was made on, practice's stand-in or the real one: once practice mode has
+    // been switched, it is let go without a key or a click, so that practice
+    // leaves nothing that acts on real windows later.
+    void forget_the_other_desktop();
     bool holds(std::string_view modifier) const;
     // The modifier keys the other hand holds now.
     std::vector<int> held_keys() const;
@@ -170,6 +178,7 @@ class ActionController {
     mutable std::recursive_mutex button_mutex_;
     bool is_left_clicked_ = false;
     bool is_alt_tabbing_ = false;
+    bool remembered_in_practice_ = false;  // the desktop the state above is of
 
     std::optional<WindowId> last_minimized_hwnd_;
     std::optional<std::pair<int, int>> last_cursor_pos_;

@@ -143,6 +143,7 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
 }
 
 void ActionController::minimize_window() {
+    forget_the_other_desktop();
     const WindowId foreground = desktop_.windows().foreground_window();
     if (foreground == 0) return;
     last_minimized_hwnd_ = foreground;
@@ -155,6 +156,7 @@ void ActionController::close_window() {
 }
 
 void ActionController::maximize_window() {
+    forget_the_other_desktop();
     WindowId target = 0;
     if (last_minimized_hwnd_) {
         target = *last_minimized_hwnd_;

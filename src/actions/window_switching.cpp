@@ -25,6 +25,7 @@ void ActionController::cycle_alt_tab() {
     // The window is asked before the lock is taken.
     const WindowId overlay = app_window_ref_ ? app_window_ref_->overlay_window() : 0;
     ButtonLock lock(*this);
+    forget_the_other_desktop();
     if (is_alt_tabbing_) {
         press(vk::tab);
         return;
@@ -40,6 +41,7 @@ void ActionController::cycle_alt_tab() {
 }
 
 void ActionController::confirm_alt_tab_locked(bool with_enter, bool ctrl_held) {
+    forget_the_other_desktop();
     if (!is_alt_tabbing_) return;
     is_alt_tabbing_ = false;
     if (with_enter) press(vk::enter);
@@ -55,6 +57,7 @@ void ActionController::confirm_alt_tab(bool with_enter) {
 void ActionController::cancel_alt_tab() {
     const bool ctrl_held = holds("CTRL");
     ButtonLock lock(*this);
+    forget_the_other_desktop();
     if (!is_alt_tabbing_) return;
     press(vk::escape);
     is_alt_tabbing_ = false;

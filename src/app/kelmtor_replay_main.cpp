@@ -259,6 +259,8 @@ int main(int argc, char** argv) {
     } else {
         auto recording = std::make_unique<RecordingDesktop>();
         recording->set_screen(o.screen_width, o.screen_height);
+        // The trace tells the actions; the calls need not be kept all along.
+        recording->keep_only_the_last(256);
         desktop = std::move(recording);
     }
     nlohmann::json events = nlohmann::json::array();

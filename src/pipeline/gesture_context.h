@@ -38,6 +38,12 @@ class GestureContext {
     const GlowRequest& current_glow() const { return glow_; }
 
     void message(const std::string& text) { host.log_message(text); }
+    // A message that tells of an action on the desktop ("Paste (Ctrl+V)",
+    // "ALT Modifier Down"); in practice mode the practice desktop tells what
+    // would have been, and this one is left out.
+    void action_message(const std::string& text) {
+        if (!actions.practising()) message(text);
+    }
     // A gesture fires by `rule`: says so to the actions' rule listener and
     // answers whether its binding lets it act.
     bool fires(GestureId id, const std::string& rule) const {

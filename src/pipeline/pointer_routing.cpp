@@ -106,7 +106,7 @@ void PointerRouting::shortcut(ShortcutHold& hold, bool pose, GestureId id,
     const KeyChord& chord = ctx_.bindings.chord(id);
     (ctx_.actions.*action)(chord);
     ctx_.glow(0.5, "on");
-    ctx_.message(std::string(what) + " (" + key_chord_label(chord) + ")");
+    ctx_.action_message(std::string(what) + " (" + key_chord_label(chord) + ")");
 }
 
 void PointerRouting::with_pointer_hand(const LandmarkMap& lm,

@@ -5,7 +5,11 @@
 namespace kelmtor {
 
 PracticeDesktop::PracticeDesktop(const Desktop& real)
-    : Desktop(*this, *this, real.screen(), *this), real_(real) {}
+    : Desktop(*this, *this, real.screen(), *this), real_(real) {
+    // What practice shows is told as it happens; of the calls themselves only
+    // the last few are kept, however long the program runs.
+    recording_.keep_only_the_last(kKeptCalls);
+}
 
 void PracticeDesktop::set_practice(bool on) {
     if (on == practice_.load()) return;

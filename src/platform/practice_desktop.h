@@ -41,8 +41,9 @@ class PracticeDesktop : public DesktopInput,
     // Tells the modifier keys pressed since the last call that went on to no
     // key press ("would hold Alt"); the window calls it after every tick.
     void flush();
-    // What practice mode kept from the desktop, call by call.
+    // The last calls practice mode kept from the desktop, call by call.
     std::vector<std::string> recorded() const { return recording_.events(); }
+    static constexpr std::size_t kKeptCalls = 256;
 
     bool practising() const override { return practice(); }
 

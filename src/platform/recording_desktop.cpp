@@ -24,9 +24,15 @@ void RecordingDesktop::add_window(WindowId window, std::string title, bool minim
     windows_[window] = Window{std::move(title), minimized, false};
 }
 
+void RecordingDesktop::keep_only_the_last(std::size_t calls) {
+    std::lock_guard lock(mutex_);
+    event_limit_ = calls;
+    while (event_limit_ > 0 && events_.size() > event_limit_) events_.pop_front();
+}
+
 std::vector<std::string> RecordingDesktop::events() const {
     std::lock_guard lock(mutex_);
-    return events_;
+    return {events_.begin(), events_.end()};
 }
 
 void RecordingDesktop::clear_events() {
@@ -62,6 +68,7 @@ ClipboardImage RecordingDesktop::clipboard() const {
 
 bool RecordingDesktop::record(const std::string& operation, const std::string& line) {
     events_.push_back(line);
+    if (event_limit_ > 0 && events_.size() > event_limit_) events_.pop_front();
     return failing_.count(operation) == 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -41,6 +42,9 @@ class RecordingDesktop : public DesktopInput,
     void fail(const std::string& operation) { failing_.insert(operation); }
 
     // ---- record ----
+    // Keeps only the last `calls` calls (0: every call, the first setting),
+    // for a recording that stands in for a desktop for as long as a program runs.
+    void keep_only_the_last(std::size_t calls);
     std::vector<std::string> events() const;
     void clear_events();
     // Fires the registered hot key as if Alt+H were pressed.
@@ -97,7 +101,8 @@ class RecordingDesktop : public DesktopInput,
     bool record(const std::string& operation, const std::string& line);
 
     mutable std::mutex mutex_;
-    std::vector<std::string> events_;
+    std::deque<std::string> events_;
+    std::size_t event_limit_ = 0;
     std::set<std::string> failing_;
     ScreenSize screen_{1920, 1080};
     WindowId foreground_ = 0;

@@ -11,6 +11,8 @@
 #include <regex>
 #include <thread>
 
+#include "platform/practice_desktop.h"
+#include "platform/recording_desktop.h"
 #include "support/action_rig.h"
 #include "support/temp_dir.h"
 
@@ -19,6 +21,58 @@ namespace {
 
 using test::ActionRig;
 using Lines = std::vector<std::string>;
+
+// ---- practice mode leaves nothing behind ----
+
+struct LeftBehind {
+    const char* name;
+    std::function<void(ActionController&)> in_practice;  // done with practice on
+    std::function<void(ActionController&)> after;        // done once it is off
+};
+
+std::ostream& operator<<(std::ostream& out, const LeftBehind& c) {
+    return out << c.name;
+}
+
+class AfterPractice : public ::testing::TestWithParam<LeftBehind> {};
+
+// What the actions remember of practice mode's stand-in (a window it
+// "minimised", a window switcher it "opened", a button it "held") is let go
+// once practice ends: nothing of it acts on the real desktop afterwards.
+TEST_P(AfterPractice, NothingRememberedActsOnTheRealDesktop) {
+    const LeftBehind& c = GetParam();
+    RecordingDesktop real;
+    real.add_window(7, "Notes - Editor");
+    real.add_window(9, "Browser");
+    real.set_foreground(7);
+    PracticeDesktop practice(real);
+    ActionController actions(practice, system_clock(), [](const std::string&) {});
+    practice.set_practice(true);
+    c.in_practice(actions);
+    practice.set_practice(false);
+    real.set_foreground(9);  // the user went on in another window
+    real.clear_events();
+    c.after(actions);
+    actions.join_workers();
+    for (const auto& e : real.events())
+        EXPECT_TRUE(e.rfind("key", 0) != 0 && e.rfind("button", 0) != 0 && e != "maximize 7") << e;
+    EXPECT_FALSE(real.maximized(7)) << "a window practice only pretended to minimise";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Practice, AfterPractice,
+    ::testing::Values(LeftBehind{"AMinimisedWindow",
+                                 [](ActionController& a) { a.minimize_window(); },
+                                 [](ActionController& a) { a.maximize_window(); }},
+                      LeftBehind{"AnOpenWindowSwitcher",
+                                 [](ActionController& a) { a.cycle_alt_tab(); },
+                                 [](ActionController& a) {
+                                     a.cancel_alt_tab();
+                                     a.confirm_alt_tab();
+                                 }},
+                      LeftBehind{"AHeldButton", [](ActionController& a) { a.left_click_down(); },
+                                 [](ActionController& a) { a.left_click_up(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InputCore, MoveCursorTruncatesCachesAndNudgesOncePerSecond) {
     ActionRig rig;

@@ -721,16 +721,15 @@ TEST(AppWindow, PracticeModeActsOnNothingAndTellsWhatItWouldDo) {
         return n;
     };
     EXPECT_NE(out.find("PRACTICE MODE"), std::string::npos);
-    struct Told {
-        const char* action;  // as the action log writes it
-        const char* would;   // as practice mode tells it
-    };
-    for (const Told& t : {Told{"ACTION: Escape Triggered (Esc)", "] would press Esc\n"},
-                          Told{"ACTION: Mouse LEFT DOWN", "] would press the left button\n"},
-                          Told{"ACTION: Mouse LEFT UP", "] would release the left button\n"},
-                          Told{"ACTION: D-PAD TRIGGER: RIGHT ARROW", "] would press Right\n"}}) {
-        EXPECT_GT(count(t.action), 0) << t.action << "\n" << out;
-        EXPECT_EQ(count(t.would), count(t.action)) << t.would;
+    // Each action shows once, as what would have happened: nothing in the
+    // console or the event log says it was sent.
+    for (const char* would : {"] would press Esc\n", "] would press the left button\n",
+                              "] would release the left button\n", "] would press Right\n"})
+        EXPECT_GT(count(would), 0) << would << "\n" << out;
+    EXPECT_EQ(count("] would press Esc\n"), 1) << out;
+    for (const char* sent : {"ACTION: ", "] Escape (Esc)\n", "Modifier Down"}) {
+        EXPECT_EQ(count(sent), 0) << sent << "\n" << out;
+        EXPECT_EQ(app.event_log().find(sent), std::string::npos) << sent;
     }
 }
 

@@ -42,6 +42,19 @@ TEST_P(InPractice, NothingReachesTheDesktopAndEachChangeIsTold) {
     EXPECT_FALSE(rig.practice.recorded().empty());
 }
 
+// However long practice runs, it keeps only its last calls: what it shows is
+// told as it happens.
+TEST(PracticeDesktop, KeepsOnlyItsLastCalls) {
+    Rig rig;
+    rig.practice.set_practice(true);
+    for (int i = 0; i < 100000; ++i) rig.practice.input().set_cursor_pos(i % 1920, i % 1080);
+    const Lines kept = rig.practice.recorded();
+    EXPECT_EQ(kept.size(), PracticeDesktop::kKeptCalls);
+    EXPECT_EQ(kept.back(),
+              "cursor " + std::to_string(99999 % 1920) + " " + std::to_string(99999 % 1080))
+        << "the newest call is kept";
+}
+
 const auto press = [](Desktop& d, int code) {
     d.input().key_event(code, true);
     d.input().key_event(code, false);

@@ -35,7 +35,7 @@ void FocusToggleGesture::act(bool modifier_hand, bool alt, bool ctrl) {
     } else if (ctrl) {
         ctx_.actions.undo();
         ctx_.glow(0.5, "on");
-        ctx_.message("Undo (Ctrl+Z)");
+        ctx_.action_message("Undo (Ctrl+Z)");
         return;
     }
     const WindowId window = ctx_.host.main_window();

@@ -50,13 +50,13 @@ void GlobalGestures::three_finger_pinch(const GlobalPoses& seen, bool training) 
             if (!training) {
                 if (chosen == GestureId::close_window) {
                     ctx_.actions.close_window();
-                    ctx_.message("Active Window Closed (ALT + Three Finger Pinch)");
+                    ctx_.action_message("Active Window Closed (ALT + Three Finger Pinch)");
                 } else if (chosen == GestureId::show_desktop) {
                     ctx_.actions.show_desktop(true, ctx_.bindings.chord(chosen));
-                    ctx_.message("Desktop Toggled (SHIFT + Three Finger Pinch)");
+                    ctx_.action_message("Desktop Toggled (SHIFT + Three Finger Pinch)");
                 } else {
                     ctx_.actions.minimize_window();
-                    ctx_.message("Active Window Minimized (Three Finger Pinch)");
+                    ctx_.action_message("Active Window Minimized (Three Finger Pinch)");
                 }
             }
             ctx_.host.set_app_start_time(ctx_.clock.wall_seconds());
@@ -112,7 +112,7 @@ void GlobalGestures::play_pause(bool seen, bool training) {
                 if (!training)
                     ctx_.actions.play_pause_media(ctx_.bindings.chord(GestureId::play_pause));
                 ctx_.glow(0.5, "on");
-                ctx_.message("Media Play/Pause (3-Finger)");
+                ctx_.action_message("Media Play/Pause (3-Finger)");
             }
             play_pause_cooldown_ = 30;
             play_pause_hold_frames_ = 0;

@@ -88,13 +88,13 @@ void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
     for (const auto& name : held) {
         if (desired.count(name)) continue;
         send(name, false);
-        ctx_.message(name + " Modifier Up");
+        ctx_.action_message(name + " Modifier Up");
         changed = true;
     }
     for (const auto& name : desired) {
         if (active_modifiers_.count(name)) continue;
         send(name, true);
-        ctx_.message(name + " Modifier Down");
+        ctx_.action_message(name + " Modifier Down");
         changed = true;
     }
     if (changed) ctx_.refresh_status_line();
@@ -105,7 +105,7 @@ void LeftHandModifiers::release_all_modifiers() {
     const ModifierSet held = active_modifiers_;
     for (const auto& name : held) {
         send(name, false);
-        ctx_.message(name + " Modifier Up (Auto-Release)");
+        ctx_.action_message(name + " Modifier Up (Auto-Release)");
     }
     ctx_.refresh_status_line();
 }
