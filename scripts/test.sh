@@ -23,13 +23,23 @@ trap stop_display_with_wine EXIT
 trap 'exit 130' INT TERM
 start_display_with_wine
 
+# Every phase runs whatever an earlier one did; the end names each that failed
+# and its failed tests, so that the last lines of a long log say what to read.
 status=0
-(cd "$BUILD" && ctest --output-on-failure -j2 "$@") || status=1
+failed=()
+failed_in() {  # PHASE [BUILD-DIR]
+  status=1
+  local tests=""
+  [ -n "${2:-}" ] && [ -f "$2/Testing/Temporary/LastTestsFailed.log" ] &&
+    tests=$(cut -d: -f2- "$2/Testing/Temporary/LastTestsFailed.log" | paste -sd' ')
+  failed+=("$1${tests:+: $tests}")
+}
+(cd "$BUILD" && ctest --output-on-failure -j2 "$@") || failed_in "the Linux tests" "$BUILD"
 echo "== The Debian package, unpacked and run =="
 KELMTOR_LINUX_DEB=$(ls "$PACKAGE_DIR"/kelmtor_*_amd64.deb) \
-  "$BUILD/bin/kelmtor_linux_package_tests" || status=1
+  "$BUILD/bin/kelmtor_linux_package_tests" || failed_in "the Debian package's tests"
 echo "== Windows backend under Wine =="
-(cd "$WIN_BUILD" && ctest --output-on-failure) || status=1
+(cd "$WIN_BUILD" && ctest --output-on-failure) || failed_in "the Windows tests under Wine" "$WIN_BUILD"
 
 # The tests that need no display, again under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the longest footage runs and the guest machine's
@@ -48,8 +58,14 @@ cmake --build "$ASAN_BUILD" -j"$(nproc)" --target kelmtor_core_tests kelmtor_pla
   LSAN_OPTIONS=suppressions="$ROOT/scripts/sanitizers.supp":print_suppressions=0 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --output-on-failure -j2 -LE 'display|guest' \
-    -E 'FootageReplay|PipelineAgainstTheTracker|HandSteps|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || status=1
+    -E 'FootageReplay|PipelineAgainstTheTracker|HandSteps|TracksTheHandInTheFingerSpellingVideo|HandFidelity|TrackTool|_NOT_BUILT') || failed_in "the sanitizer tests" "$ASAN_BUILD"
 
 echo "== Fuzzing (briefly) =="
-bash "$ROOT/scripts/fuzz.sh" 20 || status=1
+bash "$ROOT/scripts/fuzz.sh" 20 || failed_in "the fuzzing"
+if ((${#failed[@]})); then
+  echo "== Failed =="
+  printf '%s\n' "${failed[@]}"
+else
+  echo "== Every phase passed =="
+fi
 exit $status
