@@ -30,6 +30,15 @@ trap 'exit 130' INT TERM
 start_display_with_wine
 # Wine sets its prefix up on the first program it starts; do that before the timed tests.
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+# Wine links the Windows user's Pictures, Documents, Desktop and the rest to
+# the Unix home, and copies Start-menu shortcuts into the home's menu. The
+# uninstaller's removal of the user's files would then empty the real
+# Pictures/Kelmtor, where the Linux program keeps its screenshots: the
+# prefix gets folders of its own, and no menu entries.
+for folder in "$WINEPREFIX"/drive_c/users/*/*; do
+  if [ -L "$folder" ]; then rm "$folder" && mkdir "$folder"; fi
+done
+export WINEDLLOVERRIDES=winemenubuilder.exe=d
 
 # Nothing of ours on the Windows programs' path: Wine's own only.
 unset WINEPATH

@@ -300,6 +300,13 @@ class WindowsSetup : public WindowsTrackTool {
         local_ = variable("LOCALAPPDATA");
         ASSERT_FALSE(roaming_.empty());
         ASSERT_FALSE(local_.empty());
+        // Asked to, the uninstaller empties the user's Pictures\Kelmtor: the
+        // prefix's own folder, not the Unix home Wine links it to at first.
+        pictures_ = on_disk(variable("USERPROFILE") + "\\Pictures");
+        ASSERT_TRUE(fs::is_directory(pictures_)) << pictures_;
+        ASSERT_FALSE(fs::is_symlink(pictures_))
+            << pictures_ << " is " << fs::read_symlink(pictures_)
+            << ": the test would remove the screenshots of the home it links to";
     }
     // A variable of the Windows user's environment ("C:\users\...").
     std::string variable(const std::string& name) {
@@ -350,6 +357,7 @@ class WindowsSetup : public WindowsTrackTool {
         "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Kelmtor";
     static constexpr const char* kRunKey = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Run";
     std::string setup_, roaming_, local_;
+    fs::path pictures_;
 };
 
 // Installed without administrator rights into the user's programs folder,
@@ -456,6 +464,12 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
     ASSERT_EQ(status, 0);
     ASSERT_NE(registry(kRunKey).find("Kelmtor"), std::string::npos);
 
+    // A screenshot of the program's, and a picture of the user's own beside them.
+    const fs::path shots = pictures_ / "Kelmtor";
+    fs::create_directories(shots);
+    write_text(shots / "Screenshot_20270102_093000.png", "a screenshot");
+    write_text(pictures_ / "holiday.png", "the user's own");
+
     // 8. The silent uninstall: the program, its shortcut, its entries go; the
     // user's files stay.
     uninstall({"/S"});
@@ -464,6 +478,7 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
     EXPECT_TRUE(fs::exists(settings / "configfile.ini"));
     EXPECT_TRUE(fs::exists(settings / "training_progress.json"));
     EXPECT_TRUE(fs::exists(logs / "event.log"));
+    EXPECT_TRUE(fs::exists(shots / "Screenshot_20270102_093000.png"));
 
     // 9. Installed again and removed with the user's files.
     install();
@@ -471,6 +486,8 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
     uninstall({"/S", "/REMOVEUSERFILES"});
     EXPECT_FALSE(fs::exists(settings));
     EXPECT_FALSE(fs::exists(logs));
+    EXPECT_FALSE(fs::exists(shots));
+    EXPECT_TRUE(fs::exists(pictures_ / "holiday.png")) << "only the program's own folder goes";
 }
 
 }  // namespace
