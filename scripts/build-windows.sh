@@ -99,9 +99,10 @@ done
 qt_uris=$(apt-get source --print-uris -qq "qt6-base=$QT_VERSION" 2>/dev/null | awk -F"'" '/^'"'"'/ { print "    " $2 }' || true)
 {
   cat <<EOT
-Qt $QT_UPSTREAM (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plugins in
-platforms\, styles\ and imageformats\) is used under the GNU Lesser General
-Public License, version 3 (LGPL-3.0.txt, with the GPL-3.0.txt it builds on).
+Qt $QT_UPSTREAM (Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plugins
+platforms\qwindows.dll, styles\qwindowsvistastyle.dll and
+imageformats\qico.dll) is used under the GNU Lesser General Public License,
+version 3 (LGPL-3.0.txt, with the GPL-3.0.txt it builds on).
 You may replace these DLLs with your own build of Qt $QT_UPSTREAM: the programs
 load them from this folder.
 
@@ -140,7 +141,15 @@ EOT
 cp /usr/share/common-licenses/Apache-2.0 "$LICENSES/Apache-2.0.txt"
 cp "$SOURCES/libjpeg-turbo/debian/copyright" "$LICENSES/libjpeg-turbo.txt"
 cp "$SOURCES/libpng/debian/copyright" "$LICENSES/libpng.txt"
-cp /usr/share/doc/libz-mingw-w64-dev/copyright "$LICENSES/zlib.txt"
+{
+  cat <<'EOT'
+zlib1.dll beside the programs (used by them and by Qt) is zlib, as Debian's
+package libz-mingw-w64 builds it, under the zlib licence. Its copyright
+notices, as that package lists them, follow.
+
+EOT
+  cat /usr/share/doc/libz-mingw-w64-dev/copyright
+} >"$LICENSES/zlib.txt"
 {
   cat <<'EOT'
 The hand and pose models (models\) are MediaPipe's published models, unchanged:
@@ -151,7 +160,7 @@ full) from the @mediapipe/pose package, version 0.5.1675469404.
   Copyright 2019-2023 The MediaPipe Authors (Google LLC).
   Licensed under the Apache License, Version 2.0 (Apache-2.0.txt).
 
-The inference library (runtime\windows_amd64	ensorflowlite_c.dll) is the
+The inference library (runtime\windows_amd64\tensorflowlite_c.dll) is the
 TensorFlow Lite C library with the XNNPACK delegate, unchanged, as built by
 the tfjs-tflite-node package, version 0.0.2.
   Copyright 2017-2022 The TensorFlow Authors.

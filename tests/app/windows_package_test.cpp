@@ -277,6 +277,29 @@ TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
     EXPECT_TRUE(fs::exists(folder_ / "configfile.ini")) << "written beside the program";
 }
 
+// The build copies in every DLL the programs and plugins load: each one it
+// ships is named by its file name in one of the licence files, and
+// README-Windows.txt names each licence file.
+TEST_F(WindowsPackage, NamesTheLicenceOfEveryLibraryItShips) {
+    std::string licences;
+    std::vector<std::string> licence_files;
+    for (const auto& entry : fs::directory_iterator(folder_ / "licenses")) {
+        licences += read_text(entry.path());
+        licence_files.push_back(entry.path().filename().string());
+    }
+    int libraries = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(folder_)) {
+        if (entry.path().extension() != ".dll") continue;
+        ++libraries;
+        EXPECT_NE(licences.find(entry.path().filename().string()), std::string::npos)
+            << fs::relative(entry.path(), folder_) << " is named in no licence file";
+    }
+    EXPECT_GE(libraries, 10);
+    const std::string readme = read_text(folder_ / "README-Windows.txt");
+    for (const auto& name : licence_files)
+        EXPECT_NE(readme.find(name), std::string::npos) << name << " in README-Windows.txt";
+}
+
 // ---- the setup ----
 
 // A Windows program's output, stripped of Wine's line ends.
