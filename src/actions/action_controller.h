@@ -94,9 +94,9 @@ class ActionController {
     bool escape(const KeyChord& chord = {{vk::escape}});
     // Saves the screen as "Screenshot_<time>.png" in `path` (a folder path ending
     // in a separator) and puts it on the clipboard; returns the file written, or
-    // nothing when the file could not be written. Throws when the screen cannot
-    // be captured.
-    std::optional<std::string> screenshot(const std::string& path);
+    // nothing when the file could not be written (with the reason in `why`,
+    // "Permission denied"). Throws when the screen cannot be captured.
+    std::optional<std::string> screenshot(const std::string& path, std::string* why = nullptr);
     void minimize_window();
     void close_window();
     void maximize_window();

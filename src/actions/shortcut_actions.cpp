@@ -1,11 +1,17 @@
 // The shortcut, screenshot and window actions of the action controller.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "actions/action_controller.h"
 #include "core/app_logger.h"
+#include "core/c_runtime.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 namespace {
@@ -114,7 +120,7 @@ bool ActionController::escape(const KeyChord& chord) {
     return shortcut("Escape", chord);
 }
 
-std::optional<std::string> ActionController::screenshot(const std::string& path) {
+std::optional<std::string> ActionController::screenshot(const std::string& path, std::string* why) {
     const auto shot = desktop_.screen().capture_screen();
     if (!shot || shot->rgb.empty()) throw std::runtime_error("the screen could not be captured");
     cv::Mat rgb(shot->height, shot->width, CV_8UC3, const_cast<std::uint8_t*>(shot->rgb.data()));
@@ -122,8 +128,8 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
     cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
 
     // The clipboard first: it gets the picture even when the file cannot be written.
+    ClipboardImage clip;
     try {
-        ClipboardImage clip;
         std::vector<std::uint8_t> bmp;
         if (cv::imencode(".bmp", bgr, bmp) && bmp.size() > 14)
             clip.dib.assign(bmp.begin() + 14, bmp.end());
@@ -132,13 +138,25 @@ std::optional<std::string> ActionController::screenshot(const std::string& path)
     } catch (...) {
     }
 
+    // The file is written here, not by the image library, which gives no reason for a failure.
     const std::string file = path + "Screenshot_" + time_text(clock_.wall_seconds()) + ".png";
-    try {
-        if (cv::imwrite(file, bgr)) return file;
-        error_log_("Screenshot could not be written to " + file);
-    } catch (...) {
-        error_log_("Screenshot could not be written to " + file + "\n" + current_exception_text());
+    std::string reason;
+    if (clip.png.empty()) {
+        reason = "the picture could not be encoded";
+    } else if (std::FILE* out = open_c_file(path_from_utf8(file), "wb")) {
+        const bool written =
+            std::fwrite(clip.png.data(), 1, clip.png.size(), out) == clip.png.size();
+        const int write_error = errno;
+        const bool closed = std::fclose(out) == 0;
+        if (written && closed) return file;
+        reason = std::strerror(written ? errno : write_error);
+        std::error_code ec;
+        std::filesystem::remove(path_from_utf8(file), ec);
+    } else {
+        reason = std::strerror(errno);
     }
+    error_log_("Screenshot could not be written to " + file + ": " + reason);
+    if (why) *why = reason;
     return std::nullopt;
 }
 

@@ -335,8 +335,8 @@ int main(int argc, char** argv) {
             return refuse_start("Camera Access Error",
                                 options.source.empty()
                                     ? kCameraError
-                                    : "Kelmtor could not play the video " + options.source +
-                                          ".\n\nIs it a video file that exists and can be read?",
+                                    : "Kelmtor could not play the video: " +
+                                          unplayable_video_reason(options.source) + ".",
                                 1);
         }
         // Every frame is cut to the screen's shape: a picture too small for

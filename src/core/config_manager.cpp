@@ -11,6 +11,7 @@
 
 #include "core/app_logger.h"
 #include "core/paths.h"
+#include "core/utf8_text.h"
 
 namespace kelmtor {
 namespace {
@@ -158,6 +159,26 @@ SaveResult ConfigManager::save_config(const Settings& s,
         report("Config: not saved, the opacity is not a number");
         return {false, "the opacity is not a number"};
     }
+    // A control character would reach the file raw: a line break in a value
+    // starts a line of its own (a section, a key) when the file is read again.
+    const auto refuse = [this](const std::string& what, const std::string& character) {
+        const std::string why = what + " holds " + character + ", which no setting may hold";
+        report("Config: not saved, " + why);
+        return SaveResult{false, why};
+    };
+    if (const auto c = control_character_in(s.folder); !c.empty())
+        return refuse("the screenshot folder", c);
+    for (const auto& row : setting_rows()) {
+        if (row.save == SettingSave::no) continue;
+        if (const auto c = control_character_in(row.saved_text(s)); !c.empty())
+            return refuse(std::string("the setting ") + row.key, c);
+    }
+    if (gestures) {
+        for (const auto& [key, value] : *gestures) {
+            if (const auto c = control_character_in(key + value); !c.empty())
+                return refuse("the gesture entry " + escape_invalid_utf8(key), c);
+        }
+    }
     std::lock_guard lock(write_mutex_);
     const auto current = values_.load();
     IniDocument doc = config_;
@@ -209,8 +230,8 @@ void ConfigManager::read_settings(Settings& v) {
         const auto text = config_.get("settings", row.key);
         if (text && row.take(v, *text)) continue;
         if (text)
-            report("Config: " + std::string(row.key) + " = " + *text + " is out of range; using " +
-                   fallback);
+            report("Config: " + std::string(row.key) + " = " + *text + " " + row.why_not(*text) +
+                   "; using " + fallback);
         row.take(v, fallback);
     }
     // Files of old versions knew only "transparent" (on: half opaque).
@@ -248,13 +269,24 @@ ConfigManager::WriteOutcome ConfigManager::write_file(const IniDocument& doc) {
     // A settings file kept elsewhere through a symbolic link is written there.
     const fs::path target = write_target();
     const auto status = fs::status(target, ec);
+    // A file its owner may no longer read (its rights changed while the
+    // program runs) is left alone too, and called what it is.
+    if (!ec && fs::exists(status) &&
+        (status.permissions() & fs::perms::owner_read) == fs::perms::none) {
+        if (!told_unwritable_)
+            report("Config: " + utf8_from_path(target) +
+                   " can no longer be read, so it is left as it is; new settings hold for this "
+                   "run only");
+        told_unwritable_ = true;
+        return {Write::left_alone, utf8_from_path(target) + " can no longer be read"};
+    }
     if (!ec && fs::exists(status) &&
         (status.permissions() & fs::perms::owner_write) == fs::perms::none) {
         if (!told_unwritable_)
             report("Config: " + utf8_from_path(target) +
                    " is read-only, so it is left as it is; new settings hold for this run only");
         told_unwritable_ = true;
-        return {Write::read_only, utf8_from_path(target) + " is read-only"};
+        return {Write::left_alone, utf8_from_path(target) + " is read-only"};
     }
     const auto failed = [&](const std::error_code& error) {
         return WriteOutcome{Write::failed,

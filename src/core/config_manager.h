@@ -45,7 +45,7 @@ std::string autodetect_hardware_fps(const HardwareInfo& hardware);
 // other. Every write goes to a temporary file beside the file (beside its
 // target when it is a symbolic link, also a dangling one) that is then renamed
 // over it; the user's comments and layout stay. A file that could not be read,
-// or that is read-only, is never replaced.
+// or that is read-only or was made unreadable since, is never replaced.
 class ConfigManager {
   public:
     using ErrorSink = std::function<void(const std::string&)>;
@@ -80,7 +80,7 @@ class ConfigManager {
     static constexpr std::uintmax_t kMaxFileSize = 1 << 20;
 
   private:
-    enum class Write { written, read_only, refused, failed };
+    enum class Write { written, left_alone, refused, failed };
     struct WriteOutcome {
         Write write = Write::written;
         std::string why;  // when not written, in words for the user

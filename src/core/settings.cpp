@@ -98,6 +98,18 @@ bool SettingRow::take(Settings& s, std::string_view text) const {
         field);
 }
 
+std::string SettingRow::why_not(std::string_view text) const {
+    return std::visit(
+        [&](auto member) -> std::string {
+            using T = std::remove_cvref_t<decltype(Settings{}.*member)>;
+            T value{};
+            if (!setting_from_text(text, value))
+                return std::is_same_v<T, int> ? "is not a whole number" : "is not a number";
+            return in_range(value, range) ? "" : "is out of range";
+        },
+        field);
+}
+
 std::string SettingRow::text(const Settings& s) const {
     return std::visit([&](auto member) { return setting_text(s.*member); }, field);
 }

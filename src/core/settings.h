@@ -121,6 +121,9 @@ struct SettingRow {
 
     // Takes the text into the setting when it is a value in range; false otherwise.
     bool take(Settings& s, std::string_view text) const;
+    // Why `take` refuses the text, in words after the key ("is not a number",
+    // "is not a whole number", "is out of range"); empty when it takes it.
+    std::string why_not(std::string_view text) const;
     // The setting's value as the file writes it.
     std::string text(const Settings& s) const;
     // As the settings window saves it.

@@ -51,4 +51,24 @@ std::string escape_invalid_utf8(std::string_view text) {
     return out;
 }
 
+std::string control_character_in(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        unsigned code = 0x100;
+        if (c < 0x20 || c == 0x7f) {
+            code = c;
+        } else if (c == 0xc2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9f) code = next;
+        }
+        if (code == 0x100) continue;
+        if (code == '\n' || code == '\r') return "a line break";
+        if (code == '\t') return "a tab";
+        char name[40];
+        std::snprintf(name, sizeof(name), "the control character U+%04X", code);
+        return name;
+    }
+    return {};
+}
+
 }  // namespace kelmtor

@@ -18,6 +18,7 @@
 #endif
 
 #include "core/paths.h"
+#include "core/utf8_text.h"
 
 namespace kelmtor {
 namespace {
@@ -233,6 +234,15 @@ void SettingsWindow::save_and_close() {
     if (folder.isEmpty()) {
         error_->setText("Screenshots Folder must not be empty. Nothing was saved.");
         error_->show();
+        return;
+    }
+    // A pasted line break would reach the settings file as a line of its own.
+    if (const std::string c = control_character_in(folder.toStdString()); !c.empty()) {
+        error_->setText("Screenshots Folder holds " + QString::fromStdString(c) +
+                        ": a folder's name may hold no line break, tab or other control "
+                        "character. Nothing was saved.");
+        error_->show();
+        entry_folder_->setFocus();
         return;
     }
     // The folder as first shown keeps its setting (a bare name stays one); a

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -14,6 +16,7 @@
 #include "platform/practice_desktop.h"
 #include "platform/recording_desktop.h"
 #include "support/action_rig.h"
+#include "support/ordinary_user.h"
 #include "support/temp_dir.h"
 
 namespace kelmtor {
@@ -380,18 +383,45 @@ TEST(Screenshot, FileAndClipboardHoldTheScreen) {
               (std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'}));
 }
 
-TEST(Screenshot, AMissingFolderLeavesThePictureOnTheClipboard) {
-    ActionRig rig;
-    rig.desktop.set_screen(16, 16);
-    rig.clock.advance(0.1234567);
-    EXPECT_FALSE(rig.actions.screenshot("/nonexistent/folder/").has_value());
-    EXPECT_FALSE(rig.desktop.clipboard().dib.empty());
-    ASSERT_EQ(rig.errors.size(), 1u);
-    EXPECT_EQ(rig.errors[0].rfind(
-                  "Screenshot could not be written to /nonexistent/folder/Screenshot_", 0),
-              0u);
-    rig.desktop.fail("capture");
-    EXPECT_THROW(rig.actions.screenshot("/tmp/"), std::runtime_error);
+// A file that cannot be written leaves the picture on the clipboard, and the
+// error log and the caller get the reason: a missing folder, or one the user
+// may not write in (tried as an ordinary user: root writes anywhere).
+TEST(Screenshot, AFileThatCannotBeWrittenSaysWhy) {
+    {
+        ActionRig rig;
+        rig.desktop.set_screen(16, 16);
+        rig.clock.advance(0.1234567);
+        std::string why;
+        EXPECT_FALSE(rig.actions.screenshot("/nonexistent/folder/", &why).has_value());
+        EXPECT_EQ(why, std::strerror(ENOENT));
+        EXPECT_FALSE(rig.desktop.clipboard().dib.empty());
+        ASSERT_EQ(rig.errors.size(), 1u);
+        EXPECT_EQ(rig.errors[0].rfind(
+                      "Screenshot could not be written to /nonexistent/folder/Screenshot_", 0),
+                  0u);
+        EXPECT_NE(rig.errors[0].find(".png: " + why), std::string::npos) << rig.errors[0];
+        rig.desktop.fail("capture");
+        EXPECT_THROW(rig.actions.screenshot("/tmp/"), std::runtime_error);
+    }
+    test::OrdinaryUser user;
+    if (!user.ok()) GTEST_SKIP() << "only root makes the ordinary user";
+    test::TempDir dir;
+    std::filesystem::create_directory(dir / "shots");
+    user.give(dir.path());
+    std::filesystem::permissions(
+        dir / "shots", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    const std::string folder = (dir / "shots").string() + "/";
+    const int status = user.run([&] {
+        ActionRig rig;
+        rig.desktop.set_screen(16, 16);
+        std::string why;
+        if (rig.actions.screenshot(folder, &why)) return 1;
+        if (why != std::strerror(EACCES)) return 2;
+        if (rig.errors.size() != 1 || rig.errors[0].find(".png: " + why) == std::string::npos)
+            return 3;
+        return rig.desktop.clipboard().dib.empty() ? 4 : 0;
+    });
+    EXPECT_EQ(status, 0) << "1 written, 2 another reason, 3 not in the log, 4 no clipboard";
 }
 
 // A double click running on its worker while the user-interface thread

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -124,11 +125,14 @@ INSTANTIATE_TEST_SUITE_P(Start, ARequestInTheFirstMoments,
 
 struct Failure {
     const char* name;
-    std::vector<std::string> args;  // "PICTURE": a 1 x 1 picture
+    // "PICTURE": a 1 x 1 picture; "FILES": the folder that holds it, with a
+    // file "locked.mp4" only its owner (root) may read.
+    std::vector<std::string> args;
     bool without_runtime;           // an empty folder of inference files
     std::string title;              // of the error box
     std::vector<std::string> said;  // in the box's text, on the standard error and in the log
     int status;
+    bool as_ordinary_user = false;  // where rights matter (root reads anything)
 };
 
 std::ostream& operator<<(std::ostream& out, const Failure& c) {
@@ -143,18 +147,37 @@ TEST_P(AFailedStart, ShowsTheBoxAndLogsWhy) {
     const Failure& c = GetParam();
     TempDir files;
     cv::imwrite((files / "dot.png").string(), cv::Mat(1, 1, CV_8UC3, cv::Scalar(90, 120, 150)));
+    write_text(files / "locked.mp4", "");
+    namespace fs = std::filesystem;
+    fs::permissions(files / "locked.mp4", fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(files.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
     std::vector<std::string> args = c.args;
-    for (auto& a : args)
-        if (a == "PICTURE") a = (files / "dot.png").string();
+    std::vector<std::string> said = c.said;
+    for (auto* texts : {&args, &said}) {
+        for (auto& a : *texts) {
+            for (const auto& [word, path] :
+                 {std::pair<std::string, fs::path>{"PICTURE", files / "dot.png"},
+                  {"FILES", files.path()}}) {
+                if (const auto at = a.find(word); at != std::string::npos)
+                    a.replace(at, word.size(), path.string());
+            }
+        }
+    }
     KelmtorProcess::Start start;
     if (c.without_runtime) start.env = {{"KELMTOR_RUNTIME_DIR", files.path().string()}};
+    std::optional<OrdinaryUser> user;
+    if (c.as_ordinary_user) {
+        if (!user.emplace().ok()) GTEST_SKIP() << "only root makes the ordinary user";
+        start.user = &*user;
+    }
 
     X11Observer x;
     KelmtorProcess app(args, start);
     const Window box = x.find_titled(c.title, 15000);
     ASSERT_NE(box, 0u) << app.output();
     EXPECT_EQ(x.find_titled(kTitle, 100), 0u);
-    for (const auto& words : c.said) {
+    for (const auto& words : said) {
         EXPECT_NE(app.output().find(words), std::string::npos) << words << "\n" << app.output();
         EXPECT_NE(app.error_log().find(words), std::string::npos) << words << "\n"
                                                                   << app.error_log();
@@ -166,32 +189,55 @@ TEST_P(AFailedStart, ShowsTheBoxAndLogsWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     Start, AFailedStart,
-    ::testing::Values(Failure{"PictureTooSmallToCrop",
-                              {"--source", "PICTURE"},
-                              false,
-                              kStartError,
-                              {"at 1 x 1 pixels, it is too small to cut to the shape of the screen",
-                               "Please choose a larger picture or video."},
-                              1},
-                      Failure{"UnplayableVideo",
-                              {"--source", KELMTOR_SOURCE_ROOT "/README.md"},
-                              false,
-                              "Camera Access Error",
-                              {"Kelmtor could not play the video"},
-                              1},
-                      Failure{"NoCamera",
-                              {},
-                              false,
-                              "Camera Access Error",
-                              {"Kelmtor could not access your webcam."},
-                              1},
-                      Failure{
-                          "NoInferenceLibrary",
-                          {"--source", kPalm},
-                          true,
-                          kStartError,
-                          {"Kelmtor could not load its hand-tracking files", "inference library"},
-                          3}),
+    ::testing::Values(
+        Failure{"PictureTooSmallToCrop",
+                {"--source", "PICTURE"},
+                false,
+                kStartError,
+                {"at 1 x 1 pixels, it is too small to cut to the shape of the screen",
+                 "Please choose a larger picture or video."},
+                1},
+        // Which video could not be played, and why.
+        Failure{"NotAVideo",
+                {"--source", KELMTOR_SOURCE_ROOT "/README.md"},
+                false,
+                "Camera Access Error",
+                {"Kelmtor could not play the video: " KELMTOR_SOURCE_ROOT
+                 "/README.md is no video Kelmtor can play."},
+                1},
+        Failure{"NoSuchVideo",
+                {"--source", "FILES/gone.mp4"},
+                false,
+                "Camera Access Error",
+                {"Kelmtor could not play the video: there is no file FILES/gone.mp4."},
+                1},
+        Failure{"AFolderAsVideo",
+                {"--source", "FILES"},
+                false,
+                "Camera Access Error",
+                {"Kelmtor could not play the video: FILES is a folder, not a video "
+                 "file."},
+                1},
+        Failure{"AnUnreadableVideo",
+                {"--source", "FILES/locked.mp4"},
+                false,
+                "Camera Access Error",
+                {"Kelmtor could not play the video: FILES/locked.mp4 cannot be read "
+                 "(Permission denied)."},
+                1,
+                true},
+        Failure{"NoCamera",
+                {},
+                false,
+                "Camera Access Error",
+                {"Kelmtor could not access your webcam."},
+                1},
+        Failure{"NoInferenceLibrary",
+                {"--source", kPalm},
+                true,
+                kStartError,
+                {"Kelmtor could not load its hand-tracking files", "inference library"},
+                3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- one program per application directory ----
@@ -215,21 +261,24 @@ TEST(ASecondStart, WithToggleDoesWhatTheHotKeyDoes) {
 
     KelmtorProcess toggle({"--toggle"}, KelmtorProcess::Start{.folder = first.dir()});
     EXPECT_EQ(toggle.wait_exit(10), 0) << toggle.output();
-    EXPECT_NE(toggle.output().find("it did what Alt+H does"), std::string::npos)
-        << toggle.output();
+    EXPECT_NE(toggle.output().find("it did what Alt+H does"), std::string::npos) << toggle.output();
     EXPECT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) < 0.9; }, 5000));
     EXPECT_TRUE(x.wait_until([&] { return x.active_window() == other.id(); }, 5000));
-    EXPECT_TRUE(x.wait_until([&] {
-        return first.output().find("Kelmtor Click-Through (--toggle)") != std::string::npos;
-    }, 5000)) << first.output();
+    EXPECT_TRUE(x.wait_until(
+        [&] {
+            return first.output().find("Kelmtor Click-Through (--toggle)") != std::string::npos;
+        },
+        5000))
+        << first.output();
 
     KelmtorProcess again({"--toggle"}, KelmtorProcess::Start{.folder = first.dir()});
     EXPECT_EQ(again.wait_exit(10), 0) << again.output();
     EXPECT_TRUE(x.wait_until([&] { return x.active_window() == w; }, 5000));
     EXPECT_TRUE(x.wait_until([&] { return x.opacity(w).value_or(1) > 0.99; }, 5000));
-    EXPECT_TRUE(x.wait_until([&] {
-        return first.output().find("Kelmtor Focused (--toggle)") != std::string::npos;
-    }, 5000)) << first.output();
+    EXPECT_TRUE(x.wait_until(
+        [&] { return first.output().find("Kelmtor Focused (--toggle)") != std::string::npos; },
+        5000))
+        << first.output();
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait_exit(), 0);

@@ -157,8 +157,8 @@ TEST(ConfigManager, SettingsReadAsTheirTypes) {
     EXPECT_EQ(v->default_trackpad_margin_bottom, 0.3);
     EXPECT_EQ(v->default_target_fps, 20);
     EXPECT_EQ(v->default_pointer_screen, "all");
-    EXPECT_EQ(errors.lines,
-              std::vector<std::string>{"Config: camera_channel = 2.5 is out of range; using 0"});
+    EXPECT_EQ(errors.lines, std::vector<std::string>{
+                                "Config: camera_channel = 2.5 is not a whole number; using 0"});
     EXPECT_EQ(read_text(dir / "configfile.ini"), before);
 }
 
@@ -487,6 +487,94 @@ TEST(ConfigFileSafety, ValuesOutOfRangeGetTheirDefault) {
     EXPECT_EQ(errors.lines[4], "Config: model_complexity = 7 is out of range; using 1");
     EXPECT_EQ(errors.lines[5], "Config: pointer_screen = Everywhere is out of range; using window");
     EXPECT_EQ(errors.lines[6], "Config: input_backend = libei is out of range; using auto");
+}
+
+// A value that is no number is called so, not out of range.
+TEST(ConfigFileSafety, ValuesThatAreNoNumbersAreCalledSo) {
+    TempDir dir;
+    write_text(dir / "configfile.ini",
+               "[settings]\nopacity = banana\ncamera_channel = 1.5\ntarget_fps = fast\n");
+    Errors errors;
+    ConfigManager config(dir.path(), kLaptop, errors.sink());
+    EXPECT_EQ(config.values()->default_opacity, 100);
+    EXPECT_EQ(errors.lines, (std::vector<std::string>{
+                                "Config: opacity = banana is not a number; using 100",
+                                "Config: camera_channel = 1.5 is not a whole number; using 0",
+                                "Config: target_fps = fast is not a whole number; using 15"}));
+}
+
+// A value with a control character would reach the file raw (a line break
+// starts a section or a key of its own when the file is read again): the
+// save is refused as a whole, saying which value holds what, and nothing
+// changes, in force or in the file.
+TEST(ConfigFileSafety, ControlCharactersInAValueAreRefused) {
+    const struct {
+        std::string folder;
+        GestureEntries gestures;
+        std::string problem;
+    } rows[] = {
+        {"shots\n[gestures]\npaste = alt+f4",
+         {},
+         "the screenshot folder holds a line break, which no setting may hold"},
+        {"shots\r", {}, "the screenshot folder holds a line break, which no setting may hold"},
+        {"sh\tots", {}, "the screenshot folder holds a tab, which no setting may hold"},
+        {"shots\x1b[2J",
+         {},
+         "the screenshot folder holds the control character U+001B, which no setting may hold"},
+        {"shots\xc2\x85",
+         {},  // NEXT LINE, in UTF-8
+         "the screenshot folder holds the control character U+0085, which no setting may hold"},
+        {"Screenshots",
+         {{"paste", "ctrl+v\nundo = alt+f4"}},
+         "the gesture entry paste holds a line break, which no setting may hold"},
+    };
+    for (const auto& row : rows) {
+        TempDir dir;
+        Errors errors;
+        ConfigManager config(dir.path(), kLaptop, errors.sink());
+        const std::string before = read_text(dir / "configfile.ini");
+        Settings s = *config.values();
+        s.folder = row.folder;
+        s.default_opacity = 30;
+        const SaveResult result = config.save_config(s, row.gestures);
+        EXPECT_FALSE(result.in_force) << row.problem;
+        EXPECT_EQ(result.problem, row.problem);
+        EXPECT_EQ(read_text(dir / "configfile.ini"), before) << row.problem;
+        EXPECT_EQ(config.values()->folder, "Screenshots");
+        EXPECT_EQ(config.values()->default_opacity, 65);
+        EXPECT_EQ(errors.lines, std::vector<std::string>{"Config: not saved, " + row.problem});
+    }
+    // Text beyond ASCII is no control character.
+    TempDir dir;
+    ConfigManager config(dir.path(), kLaptop);
+    Settings s = *config.values();
+    s.folder = "Bildschirmfotos \xc3\xa4\xe2\x80\x94";
+    EXPECT_TRUE(config.save_config(s).saved());
+}
+
+// A file made unreadable while the program runs is left as it is, and called
+// unreadable, not read-only.
+TEST(ConfigFileSafety, AFileMadeUnreadableWhileRunningIsCalledSo) {
+    for (const auto perms : {fs::perms::none, fs::perms::owner_write}) {
+        TempDir dir;
+        write_text(dir / "configfile.ini", "[settings]\nopacity = 80\n");
+        Errors errors;
+        ConfigManager config(dir.path(), kLaptop, errors.sink());
+        fs::permissions(dir / "configfile.ini", perms);
+        Settings s = *config.values();
+        s.default_opacity = 40;
+        const SaveResult result = config.save_config(s);
+        EXPECT_TRUE(result.in_force);
+        EXPECT_EQ(result.problem,
+                  utf8_from_path(dir / "configfile.ini") + " can no longer be read");
+        EXPECT_EQ(config.values()->default_opacity, 40);
+        ASSERT_EQ(errors.lines.size(), 1u);
+        EXPECT_NE(errors.lines[0].find("can no longer be read, so it is left as it is"),
+                  std::string::npos)
+            << errors.lines[0];
+        fs::permissions(dir / "configfile.ini", fs::perms::owner_read);
+        EXPECT_EQ(read_text(dir / "configfile.ini"), "[settings]\nopacity = 80\n");
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -215,6 +216,36 @@ TEST(SettingsWindow, ShowsWhatItHoldsAndRefusesAFolderItCannotWrite) {
     EXPECT_EQ(doc.get("settings", "opacity"), "40");
 }
 
+// A line break pasted into the screenshot folder would write a line of its
+// own into the settings file (a section, a gesture): the dialog stays open and
+// says why, and nothing is saved until the folder is a folder's name again.
+TEST(SettingsWindow, RefusesControlCharactersInTheFolder) {
+    Program p;
+    const std::string before = p.file();
+    const QString shots = QString::fromStdString((p.dir / "shots").string());
+    p.with_dialog([&](SettingsWindow& d) {
+        for (const QString& pasted : {shots + "\n[gestures]\npaste = alt+f4", shots + "\tx"}) {
+            QApplication::clipboard()->setText(pasted);
+            d.entry_folder()->selectAll();
+            d.entry_folder()->paste();
+            EXPECT_EQ(d.entry_folder()->text(), pasted) << "the field keeps what was pasted";
+            QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+            EXPECT_TRUE(d.isVisible()) << "still open";
+            EXPECT_TRUE(d.error_label()->isVisible());
+            EXPECT_EQ(d.error_label()->text().toStdString(),
+                      std::string("Screenshots Folder holds ") +
+                          (pasted.contains('\n') ? "a line break" : "a tab") +
+                          ": a folder's name may hold no line break, tab or other control "
+                          "character. Nothing was saved.");
+            EXPECT_EQ(p.file(), before);
+        }
+        d.entry_folder()->setText(shots);
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_EQ(IniDocument::parse(p.file()).get("screenshots", "folder"), shots.toStdString());
+    EXPECT_FALSE(IniDocument::parse(p.file()).has_section("gestures"));
+}
+
 TEST(SettingsWindow, CancelChangesNothing) {
     Program p;
     const std::string before = p.file();
@@ -299,33 +330,38 @@ TEST_P(SettingsNotSaved, ApplyToThisRunAndTheDialogSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryReason, SettingsNotSaved,
-    ::testing::Values(UnsavedCase{"read_only",
-                                  [](const std::filesystem::path& dir) {
-                                      std::filesystem::permissions(
-                                          dir / "configfile.ini",
-                                          std::filesystem::perms::owner_read);
-                                  },
-                                  {},
-                                  [](const std::string& path) { return path + " is read-only"; }},
-                      UnsavedCase{"a_folder_in_its_place",
-                                  [](const std::filesystem::path& dir) {
-                                      std::filesystem::remove(dir / "configfile.ini");
-                                      std::filesystem::create_directory(dir / "configfile.ini");
-                                  },
-                                  {},
-                                  [](const std::string& path) {
-                                      return path + " is not a file and is left as it is";
-                                  }},
-                      UnsavedCase{
-                          "the_write_fails",
-                          {},
-                          [](const std::filesystem::path& dir) {
-                              std::filesystem::create_directory(dir / "configfile.ini.tmp");
-                          },
-                          [](const std::string& path) {
-                              return "could not write " + path + ": " +
-                                     std::make_error_code(std::errc::is_a_directory).message();
-                          }}),
+    ::testing::Values(
+        UnsavedCase{"read_only",
+                    [](const std::filesystem::path& dir) {
+                        std::filesystem::permissions(dir / "configfile.ini",
+                                                     std::filesystem::perms::owner_read);
+                    },
+                    {},
+                    [](const std::string& path) { return path + " is read-only"; }},
+        UnsavedCase{"made_unreadable_while_running",
+                    {},
+                    [](const std::filesystem::path& dir) {
+                        std::filesystem::permissions(dir / "configfile.ini",
+                                                     std::filesystem::perms::none);
+                    },
+                    [](const std::string& path) { return path + " can no longer be read"; }},
+        UnsavedCase{
+            "a_folder_in_its_place",
+            [](const std::filesystem::path& dir) {
+                std::filesystem::remove(dir / "configfile.ini");
+                std::filesystem::create_directory(dir / "configfile.ini");
+            },
+            {},
+            [](const std::string& path) { return path + " is not a file and is left as it is"; }},
+        UnsavedCase{"the_write_fails",
+                    {},
+                    [](const std::filesystem::path& dir) {
+                        std::filesystem::create_directory(dir / "configfile.ini.tmp");
+                    },
+                    [](const std::string& path) {
+                        return "could not write " + path + ": " +
+                               std::make_error_code(std::errc::is_a_directory).message();
+                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Leaving training mode with "✕" when the settings file cannot take it:

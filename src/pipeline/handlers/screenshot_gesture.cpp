@@ -83,12 +83,17 @@ void ScreenshotGesture::take_screenshot() {
         screenshot_cooldown_ = 60;
         return;
     }
-    std::filesystem::create_directories(path_from_utf8(folder));
+    std::error_code made;
+    std::filesystem::create_directories(path_from_utf8(folder), made);
+    std::string why;
     const auto file = ctx_.actions.screenshot(
-        folder + static_cast<char>(std::filesystem::path::preferred_separator));
+        folder + static_cast<char>(std::filesystem::path::preferred_separator), &why);
+    // A folder that could not be made is the reason the file could not be written.
+    if (made) why = "the folder could not be made (" + made.message() + ")";
     // The picture is on the clipboard either way; only a written file is "saved".
     ctx_.message(file ? "Screenshot Saved to " + folder
-                      : "Screenshot copied to the clipboard; it could not be saved to " + folder);
+                      : "Screenshot copied to the clipboard; it could not be saved to " + folder +
+                            ": " + why);
     ctx_.glow(0.5, "focus");
     screenshot_state_ = "IDLE";
     screenshot_cooldown_ = 60;

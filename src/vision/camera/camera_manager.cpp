@@ -1,11 +1,17 @@
 #include "vision/camera/camera_manager.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <utility>
 
 #include "core/app_logger.h"
+#include "core/c_runtime.h"
+#include "core/paths.h"
 
 namespace kelmtor {
 
@@ -140,6 +146,23 @@ void CameraManager::stop_waiting() {
 void CameraManager::release() {
     std::lock_guard lock(device_mutex_);
     if (cap_) cap_->release();
+}
+
+std::string unplayable_video_reason(const std::string& file) {
+    namespace fs = std::filesystem;
+    const fs::path path = path_from_utf8(file);
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    // A folder on the way that may not be entered hides whether the file is there.
+    if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+        return file + " cannot be read (" + ec.message() + ")";
+    if (!fs::exists(status)) return "there is no file " + file;
+    if (fs::is_directory(status)) return file + " is a folder, not a video file";
+    if (std::FILE* in = open_c_file(path, "rb")) {
+        std::fclose(in);
+        return file + " is no video Kelmtor can play";
+    }
+    return file + " cannot be read (" + std::strerror(errno) + ")";
 }
 
 }  // namespace kelmtor

@@ -12,6 +12,12 @@
 
 namespace kelmtor {
 
+// Why a video file given as the camera gives no frames, in words for the user:
+// "there is no file F", "F is a folder, not a video file", "F cannot be read
+// (Permission denied)", or, for a file that opens, "F is no video Kelmtor can
+// play".
+std::string unplayable_video_reason(const std::string& file);
+
 // Owns the webcam (or the video file standing in for it): opens it, reports
 // whether it delivers frames, reads frames for the vision worker, reopens it
 // with a growing pause after a run of failed reads, and switches to another

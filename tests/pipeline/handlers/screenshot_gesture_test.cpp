@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <filesystem>
+#include <functional>
+#include <system_error>
 
 #include "support/dispatch_rig.h"
 #include "support/poses.h"
@@ -149,26 +151,46 @@ TEST(ScreenshotGesture, AFailedCaptureStaysReady) {
     EXPECT_EQ(rig.errors[0].rfind("Tracking error: ", 0), 0u) << rig.errors[0];
 }
 
-// A file that cannot be written is not reported as saved (a folder stands
-// where the file would go).
-TEST(ScreenshotGesture, AFileThatCannotBeWrittenIsNotCalledSaved) {
-    ScreenshotRig rig;
-    rig.pass(kFramed());
-    rig.pass(kFramedTouching());
-    const double when = rig.clock.wall_seconds() + 1.0 / 30;
-    char stamp[64];
-    const auto [end, ec] =
-        std::to_chars(stamp, stamp + sizeof(stamp), when, std::chars_format::fixed);
-    std::string name(stamp, end);
-    if (name.find('.') == std::string::npos) name += ".0";
-    std::filesystem::create_directories(rig.dir.path() / "shots" / ("Screenshot_" + name + ".png"));
-    rig.clear();
-    rig.pass(kFramed());
-    EXPECT_EQ(rig.messages(),
-              Lines{"Screenshot copied to the clipboard; it could not be saved to " +
-                    (rig.dir.path() / "shots").string()});
-    EXPECT_EQ(rig.dispatcher.screenshot_gesture().state(), "IDLE");
-    EXPECT_FALSE(rig.desktop.clipboard().png.empty());
+// A file that cannot be written is not reported as saved, and the message
+// says why: a folder stands where the file would go, or a file where the
+// folder would be made.
+TEST(ScreenshotGesture, AFileThatCannotBeWrittenIsNotCalledSavedAndSaysWhy) {
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& folder, const std::string& file)> block;
+        std::string why;
+    } rows[] = {
+        {"a folder in the file's place",
+         [](const fs::path& folder, const std::string& file) {
+             fs::create_directories(folder / file);
+         },
+         std::make_error_code(std::errc::is_a_directory).message()},
+        {"a file in the folder's place",
+         [](const fs::path& folder, const std::string&) { write_text(folder, "x"); },
+         "the folder could not be made (" +
+             std::make_error_code(std::errc::not_a_directory).message() + ")"},
+    };
+    for (const auto& row : rows) {
+        ScreenshotRig rig;
+        rig.pass(kFramed());
+        rig.pass(kFramedTouching());
+        const double when = rig.clock.wall_seconds() + 1.0 / 30;
+        char stamp[64];
+        const auto [end, ec] =
+            std::to_chars(stamp, stamp + sizeof(stamp), when, std::chars_format::fixed);
+        std::string name(stamp, end);
+        if (name.find('.') == std::string::npos) name += ".0";
+        row.block(rig.dir.path() / "shots", "Screenshot_" + name + ".png");
+        rig.clear();
+        rig.pass(kFramed());
+        EXPECT_EQ(rig.messages(),
+                  Lines{"Screenshot copied to the clipboard; it could not be saved to " +
+                        (rig.dir.path() / "shots").string() + ": " + row.why})
+            << row.name;
+        EXPECT_EQ(rig.dispatcher.screenshot_gesture().state(), "IDLE") << row.name;
+        EXPECT_FALSE(rig.desktop.clipboard().png.empty()) << row.name;
+    }
 }
 
 }  // namespace
