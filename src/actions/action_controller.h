@@ -88,10 +88,10 @@ class ActionController {
     void press_space(const KeyChord& chord = {{vk::space}});
     void press_enter(const KeyChord& chord = {{vk::enter}});
     void show_desktop(bool shift_held = false, const KeyChord& chord = {{vk::win, vk::d}});
-    bool copy(const KeyChord& chord = {{vk::ctrl, vk::c}});
-    bool paste(const KeyChord& chord = {{vk::ctrl, vk::v}});
+    // A shortcut: "<what> Triggered (<chord>)", then the chord as one key
+    // combination ("Paste", Ctrl+V).
+    bool send_shortcut(std::string_view what, const KeyChord& chord);
     bool undo();
-    bool escape(const KeyChord& chord = {{vk::escape}});
     // Saves the screen as "Screenshot_<time>.png" in `path` (a folder path ending
     // in a separator) and puts it on the clipboard; returns the file written, or
     // nothing when the file could not be written (with the reason in `why`,
@@ -156,8 +156,6 @@ class ActionController {
     std::vector<int> held_keys() const;
     // A chord that leaves the keys of `held` as they are.
     void press_chord(const KeyChord& chord, const std::vector<int>& held);
-    // "<what> Triggered (<chord>)", then the chord as one key combination.
-    bool shortcut(std::string_view what, const KeyChord& chord);
     void confirm_alt_tab_locked(bool with_enter, bool ctrl_held);
     void tell_window(const std::string& line) const;
     // Puts the program's overlay in front before a window switch.

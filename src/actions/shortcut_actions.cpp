@@ -94,7 +94,7 @@ void ActionController::show_desktop(bool shift_held, const KeyChord& chord) {
     if (shift_held) keybd(vk::shift, true);
 }
 
-bool ActionController::shortcut(std::string_view what, const KeyChord& chord) {
+bool ActionController::send_shortcut(std::string_view what, const KeyChord& chord) {
     log_action(std::string(what) + " Triggered (" + key_chord_label(chord) + ")");
     // The modifiers the other hand holds are down already and stay down.
     const std::vector<int> held = held_keys();
@@ -104,20 +104,8 @@ bool ActionController::shortcut(std::string_view what, const KeyChord& chord) {
     return desktop_.input().key_combination(keys);
 }
 
-bool ActionController::copy(const KeyChord& chord) {
-    return shortcut("Copy", chord);
-}
-
-bool ActionController::paste(const KeyChord& chord) {
-    return shortcut("Paste", chord);
-}
-
 bool ActionController::undo() {
-    return shortcut("Undo", {{vk::ctrl, vk::z}});
-}
-
-bool ActionController::escape(const KeyChord& chord) {
-    return shortcut("Escape", chord);
+    return send_shortcut("Undo", {{vk::ctrl, vk::z}});
 }
 
 std::optional<std::string> ActionController::screenshot(const std::string& path, std::string* why) {

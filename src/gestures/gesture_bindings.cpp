@@ -104,11 +104,20 @@ std::string GestureBindings::note(GestureId id) const {
     return {};
 }
 
+namespace {
+
+// Whether one of the gesture's poses has this checklist entry.
+bool shown_on_checklist(const GestureInfo& g, std::string_view checklist_name) {
+    return std::any_of(g.poses.begin(), g.poses.end(),
+                       [&](PoseId id) { return pose_info(id).name == checklist_name; });
+}
+
+}  // namespace
+
 bool GestureBindings::may_tick(std::string_view checklist_name) const {
     bool shown = false;
     for (const auto& g : gesture_table()) {
-        if (std::find(g.checklist.begin(), g.checklist.end(), checklist_name) == g.checklist.end())
-            continue;
+        if (!shown_on_checklist(g, checklist_name)) continue;
         if (on(g.id)) return true;
         shown = true;
     }
@@ -118,9 +127,7 @@ bool GestureBindings::may_tick(std::string_view checklist_name) const {
 std::string GestureBindings::checklist_note(std::string_view checklist_name) const {
     if (!may_tick(checklist_name)) return "off";
     for (const auto& g : gesture_table()) {
-        if (std::find(g.checklist.begin(), g.checklist.end(), checklist_name) !=
-                g.checklist.end() &&
-            rebound(g.id))
+        if (shown_on_checklist(g, checklist_name) && rebound(g.id))
             return key_chord_text(chord(g.id));
     }
     return {};

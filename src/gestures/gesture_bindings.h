@@ -8,7 +8,7 @@
 
 #include "actions/key_chord.h"
 #include "core/settings.h"
-#include "gestures/gesture_table.h"
+#include "gestures/pose_catalogue.h"
 
 namespace kelmtor {
 

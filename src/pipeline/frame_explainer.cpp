@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "pipeline/training_mode.h"
 #include "platform/desktop_input.h"
 
 namespace kelmtor {
@@ -145,10 +144,10 @@ FrameExplanation FrameExplainer::explain(long frame, double time) {
         if (roles.clicker == place) hand.roles.push_back("clicker");
         if (roles.modifier == place) {
             hand.roles.push_back("modifier");
-            const std::string held = TrainingMode::modifier_name(gr_, hands[i].lm);
-            if (!held.empty()) hand.poses.push_back(held);
+            if (const auto held = first_modifier_pose(gr_, hands[i].lm))
+                hand.poses.emplace_back(pose_info(*held).name);
         }
-        for (auto& pose : TrainingMode::poses_seen(gr_, hands[i].lm))
+        for (auto& pose : pose_names(poses_shown(gr_, hands[i].lm)))
             hand.poses.push_back(std::move(pose));
         e.hands.push_back(std::move(hand));
     }

@@ -13,21 +13,6 @@ int place_of(const HandsData& hands, const LandmarkMap* lm) {
 
 }  // namespace
 
-bool ShortcutHold::step(bool pose) {
-    if (!pose) {
-        hold_frames = 0;
-        if (++release_frames > kRearm) triggered = false;
-        return false;
-    }
-    release_frames = 0;
-    if (triggered || cooldown != 0) return false;
-    if (++hold_frames < kHold) return false;
-    triggered = true;
-    cooldown = kCooldown;
-    hold_frames = 0;
-    return true;
-}
-
 void PointerRouting::count_pointer_hold(const LandmarkMap* lm, int& frames, const char* side) {
     if (lm && ctx_.gr.is_strict_pointer(*lm)) {
         if (++frames > 30) active_pointer_hand_ = side;
@@ -97,16 +82,20 @@ bool PointerRouting::handle_gestures(const LandmarkMap& pointer) {
     return spider_man;
 }
 
-void PointerRouting::shortcut(ShortcutHold& hold, bool pose, GestureId id,
-                              bool (ActionController::*action)(const KeyChord&), const char* what) {
-    if (!hold.step(pose)) return;
-    if (!ctx_.fires(id, std::string(gesture_info(id).name) + " held " +
-                            std::to_string(ShortcutHold::kHold) + " passes"))
-        return;
-    const KeyChord& chord = ctx_.bindings.chord(id);
-    (ctx_.actions.*action)(chord);
-    ctx_.glow(0.5, "on");
-    ctx_.action_message(std::string(what) + " (" + key_chord_label(chord) + ")");
+std::string PointerRouting::frame_name(const LandmarkMap& lm, const PoseSet& poses,
+                                       bool spider_man_now, const GlobalPoses& seen,
+                                       int three_finger_ready_frames) const {
+    const GestureStateMachine& sm = *state_machine_;
+    if (sm.is_in_spider_man) return sm.alt_tab_overlay_active ? "Spider-Man (Alt-Tab)" : "Horn";
+    if (spider_man_now) return ctx_.gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab)" : "Horn";
+    if (ctx_.gr.is_spider_man_upside_down(lm)) return "Spider-Man (Space)";
+    if (sm.is_scrolling_mode) return "Scroll";
+    if (const auto held = status_line_pose(poses)) return std::string(pose_info(*held).name);
+    if (seen.three_finger_pinch) return std::string(pose_info(PoseId::three_finger_pinch).name);
+    if (three_finger_ready_frames > 0)
+        return std::string(pose_info(PoseId::three_finger_open).name);
+    if (poses.has(PoseId::pointer)) return std::string(pose_info(PoseId::pointer).name);
+    return "None";
 }
 
 void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
@@ -117,56 +106,13 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
                                        bool two_hand_mode) {
     const bool spider_man_now = handle_gestures(lm);
     const GestureStateMachine& sm = *state_machine_;
-    const auto& gr = ctx_.gr;
+    const PoseSet poses = poses_shown(ctx_.gr, lm);
 
-    const bool open_palm = gr.is_open_palm(lm);
-    const bool focus_pose = gr.is_app_focus_toggle_gesture(lm);
-    const bool vulcan = gr.is_vulcan_salute(lm);
-    const bool play_pause = gr.is_play_pause_gesture(lm);
-    const bool v_sign = gr.is_v_sign(lm);
-    const bool pinky_ring_v = gr.is_pinky_ring_v_sign(lm);
-    const bool pinky_only = gr.is_pinky_only_extended(lm);
+    shortcuts_.update(poses);
 
-    shortcut(paste_, v_sign, GestureId::paste, &ActionController::paste, "Paste");
-    shortcut(copy_, pinky_ring_v, GestureId::copy, &ActionController::copy, "Copy");
-    shortcut(escape_, pinky_only, GestureId::escape, &ActionController::escape, "Escape");
-
-    const bool freeze_cursor = spider_man_now || sm.is_in_spider_man || sm.is_scrolling_mode ||
-                               open_palm || focus_pose || vulcan || play_pause || v_sign ||
-                               pinky_ring_v || pinky_only;
-
-    std::string name;
-    if (sm.is_in_spider_man) {
-        name = sm.alt_tab_overlay_active ? "Spider-Man (Alt-Tab)" : "Horn";
-    } else if (spider_man_now) {
-        name = gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab)" : "Horn";
-    } else if (gr.is_spider_man_upside_down(lm)) {
-        name = "Spider-Man (Space)";
-    } else if (sm.is_scrolling_mode) {
-        name = "Scroll";
-    } else if (open_palm) {
-        name = "Open Palm";
-    } else if (focus_pose) {
-        name = "Focus Toggle";
-    } else if (vulcan) {
-        name = "Vulcan (Salute)";
-    } else if (play_pause) {
-        name = "Play/Pause";
-    } else if (v_sign) {
-        name = "V-Sign (Paste)";
-    } else if (pinky_ring_v) {
-        name = "Pinky-Ring V (Copy)";
-    } else if (pinky_only) {
-        name = "Pinky Only (Esc)";
-    } else if (seen.three_finger_pinch) {
-        name = "3FP Pinch";
-    } else if (three_finger_ready_frames > 0) {
-        name = "3FP Ready";
-    } else if (gr.is_strict_pointer(lm)) {
-        name = "Pointer";
-    } else {
-        name = "None";
-    }
+    const bool freeze_cursor =
+        spider_man_now || sm.is_in_spider_man || sm.is_scrolling_mode || holds_cursor(poses);
+    std::string name = frame_name(lm, poses, spider_man_now, seen, three_finger_ready_frames);
 
     const bool three_finger_active =
         seen.three_finger_open || three_finger_ready_frames > 0 || seen.three_finger_pinch;

@@ -10,32 +10,13 @@
 #include "pipeline/gesture_context.h"
 #include "pipeline/handlers/focus_toggle_gesture.h"
 #include "pipeline/handlers/global_gestures.h"
+#include "pipeline/handlers/held_shortcuts.h"
 #include "pipeline/handlers/left_hand_modifiers.h"
 #include "pipeline/handlers/screenshot_gesture.h"
 #include "pipeline/hands_data.h"
 #include "pointer/cursor_controller.h"
 
 namespace kelmtor {
-
-// A pose of the pointer hand held to fire a shortcut once (paste, copy,
-// escape): 15 passes of hold, re-armed after more than 15 passes without the
-// pose, and a cooldown of 15 ticks.
-struct ShortcutHold {
-    int hold_frames = 0;
-    int release_frames = 0;
-    bool triggered = false;
-    int cooldown = 0;
-
-    // One pointer pass; true when the shortcut fires now.
-    bool step(bool pose);
-    void tick() {
-        if (cooldown > 0) --cooldown;
-    }
-
-    static constexpr int kHold = 15;
-    static constexpr int kRearm = 15;
-    static constexpr int kCooldown = 15;
-};
 
 // The normal-mode route of a hand pass: picks the pointer hand (and, with two
 // hands, the clicker and the modifier hand), feeds the screenshot, focus
@@ -61,7 +42,7 @@ class PointerRouting {
         const ProfileManager& profile_manager;
     };
 
-    PointerRouting(GestureContext& ctx, Parts parts) : ctx_(ctx), p_(parts) {}
+    PointerRouting(GestureContext& ctx, Parts parts) : ctx_(ctx), p_(parts), shortcuts_(ctx) {}
 
     // `screen`: the part of the desktop the pointer moves over.
     void route(const HandsData& hands, const GlobalPoses& seen, int three_finger_ready_frames,
@@ -71,20 +52,14 @@ class PointerRouting {
         left_pointer_hold_frames_ = 0;
         right_pointer_hold_frames_ = 0;
     }
-    void tick_cooldowns() {
-        paste_.tick();
-        copy_.tick();
-        escape_.tick();
-    }
+    void tick_cooldowns() { shortcuts_.tick_cooldowns(); }
 
     const std::string& active_pointer_hand() const { return active_pointer_hand_; }
     int left_pointer_hold_frames() const { return left_pointer_hold_frames_; }
     int right_pointer_hold_frames() const { return right_pointer_hold_frames_; }
     const std::optional<std::string>& current_gesture_name() const { return current_gesture_name_; }
     const GestureStateMachine* gesture_state_machine() const { return state_machine_.get(); }
-    const ShortcutHold& paste() const { return paste_; }
-    const ShortcutHold& copy() const { return copy_; }
-    const ShortcutHold& escape() const { return escape_; }
+    const HeldShortcuts& shortcuts() const { return shortcuts_; }
     // The pointer hand of the last routed pass, if it had one.
     const std::optional<LandmarkMap>& last_pointer_hand() const { return last_pointer_hand_; }
     // The roles of the last routed pass's hands.
@@ -98,8 +73,8 @@ class PointerRouting {
                            int three_finger_ready_frames, const DisplayGeometry& geometry,
                            const ScreenRect& screen, bool two_hand_mode);
     bool handle_gestures(const LandmarkMap& pointer);
-    void shortcut(ShortcutHold& hold, bool pose, GestureId id,
-                  bool (ActionController::*action)(const KeyChord&), const char* what);
+    std::string frame_name(const LandmarkMap& pointer, const PoseSet& poses, bool spider_man_now,
+                           const GlobalPoses& seen, int three_finger_ready_frames) const;
 
     GestureContext& ctx_;
     Parts p_;
@@ -108,9 +83,7 @@ class PointerRouting {
     int right_pointer_hold_frames_ = 0;
     std::unique_ptr<GestureStateMachine> state_machine_;
     std::optional<std::string> current_gesture_name_;
-    ShortcutHold paste_;
-    ShortcutHold copy_;
-    ShortcutHold escape_;
+    HeldShortcuts shortcuts_;
     std::optional<LandmarkMap> last_pointer_hand_;
     Roles last_roles_;
 };

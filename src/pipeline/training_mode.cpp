@@ -32,45 +32,6 @@ std::optional<std::string> read_small_file(const fs::path& file) {
 
 }  // namespace
 
-const std::vector<std::string>& TrainingMode::builtin_checklist() {
-    static const std::vector<std::string> list{
-        "Spider-Man (Alt-Tab Menu)",
-        "Horns (Quick Alt-Tab)",
-        "V-Sign (Paste)",
-        "Pinky-Ring V (Copy)",
-        "Pinky Only (Esc)",
-        "3FP Ready",
-        "3FP Pinch",
-        "Enter (Ready)",
-        "Enter (Curled)",
-        "DPad (UP)",
-        "DPad (DOWN)",
-        "DPad (LEFT)",
-        "DPad (RIGHT)",
-        "Vulcan (Salute)",
-        "Play/Pause",
-        "Pinch Zoom",
-        "Focus Toggle",
-        "Double Click",
-        "Right Click",
-        "Left Click (Hold)",
-        "Shift (Scroll Mode)",
-        "Fist",
-        "Open Palm",
-        "Normal Pointer",
-        "ALT+CTRL+SHIFT",
-        "ALT+CTRL",
-        "ALT+SHIFT",
-        "CTRL+SHIFT",
-        "WIN",
-        "ALT",
-        "CTRL",
-        "SHIFT",
-        "Mode Active",
-    };
-    return list;
-}
-
 TrainingMode::TrainingMode(GestureContext& ctx, fs::path directory,
                            std::function<void(const std::string&)> error_log)
     : ctx_(ctx), directory_(std::move(directory)), error_log_(std::move(error_log)) {
@@ -164,107 +125,6 @@ void TrainingMode::complete(const std::string& name, double when) {
     completed_.emplace_back(name, when);
 }
 
-namespace {
-
-// The pose table of the training scan, in its order: each row names the pose
-// a hand shows, or nothing.
-using PoseRow = std::optional<std::string> (*)(const GestureRecognizer&, const LandmarkMap&);
-
-std::optional<std::string> when(bool shown, const char* name) {
-    return shown ? std::optional<std::string>(name) : std::nullopt;
-}
-
-constexpr PoseRow kPoseTable[] = {
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        if (!gr.is_spider_man(lm)) return std::optional<std::string>();
-        return std::optional<std::string>(gr.is_thumb_extended(lm) ? "Spider-Man (Alt-Tab Menu)"
-                                                                   : "Horns (Quick Alt-Tab)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_v_sign(lm), "V-Sign (Paste)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_pinky_ring_v_sign(lm), "Pinky-Ring V (Copy)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_pinky_only_extended(lm), "Pinky Only (Esc)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_three_finger_open(lm), "3FP Ready");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_three_finger_pinch(lm), "3FP Pinch");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_enter_ready_pose(lm), "Enter (Ready)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        const auto d = gr.get_dpad_direction(lm);
-        return d ? std::optional<std::string>("DPad (" + std::string(*d) + ")") : std::nullopt;
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_enter_curled_pose(lm), "Enter (Curled)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_vulcan_salute(lm), "Vulcan (Salute)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_play_pause_gesture(lm), "Play/Pause");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_app_focus_toggle_gesture(lm), "Focus Toggle");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_double_click_gesture(lm, false), "Double Click");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_right_click_gesture(lm, false), "Right Click");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_thumb_clicking(lm, false), "Left Click (Hold)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_shift_modifier(lm), "Shift (Scroll Mode)");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) { return when(gr.is_fist(lm), "Fist"); },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_open_palm(lm), "Open Palm");
-    },
-    [](const GestureRecognizer& gr, const LandmarkMap& lm) {
-        return when(gr.is_strict_pointer(lm), "Pointer");
-    },
-};
-
-}  // namespace
-
-std::string TrainingMode::pose_name(const GestureRecognizer& gr, const LandmarkMap& lm) {
-    for (const PoseRow shows : kPoseTable) {
-        if (auto name = shows(gr, lm)) return *name;
-    }
-    return "None";
-}
-
-std::vector<std::string> TrainingMode::poses_seen(const GestureRecognizer& gr,
-                                                  const LandmarkMap& lm) {
-    std::vector<std::string> names;
-    for (const PoseRow shows : kPoseTable) {
-        if (auto name = shows(gr, lm)) names.push_back(std::move(*name));
-    }
-    return names;
-}
-
-std::string TrainingMode::modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm) {
-    if (gr.is_alt_ctrl_shift_modifier(lm)) return "ALT+CTRL+SHIFT";
-    if (gr.is_alt_ctrl_modifier(lm)) return "ALT+CTRL";
-    if (gr.is_alt_shift_modifier(lm)) return "ALT+SHIFT";
-    if (gr.is_ctrl_shift_modifier(lm)) return "CTRL+SHIFT";
-    if (gr.is_win_modifier(lm)) return "WIN";
-    if (gr.is_alt_modifier(lm)) return "ALT";
-    if (gr.is_v_sign(lm)) return "CTRL";
-    if (gr.is_shift_modifier(lm)) return "SHIFT";
-    return "";
-}
-
 void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
     training_gesture_name_.clear();
     std::string pointer_side = "Right";
@@ -284,23 +144,23 @@ void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
         const std::string role = side == pointer_side ? "Pointer"
                                  : side == mode_side  ? "Mode"
                                                       : "Unknown";
-        std::string name = pose_name(ctx_.gr, hand.lm);
+        const auto pose = first_hand_pose(ctx_.gr, hand.lm);
+        std::string name = pose ? std::string(pose_info(*pose).name) : "None";
         if (role == "Mode") {
-            const std::string modifier = modifier_name(ctx_.gr, hand.lm);
-            if (!modifier.empty()) {
-                name = modifier;
-            } else if (name == "None") {
-                name = "Mode Active";
+            if (const auto modifier = first_modifier_pose(ctx_.gr, hand.lm)) {
+                name = pose_info(*modifier).name;
+            } else if (!pose) {
+                name = pose_info(PoseId::mode_active).name;
             }
-        } else if (role == "Pointer" && name == "None") {
-            name = "Normal Pointer";
+        } else if (role == "Pointer" && !pose) {
+            name = pose_info(PoseId::normal_pointer).name;
         }
         training_gesture_name_.push_back(side + " (" + role + "): " + name);
         // A pose whose gestures are all switched off is named but not ticked.
         if (!ctx_.bindings.may_tick(name)) continue;
         if (std::find(checklist_.begin(), checklist_.end(), name) != checklist_.end())
             complete(name, now);
-        if (name != "None" && name != "Mode Active") ctx_.glow(0.75, "on");
+        if (name != "None" && name != pose_info(PoseId::mode_active).name) ctx_.glow(0.75, "on");
     }
 }
 

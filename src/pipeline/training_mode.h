@@ -17,7 +17,7 @@ namespace kelmtor {
 // gets a role and the name of its pose, the names glow on the preview and tick
 // off a checklist, and the completion times persist in
 // "training_progress.json". The checklist comes from "training_gestures.json"
-// when that holds a list of names, else it is the built-in one.
+// when that holds a list of names, else it is the pose catalogue's.
 class TrainingMode {
   public:
     // `directory`: where the two files live (empty: no files). `error_log`
@@ -40,15 +40,6 @@ class TrainingMode {
     const std::vector<std::string>& checklist() const { return checklist_; }
     const TrainingProgress& completed() const { return completed_; }
     const std::vector<std::string>& lines() const { return training_gesture_name_; }
-
-    static const std::vector<std::string>& builtin_checklist();
-    // The name of a hand's pose, before its role changes it: the first row of
-    // the pose table the hand shows, or "None".
-    static std::string pose_name(const GestureRecognizer& gr, const LandmarkMap& lm);
-    // Every row of the pose table the hand shows, in the table's order.
-    static std::vector<std::string> poses_seen(const GestureRecognizer& gr, const LandmarkMap& lm);
-    // The modifier combination a mode hand shows, or empty.
-    static std::string modifier_name(const GestureRecognizer& gr, const LandmarkMap& lm);
 
   private:
     void load_checklist();

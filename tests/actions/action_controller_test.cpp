@@ -105,12 +105,12 @@ TEST(InputCore, KeyPressWritesThreeActionLines) {
 // the program's usual ones.
 TEST(ShortcutActions, ActionLinesNameTheChordInForce) {
     ActionRig rig;
-    rig.actions.paste();
-    rig.actions.escape();
+    rig.actions.send_shortcut("Paste", {{vk::ctrl, vk::v}});
+    rig.actions.send_shortcut("Escape", {{vk::escape}});
     rig.actions.press_enter();
     rig.actions.press_space();
     rig.actions.show_desktop();
-    rig.actions.paste(*parse_key_chord("ctrl+shift+v"));
+    rig.actions.send_shortcut("Paste", *parse_key_chord("ctrl+shift+v"));
     rig.actions.press_space(*parse_key_chord("f5"));
     rig.actions.show_desktop(false, *parse_key_chord("win+m"));
     std::vector<std::string> own;
@@ -230,10 +230,10 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"copy_paste_undo_escape",
                               {},
                               [](ActionController& a) {
-                                  a.copy();
-                                  a.paste();
+                                  a.send_shortcut("Copy", {{vk::ctrl, vk::c}});
+                                  a.send_shortcut("Paste", {{vk::ctrl, vk::v}});
                                   a.undo();
-                                  a.escape();
+                                  a.send_shortcut("Escape", {{vk::escape}});
                               },
                               {"combo ctrl c", "combo ctrl v", "combo ctrl z", "combo esc"}},
                       KeyCase{"cycle_opens_then_steps",
@@ -273,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"rebound_shortcuts",
                               {},
                               [](ActionController& a) {
-                                  a.paste(*parse_key_chord("ctrl+shift+v"));
-                                  a.escape(*parse_key_chord("f5"));
+                                  a.send_shortcut("Paste", *parse_key_chord("ctrl+shift+v"));
+                                  a.send_shortcut("Escape", *parse_key_chord("f5"));
                               },
                               {"combo ctrl shift v", "combo f5"}},
                       KeyCase{"rebound_space_enter_media",

@@ -1,9 +1,7 @@
-// The gesture table and the `[gestures]` entries read into bindings.
+// The `[gestures]` entries read into bindings.
 #include "gestures/gesture_bindings.h"
 
 #include <gtest/gtest.h>
-
-#include <set>
 
 #include "platform/desktop.h"
 
@@ -11,24 +9,6 @@ namespace kelmtor {
 namespace {
 
 using Entries = GestureEntries;
-
-TEST(GestureTable, OneRowPerGestureWithUniqueKeysAndReadableChords) {
-    const auto& table = gesture_table();
-    std::set<std::string_view> keys;
-    for (std::size_t i = 0; i < table.size(); ++i) {
-        const auto& g = table[i];
-        EXPECT_EQ(static_cast<std::size_t>(g.id), i) << g.key << ": rows follow GestureId";
-        EXPECT_TRUE(keys.insert(g.key).second) << g.key;
-        EXPECT_EQ(find_gesture(g.key), &g);
-        EXPECT_FALSE(g.name.empty()) << g.key;
-        if (!g.default_chord.empty()) {
-            EXPECT_TRUE(parse_key_chord(g.default_chord).has_value()) << g.key;
-        }
-    }
-    EXPECT_EQ(table.size(), static_cast<std::size_t>(GestureId::modifier_shift) + 1);
-    EXPECT_EQ(find_gesture("PASTE"), &gesture_info(GestureId::paste));
-    EXPECT_EQ(find_gesture("pastee"), nullptr);
-}
 
 struct EntryCase {
     const char* name;

@@ -11,7 +11,7 @@
 #include <random>
 
 #include "gestures/gesture_recognizer.h"
-#include "gestures/pose_list.h"
+#include "gestures/shown_poses.h"
 #include "support/reference_hands.h"
 
 namespace kelmtor {

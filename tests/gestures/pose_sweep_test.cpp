@@ -6,7 +6,7 @@
 #include <array>
 
 #include "gestures/gesture_recognizer.h"
-#include "gestures/pose_list.h"
+#include "gestures/shown_poses.h"
 #include "support/poses.h"
 
 namespace kelmtor {
@@ -93,8 +93,7 @@ TEST(PoseSweep, EveryTestIgnoresTheHandsSize) {
     for (const auto& lm : hands()) {
         LandmarkMap doubled = lm;
         for (auto& p : doubled) p = {2 * p.x, 2 * p.y};
-        for (const auto& pose : test::static_poses())
-            ASSERT_EQ((g.*pose.test)(lm), (g.*pose.test)(doubled)) << pose.name;
+        ASSERT_EQ(test::poses_of(lm), test::poses_of(doubled));
         for (bool engaged : {false, true}) {
             EXPECT_EQ(g.is_thumb_clicking(lm, engaged), g.is_thumb_clicking(doubled, engaged));
             EXPECT_EQ(g.is_double_click_gesture(lm, engaged),

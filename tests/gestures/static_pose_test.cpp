@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "gestures/gesture_recognizer.h"
-#include "gestures/pose_list.h"
+#include "gestures/shown_poses.h"
 #include "support/poses.h"
 
 namespace kelmtor {
@@ -16,7 +16,7 @@ using Set = std::set<std::string>;
 struct PoseCase {
     const char* name;
     std::function<HandBuilder()> hand;
-    Set expected;  // exactly the static poses that hold
+    Set expected;  // exactly what the hand shows
 };
 
 class StaticPoses : public ::testing::TestWithParam<PoseCase> {};
@@ -33,37 +33,38 @@ TEST_P(StaticPoses, HoldExactlyTheListedPoses) {
 INSTANTIATE_TEST_SUITE_P(
     Hands, StaticPoses,
     ::testing::Values(
-        PoseCase{"open_palm", open_palm, {"open_palm", "open_palm_spread", "thumb_extended"}},
+        PoseCase{"open_palm", open_palm, {"Open Palm", "open_palm_spread", "thumb_extended"}},
         PoseCase{"fingers_together",
                  [] { return open_palm().splay(I, 0).splay(M, 0).splay(R, 0).splay(P, 0); },
-                 {"open_palm", "thumb_extended"}},
-        PoseCase{"fist", fist, {"fist", "thumb_closed", "three_finger_pinch"}},
-        PoseCase{"v_sign", v_sign, {"v_sign"}},
-        PoseCase{"pointer", pointer, {"strict_pointer", "thumb_closed"}},
-        PoseCase{"spider_man", spider_man, {"spider_man", "alt_shift", "thumb_extended"}},
-        PoseCase{"horns", horns, {"spider_man", "thumb_closed"}},
+                 {"Open Palm", "thumb_extended"}},
+        PoseCase{"fist", fist, {"Fist", "thumb_closed", "3FP Pinch"}},
+        PoseCase{"v_sign", v_sign, {"V-Sign (Paste)", "CTRL"}},
+        PoseCase{"pointer", pointer, {"Pointer", "thumb_closed", "Left Click (Hold)"}},
+        PoseCase{
+            "spider_man", spider_man, {"Spider-Man (Alt-Tab Menu)", "ALT+SHIFT", "thumb_extended"}},
+        PoseCase{"horns", horns, {"Horns (Quick Alt-Tab)", "thumb_closed"}},
         PoseCase{"hanging_spider_man",
                  [] { return spider_man().rotate(180); },
-                 {"spider_man_upside_down", "alt_shift", "thumb_extended"}},
-        PoseCase{"shaka", shaka, {"shift", "thumb_extended"}},
-        PoseCase{"pinky_only", pinky_only, {"pinky_only_extended", "thumb_closed"}},
-        PoseCase{"pinky_ring_v", pinky_ring_v, {"pinky_ring_v_sign", "thumb_closed"}},
-        PoseCase{"enter_ready", enter_ready, {"enter_ready", "alt_ctrl", "thumb_extended"}},
-        PoseCase{"thumb_only", thumb_only, {"enter_curled", "fist", "thumb_extended"}},
-        PoseCase{"three_finger_open",
-                 three_finger_open,
-                 {"three_finger_open", "alt_ctrl", "thumb_extended"}},
-        PoseCase{"alt_l", alt_l, {"alt", "thumb_extended"}},
-        PoseCase{"win", win, {"win", "play_pause"}},
-        PoseCase{"play_pause", [] { return win().thumb_tip_on(6, 7, 0.0, -70); }, {"play_pause"}},
+                 {"spider_man_upside_down", "ALT+SHIFT", "thumb_extended"}},
+        PoseCase{"shaka", shaka, {"Shift (Scroll Mode)", "SHIFT", "thumb_extended"}},
+        PoseCase{"pinky_only", pinky_only, {"Pinky Only (Esc)", "thumb_closed"}},
+        PoseCase{"pinky_ring_v", pinky_ring_v, {"Pinky-Ring V (Copy)", "thumb_closed"}},
+        PoseCase{"enter_ready", enter_ready, {"Enter (Ready)", "ALT+CTRL", "thumb_extended"}},
+        PoseCase{
+            "thumb_only", thumb_only, {"Enter (Curled)", "DPad (LEFT)", "Fist", "thumb_extended"}},
+        PoseCase{
+            "three_finger_open", three_finger_open, {"3FP Ready", "ALT+CTRL", "thumb_extended"}},
+        PoseCase{"alt_l", alt_l, {"ALT", "thumb_extended"}},
+        PoseCase{"win", win, {"WIN", "Play/Pause"}},
+        PoseCase{"play_pause", [] { return win().thumb_tip_on(6, 7, 0.0, -70); }, {"Play/Pause"}},
         PoseCase{"alt_ctrl_shift",
                  [] { return HandBuilder().fingers({R}, kCurled).thumb(80); },
-                 {"alt_ctrl_shift", "thumb_extended"}},
+                 {"ALT+CTRL+SHIFT", "thumb_extended"}},
         PoseCase{"focus_toggle",
                  [] { return HandBuilder().fingers({R}, kCurled).thumb_tip_on(14, 15, 0.5, 0); },
-                 {"app_focus_toggle", "ctrl_shift"}},
-        PoseCase{"vulcan", vulcan, {"vulcan", "open_palm", "thumb_extended"}},
-        PoseCase{"pointing", pointing, {"strict_pointer"}}, PoseCase{"relaxed", relaxed, {}}),
+                 {"Focus Toggle", "CTRL+SHIFT"}},
+        PoseCase{"vulcan", vulcan, {"Vulcan (Salute)", "Open Palm", "thumb_extended"}},
+        PoseCase{"pointing", pointing, {"Pointer"}}, PoseCase{"relaxed", relaxed, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- boundaries of the strict comparisons ---------------------------------

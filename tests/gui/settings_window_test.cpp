@@ -566,7 +566,7 @@ TEST(SettingsWindow, GesturesPageAndPracticeMode) {
     EXPECT_TRUE(std::all_of(std::begin(keys), std::end(keys), [](char k) { return k == 0; }))
         << "Ctrl was let go";
     EXPECT_TRUE(p.window.status_text().startsWith("PRACTICE | "));
-    p.actions.paste(p.window.dispatcher().bindings().chord(GestureId::paste));
+    p.actions.send_shortcut("Paste", p.window.dispatcher().bindings().chord(GestureId::paste));
     EXPECT_TRUE(eventually([&] {
         return p.window.status_text().startsWith("PRACTICE: would press Ctrl+Shift+V | ");
     })) << p.window.status_text().toStdString();

@@ -74,9 +74,9 @@ TEST(Tick, NeverRunsInsideAnother) {
 TEST(Tick, EmptyTicksLowerTheTickCooldowns) {
     DispatchRig rig;
     rig.passes(15, {right(v_sign())});
-    ASSERT_EQ(rig.dispatcher.pointer_routing().paste().cooldown, 15);
+    ASSERT_EQ(rig.dispatcher.pointer_routing().shortcuts().hold(GestureId::paste).cooldown, 15);
     for (int i = 0; i < 5; ++i) rig.empty_tick();
-    EXPECT_EQ(rig.dispatcher.pointer_routing().paste().cooldown, 10);
+    EXPECT_EQ(rig.dispatcher.pointer_routing().shortcuts().hold(GestureId::paste).cooldown, 10);
 }
 
 // A tracker failure (no result) and an empty result are both passes without

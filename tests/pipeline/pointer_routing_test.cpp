@@ -135,9 +135,9 @@ TEST(ShortcutRearm, AwayTenPassesIsNotEnoughSixteenIs) {
 TEST(ShortcutRearm, TheCooldownRunsOnTicks) {
     DispatchRig rig;
     rig.passes(15, {right(v_sign())});
-    EXPECT_EQ(rig.dispatcher.pointer_routing().paste().cooldown, 15);
+    EXPECT_EQ(rig.dispatcher.pointer_routing().shortcuts().hold(GestureId::paste).cooldown, 15);
     for (int i = 0; i < 5; ++i) rig.empty_tick();
-    EXPECT_EQ(rig.dispatcher.pointer_routing().paste().cooldown, 10);
+    EXPECT_EQ(rig.dispatcher.pointer_routing().shortcuts().hold(GestureId::paste).cooldown, 10);
 }
 
 // Every pose that freezes the cursor, with the name the status line gives it.
@@ -166,6 +166,8 @@ INSTANTIATE_TEST_SUITE_P(
     Poses, FrozenPoses,
     ::testing::Values(FreezeCase{"open_palm", open_palm(), "Open Palm"},
                       FreezeCase{"focus_toggle", focus_toggle(), "Focus Toggle"},
+                      // The salute is an open palm too, and named as one.
+                      FreezeCase{"vulcan", vulcan(), "Open Palm"},
                       FreezeCase{"play_pause", play_pause(), "Play/Pause"},
                       FreezeCase{"v_sign", v_sign(), "V-Sign (Paste)"},
                       FreezeCase{"pinky_ring_v", pinky_ring_v(), "Pinky-Ring V (Copy)"},

@@ -107,11 +107,13 @@ TEST(TrainingChecklist, SwitchedOffGesturesAreNotTicked) {
     rig.training.scan({left(v_sign()), right(relaxed())}, true);
     ASSERT_EQ(rig.training.completed().size(), 2u);
     EXPECT_EQ(rig.training.completed()[0].first, "CTRL");
-    // Every name the gesture table gives a checklist entry is a built-in entry.
-    const auto& builtin = TrainingMode::builtin_checklist();
+    // Every pose the gesture table gives a checklist entry is a built-in entry.
+    const auto& builtin = builtin_checklist();
     for (const auto& g : gesture_table())
-        for (const auto& name : g.checklist)
+        for (const PoseId pose : g.poses) {
+            const std::string_view name = pose_info(pose).name;
             EXPECT_NE(std::find(builtin.begin(), builtin.end(), name), builtin.end()) << name;
+        }
 }
 
 TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {

@@ -3,7 +3,7 @@
 namespace kelmtor {
 
 void FocusToggleGesture::handle(const LandmarkMap& lm, bool modifier_hand) {
-    if (!ctx_.gr.is_app_focus_toggle_gesture(lm)) {
+    if (!shows(ctx_.gr, lm, PoseId::focus_toggle)) {
         focus_gesture_held_ = false;
         fired_by_modifier_hand_ = false;
         focus_gesture_frames_ = 0;

@@ -5,11 +5,11 @@ namespace kelmtor {
 GlobalPoses GlobalGestures::evaluate(const HandsData& hands) {
     GlobalPoses seen;
     for (const auto& hand : hands) {
-        seen.salute = seen.salute || ctx_.gr.is_vulcan_salute(hand.lm);
-        seen.play_pause =
-            seen.play_pause || (!hand.is_left && ctx_.gr.is_play_pause_gesture(hand.lm));
-        seen.three_finger_open = seen.three_finger_open || ctx_.gr.is_three_finger_open(hand.lm);
-        seen.three_finger_pinch = seen.three_finger_pinch || ctx_.gr.is_three_finger_pinch(hand.lm);
+        const auto shown = [&](PoseId id) { return shows(ctx_.gr, hand.lm, id); };
+        seen.salute = seen.salute || shown(PoseId::vulcan);
+        seen.play_pause = seen.play_pause || (!hand.is_left && shown(PoseId::play_pause));
+        seen.three_finger_open = seen.three_finger_open || shown(PoseId::three_finger_open);
+        seen.three_finger_pinch = seen.three_finger_pinch || shown(PoseId::three_finger_pinch);
     }
     const bool training = ctx_.host.flags().training_mode;
     three_finger_pinch(seen, training);

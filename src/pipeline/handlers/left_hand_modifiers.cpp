@@ -20,20 +20,15 @@ unsigned bit_of(std::string_view name) {
 
 ModifierSet LeftHandModifiers::desired_modifiers(const GestureRecognizer& gr, const LandmarkMap& lm,
                                                  const GestureBindings& bindings) {
-    using enum GestureId;
-    const auto row = [&](GestureId id, ModifierSet names) {
-        return bindings.on(id) ? names : ModifierSet{};
-    };
-    if (gr.is_alt_ctrl_shift_modifier(lm))
-        return row(modifier_alt_ctrl_shift, {"ALT", "CTRL", "SHIFT"});
-    if (gr.is_alt_ctrl_modifier(lm)) return row(modifier_alt_ctrl, {"ALT", "CTRL"});
-    if (gr.is_alt_shift_modifier(lm)) return row(modifier_alt_shift, {"ALT", "SHIFT"});
-    if (gr.is_ctrl_shift_modifier(lm)) return row(modifier_ctrl_shift, {"CTRL", "SHIFT"});
-    if (gr.is_win_modifier(lm)) return row(modifier_win, {"WIN"});
-    if (gr.is_alt_modifier(lm)) return row(modifier_alt, {"ALT"});
-    if (gr.is_v_sign(lm)) return row(modifier_ctrl, {"CTRL"});
-    if (gr.is_shift_modifier(lm)) return row(modifier_shift, {"SHIFT"});
-    return {};
+    const auto pose = first_modifier_pose(gr, lm);
+    if (!pose) return {};
+    for (const auto& g : gesture_table()) {
+        if (g.handler == GestureHandler::left_hand_modifiers && g.poses.front() == *pose &&
+            !bindings.on(g.id))
+            return {};
+    }
+    const auto keys = modifier_keys(*pose);
+    return {keys.begin(), keys.end()};
 }
 
 bool LeftHandModifiers::holds(std::string_view name) const {

@@ -23,8 +23,8 @@ class LeftHandModifiers {
     // Whether a modifier is held; safe from any thread (the click workers ask).
     bool holds(std::string_view name) const;
 
-    // The modifiers a pose asks for, by the first matching row of the pose
-    // table; none when that row's gesture is switched off.
+    // The modifiers a pose asks for, by the first modifier pose of the
+    // catalogue the hand shows; none when that pose's gesture is switched off.
     static ModifierSet desired_modifiers(
         const GestureRecognizer& gr, const LandmarkMap& lm,
         const GestureBindings& bindings = GestureBindings::defaults());
