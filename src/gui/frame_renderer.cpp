@@ -465,7 +465,10 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
 
             // Boxes the checklist keeps clear of.
             std::vector<QRect> keep_clear;
-            const std::string warning = light_warning(r.light_score, r.light_issues);
+            // The light matters to tracking alone: with it off, no warning
+            // stands over a picture nobody tracks (mostly a black one).
+            const std::string warning =
+                r.track_flag ? light_warning(r.light_score, r.light_issues) : "";
             if (!warning.empty()) {
                 const QRect box = text_box(text_font_, warning);
                 const QPoint corner(dx2 - box.width() - 5, dy2 - box.height() - 5);

@@ -89,7 +89,9 @@ cv::Mat OverlayCanvas::draw(const cv::Mat& rendered, const std::optional<HandRes
     if (state.light_colour)
         fill(canvas, width - kBar, kHeight - kBar, width, kHeight, scalar(*state.light_colour));
 
-    const std::string warning = light_warning(state.light_score, state.light_issues);
+    // As on the preview: the light is tracking's concern alone.
+    const std::string warning =
+        state.track_flag ? light_warning(state.light_score, state.light_issues) : "";
     QImage image(canvas.data, canvas.cols, canvas.rows, static_cast<int>(canvas.step),
                  QImage::Format_RGB888);
     QPainter p(&image);

@@ -130,6 +130,8 @@ HandsData FrameDispatcher::build_hands(const HandResults& results) const {
 }
 
 void FrameDispatcher::process(VisionPacket& packet) {
+    // Tracking on again starts with no action of before.
+    if (practice_ && !practice_->empty() && !c_.host.flags().track_flag) practice_ = "";
     if (packet.results && !packet.results->empty()) {
         hands_data_ = build_hands(*packet.results);
         hand_pass(hands_data_);

@@ -7,7 +7,9 @@ std::string status_line_text(bool track_flag, const std::optional<std::string>& 
                              const std::optional<std::string>& practice,
                              const std::optional<std::string>& paused) {
     std::string text;
-    if (practice) text = practice->empty() ? "PRACTICE | " : "PRACTICE: " + *practice + " | ";
+    // With tracking off no gesture acts: the last action is no news any more.
+    if (practice)
+        text = practice->empty() || !track_flag ? "PRACTICE | " : "PRACTICE: " + *practice + " | ";
     text += std::string("TRACKING: ") + (track_flag ? "ON" : "OFF") + " | ";
     if (track_flag && paused) {
         text += *paused;

@@ -11,7 +11,8 @@ namespace kelmtor {
 // " [SLEEP]" in sleep mode and " | MOD: ALT + SHIFT" while modifiers are held.
 // The gesture shows "None" until one was named and "N/A" while tracking is off.
 // In practice mode it begins with "PRACTICE | ", or with "PRACTICE: " and the
-// last action that would have been sent ("PRACTICE: would press Ctrl+V | ").
+// last action that would have been sent ("PRACTICE: would press Ctrl+V | ")
+// while tracking is on.
 // While the hands step aside for the real mouse or keyboard, the reason
 // stands in the gesture's place ("TRACKING: ON | paused: mouse in use").
 std::string status_line_text(bool track_flag, const std::optional<std::string>& gesture_name,

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -581,6 +582,58 @@ TEST(SettingsWindow, GesturesPageAndPracticeMode) {
     });
     EXPECT_FALSE(p.window.practice());
     EXPECT_TRUE(p.window.status_text().startsWith("TRACKING: "));
+}
+
+// With tracking off nothing is tracked and nothing acts: the status line
+// drops the last practice action (and tracking on again starts without it),
+// and no light warning stands over the picture nobody tracks. The camera is a
+// soft gradient, a picture the light analysis calls blurry.
+TEST(TrackingOff, NothingStaleStaysOnTheStatusLineOrThePreview) {
+    TempDir pictures;
+    QImage soft(640, 480, QImage::Format_RGB888);
+    for (int x = 0; x < soft.width(); ++x) {
+        const int grey = 40 + 180 * x / soft.width();
+        for (int y = 0; y < soft.height(); ++y) soft.setPixelColor(x, y, QColor(grey, grey, grey));
+    }
+    ASSERT_TRUE(soft.save(QString::fromStdString((pictures / "soft.png").string())));
+    Program p({.config = "[settings]\nshow_shortcuts_on_focus = 0\ntwo_hand_mode = 0\n",
+               .source = (pictures / "soft.png").string()});
+    // The warning's red letters over the preview (the strip's swatch left out).
+    const auto warning_pixels = [&] {
+        const QImage shot = p.window.grab(QRect(0, 0, p.window.width(), 398)).toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 50 && c.green() < 110 && c.blue() > 50 &&
+                     c.blue() < 110;
+            }
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return warning_pixels() > 30; }))
+        << "\"ISSUE: Blurry Image\" while tracking";
+    p.with_dialog([&](SettingsWindow& d) {
+        QTest::mouseClick(d.check("Practice Mode"), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    p.actions.paste();
+    ASSERT_TRUE(eventually([&] {
+        return p.window.status_text().startsWith("PRACTICE: would press Ctrl+V | TRACKING: ON");
+    })) << p.window.status_text().toStdString();
+
+    p.window.key_pressed("t");
+    EXPECT_TRUE(eventually([&] {
+        return p.window.status_text().startsWith("PRACTICE | TRACKING: OFF | GESTURE: N/A");
+    })) << p.window.status_text().toStdString();
+    EXPECT_TRUE(eventually([&] { return warning_pixels() == 0; })) << "no warning";
+    settle(500);
+    EXPECT_EQ(warning_pixels(), 0);
+
+    p.window.key_pressed("t");
+    EXPECT_TRUE(eventually([&] {
+        return p.window.status_text().startsWith("PRACTICE | TRACKING: ON");
+    })) << p.window.status_text().toStdString();
+    EXPECT_TRUE(eventually([&] { return warning_pixels() > 30; })) << "the warning is back";
 }
 
 }  // namespace

@@ -46,6 +46,8 @@ struct WindowProgramOptions {
     std::unique_ptr<Desktop> desktop = {};
     // The hand model (the real one when none).
     HandModelFactory hands = {};
+    // The video or picture that stands in for the camera (the open-palm clip when empty).
+    std::string source = {};
 };
 
 struct WindowProgram {
@@ -55,7 +57,8 @@ struct WindowProgram {
         : prepared(prepare_dir(dir, o)),
           desktop(o.desktop ? std::move(o.desktop) : create_desktop()),
           config(dir.path(), system_hardware_info()),
-          camera(CameraSource{0, kPalmClip}, 640, 480, dir.path().string()),
+          camera(CameraSource{0, o.source.empty() ? kPalmClip : o.source}, 640, 480,
+                 dir.path().string()),
           tracker(o.hands ? std::make_shared<HandTracker>(0, 0.6f, 0.6f, o.hands)
                           : std::make_shared<HandTracker>(0)),
           practice(*desktop),

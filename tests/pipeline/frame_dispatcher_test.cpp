@@ -331,6 +331,11 @@ TEST(StatusLine, ReadsLikeTheWindowShowsIt) {
               "PRACTICE | TRACKING: ON | paused: mouse in use [SLEEP]");
     EXPECT_EQ(status_line_text(false, "Pointer", false, {}, std::nullopt, "paused: mouse in use"),
               "TRACKING: OFF | GESTURE: N/A");
+    // Practice: the last action while tracking is on; with it off, none.
+    EXPECT_EQ(status_line_text(true, "Scroll", false, {}, "would press Ctrl+V"),
+              "PRACTICE: would press Ctrl+V | TRACKING: ON | GESTURE: Scroll");
+    EXPECT_EQ(status_line_text(false, "Scroll", false, {}, "would press Ctrl+V"),
+              "PRACTICE | TRACKING: OFF | GESTURE: N/A");
 }
 
 TEST(Geometry, MatchesTheCommonScreens) {
