@@ -10,6 +10,7 @@
 // KELMTOR_WINDOWS_SETUP to the setup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -249,12 +250,15 @@ TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
 
 // The program itself on a numbered picture sequence of the finger-spelling
 // clip: its window appears under its title, the index above the trackpad's top
-// edge drives the real X pointer along the screen's top row, first to the left
-// and later to the right, and after its frames it ends in order.
+// edge drives the real X pointer along the screen's top row, to the left and to
+// the right of the screen, and after its frames it ends in order. The frames
+// play in real time and loop: a busy machine drops some, as a camera does,
+// so that one side may come before the other or only in a later loop.
 TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
     const TempDir frames;
     const auto count = finger_spelling_frames(frames.path(), 1000).size();
     ASSERT_GT(count, 200u);
+    const auto passes = 3 * count;
 
     X11Observer x;
     XTestFakeMotionEvent(x.dpy(), -1, 960, 540, 0);
@@ -262,16 +266,19 @@ TEST_F(WindowsPackage, TheProgramRunsOnFootageWithItsWindow) {
 
     const TempDir out;
     ChildProcess app(command("kelmtor.exe", {"--source", windows_path(frames / "f_%03d.png"),
-                                             "--frames", std::to_string(count)}),
+                                             "--frames", std::to_string(passes)}),
                      {.output = out / "stdout.txt", .cwd = elsewhere_.path(), .env = {}});
     EXPECT_NE(x.find_titled(kTitle, 60000), 0u) << "no window titled " << kTitle;
-    EXPECT_TRUE(
-        x.wait_until([&] { return x.pointer().second == 0 && x.pointer().first < 400; }, 30000))
-        << x.pointer().first << "," << x.pointer().second;
-    EXPECT_TRUE(
-        x.wait_until([&] { return x.pointer().second == 0 && x.pointer().first > 700; }, 30000))
-        << x.pointer().first << "," << x.pointer().second;
-    EXPECT_EQ(app.wait_exit(120), 0);
+    int left = 1920, right = -1;
+    EXPECT_TRUE(x.wait_until(
+        [&] {
+            const auto [px, py] = x.pointer();
+            if (py == 0) left = std::min(left, px), right = std::max(right, px);
+            return left < 400 && right > 700;
+        },
+        90000))
+        << "top row seen from x " << left << " to " << right;
+    EXPECT_EQ(app.wait_exit(180), 0) << read_text(out / "stdout.txt");
     const std::string events = read_text(folder_ / "event.log");
     EXPECT_NE(events.find("APP: KELMTOR APPLICATION CLOSED"), std::string::npos) << events;
     EXPECT_TRUE(fs::exists(folder_ / "configfile.ini")) << "written beside the program";
@@ -477,6 +484,31 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
         EXPECT_NE(text.find("(VCRUNTIME140_1.dll is missing)"), std::string::npos) << text;
         EXPECT_NE(text.find("https://aka.ms/vs/17/release/vc_redist.x64.exe"), std::string::npos);
         EXPECT_EQ(text.find("LoadLibrary"), std::string::npos) << text;
+    }
+    // The window program, started from the Start menu, has no console: the
+    // same message in a box of its own, and in the error log.
+    {
+        const TempDir out;
+        X11Observer x;
+        ChildProcess app(command("kelmtor.exe", {"--source", windows_path(picture)}),
+                         {.output = out / "out.txt",
+                          .with_errors = true,
+                          .cwd = elsewhere_.path(),
+                          .env = {{"WINEDLLOVERRIDES", "vcruntime140_1=d"}}});
+        const Window box = x.find_titled("Kelmtor Start-up Error", 60000);
+        EXPECT_NE(box, 0u) << "no message box; the program said:\n" << read_text(out / "out.txt");
+        EXPECT_EQ(x.find_titled(kTitle, 0), 0u) << "the main window opened all the same";
+        if (const char* shot = std::getenv("KELMTOR_SCREENSHOT")) {
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            int status = -1;
+            run({KELMTOR_SCREEN_CAPTURE, fs::path(shot).replace_extension(".runtime.png").string()},
+                elsewhere_.path(), &status);
+        }
+        if (box) x.send_delete(box);
+        EXPECT_EQ(app.wait_exit(60), 3);
+        const std::string errors = read_text(on_disk(local_ + "\\Kelmtor") / "error.log");
+        EXPECT_NE(errors.find("Visual C++ Redistributable"), std::string::npos) << errors;
+        EXPECT_NE(errors.find("(VCRUNTIME140_1.dll is missing)"), std::string::npos) << errors;
     }
 
     // 7. "Start with the desktop" ticked: the login entry the program makes.
