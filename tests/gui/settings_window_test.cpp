@@ -616,7 +616,7 @@ TEST(TrackingOff, NothingStaleStaysOnTheStatusLineOrThePreview) {
         QTest::mouseClick(d.check("Practice Mode"), Qt::LeftButton, {}, QPoint(5, 5));
         QTest::mouseClick(d.ok_button(), Qt::LeftButton);
     });
-    p.actions.paste();
+    p.actions.send_shortcut("Paste", {{vk::ctrl, vk::v}});
     ASSERT_TRUE(eventually([&] {
         return p.window.status_text().startsWith("PRACTICE: would press Ctrl+V | TRACKING: ON");
     })) << p.window.status_text().toStdString();
