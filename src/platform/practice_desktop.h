@@ -95,6 +95,7 @@ class PracticeDesktop : public DesktopInput,
     }
     void unregister_hot_key() override { real_.session().unregister_hot_key(); }
     bool keep_awake(bool on) override { return real_.session().keep_awake(on); }
+    std::optional<int> layout_key(int code) override { return real_.session().layout_key(code); }
 
   private:
     // The modifiers held in practice, in the order they went down.

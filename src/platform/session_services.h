@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kelmtor {
@@ -30,6 +31,14 @@ class SessionServices {
     virtual void unregister_hot_key() = 0;
     // Keeps the system and the display awake (true) or lets them sleep again.
     virtual bool keep_awake(bool on) = 0;
+    // The key that types the letter or digit `code` ('A'..'Z', '0'..'9') in
+    // the session's keyboard layout as it is now, as a Linux key code
+    // (KEY_Z, ...): input devices without a keymap of their own type by the
+    // session's. Empty where the session cannot tell, and for other codes.
+    virtual std::optional<int> layout_key(int code) {
+        (void)code;
+        return std::nullopt;
+    }
 };
 
 }  // namespace kelmtor

@@ -56,7 +56,7 @@ struct Rig {
     int area_asked = 0;
     std::unique_ptr<EvdevInput> input;
 
-    Rig() {
+    explicit Rig(KeyLayout layout = {}) {
         auto devices = UinputDevices::open(std::make_unique<FakeUinput>(state));
         input = std::make_unique<EvdevInput>(
             std::move(devices),
@@ -64,7 +64,7 @@ struct Rig {
                 ++area_asked;
                 return area;
             },
-            clock);
+            clock, std::move(layout));
     }
     std::vector<InputEvent>& pointer() { return state.events[kPointer]; }
     std::vector<InputEvent>& keyboard() { return state.events[kKeyboard]; }
@@ -219,6 +219,51 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{'0', KEY_0}, KeyCase{'1', KEY_1}, KeyCase{'9', KEY_9},
                       KeyCase{vk::f1, KEY_F1}, KeyCase{vk::f1 + 10, KEY_F11},
                       KeyCase{vk::f1 + 12, KEY_F13}, KeyCase{vk::f1 + 23, KEY_F24}));
+
+// The kernel's keyboard has no keymap: the session types by its own layout,
+// so a letter goes on the key that types it there. The layout is asked at
+// every letter and digit (the user may switch at any time), and a release
+// goes where its press went.
+TEST(UinputDevices, LettersAndDigitsGoOnTheKeysThatTypeThemInTheSessionsLayout) {
+    // A German layout swaps Y and Z; the French one has Z where US has W, and
+    // 1 on the same key. Other letters: the layout cannot tell.
+    std::map<int, int> layout{{'Z', KEY_Y}, {'Y', KEY_Z}, {'1', KEY_1}, {'Q', 0x300}};
+    std::vector<int> asked;
+    Rig rig([&](int code) -> std::optional<int> {
+        asked.push_back(code);
+        const auto it = layout.find(code);
+        if (it == layout.end()) return std::nullopt;
+        return it->second;
+    });
+    const auto presses = [&] {
+        std::vector<InputEvent> keys;
+        for (const InputEvent& e : rig.keyboard())
+            if (e.type == EV_KEY) keys.push_back(e);
+        rig.keyboard().clear();
+        return keys;
+    };
+
+    rig.input->key_combination({vk::ctrl, 'Z'});
+    EXPECT_EQ(presses(), (std::vector<InputEvent>{key(KEY_LEFTCTRL, 1), key(KEY_Y, 1),
+                                                  key(KEY_Y, 0), key(KEY_LEFTCTRL, 0)}));
+    // Not known, or no key of the keyboard: a US keyboard's key.
+    rig.input->key_combination({'A', 'Q', '1', vk::escape});
+    EXPECT_EQ(presses(), (std::vector<InputEvent>{key(KEY_A, 1), key(KEY_Q, 1), key(KEY_1, 1),
+                                                  key(KEY_ESC, 1), key(KEY_ESC, 0), key(KEY_1, 0),
+                                                  key(KEY_Q, 0), key(KEY_A, 0)}));
+    // Asked for letters and digits only, and for presses only.
+    EXPECT_EQ(asked, (std::vector<int>{'Z', 'A', 'Q', '1'}));
+
+    // Z held while the user switches to French: it is let go where it went down.
+    rig.input->key_event('Z', true);
+    layout['Z'] = KEY_W;
+    rig.input->key_event('Z', false);
+    rig.input->key_event('Z', true);
+    layout['Z'] = KEY_Y;
+    rig.input->release_held_input();
+    EXPECT_EQ(presses(), (std::vector<InputEvent>{key(KEY_Y, 1), key(KEY_Y, 0), key(KEY_W, 1),
+                                                  key(KEY_W, 0)}));
+}
 
 TEST(UinputDevices, ACodeWithoutAKeySendsNothing) {
     Rig rig;

@@ -12,6 +12,10 @@ DesktopAreaSource desktop_area_source(const Desktop& desktop) {
     return [screen = &desktop.screen()] { return desktop_area_of(screen->monitors()); };
 }
 
+KeyLayout desktop_key_layout(const Desktop& desktop) {
+    return [session = &desktop.session()](int code) { return session->layout_key(code); };
+}
+
 std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors) {
     if (monitors.empty()) return std::nullopt;
     int left = monitors[0].area.x, top = monitors[0].area.y;
@@ -27,8 +31,11 @@ std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors) 
 }
 
 EvdevInput::EvdevInput(std::unique_ptr<EvdevDevices> devices, DesktopAreaSource area,
-                       Clock& clock)
-    : devices_(std::move(devices)), area_source_(std::move(area)), clock_(clock) {}
+                       Clock& clock, KeyLayout layout)
+    : devices_(std::move(devices)),
+      area_source_(std::move(area)),
+      clock_(clock),
+      layout_(std::move(layout)) {}
 
 EvdevInput::~EvdevInput() {
     release_held_input();
@@ -72,7 +79,26 @@ bool EvdevInput::move_pointer_relative(int dx, int dy) {
 }
 
 bool EvdevInput::key_locked(int code, bool down) {
-    const int key = evdev_key(code);
+    int key = evdev_key(code);
+    // The devices' keys are places on a keyboard: a letter goes on the key
+    // that types it in the user's layout (Ctrl+Z on a German keyboard is the
+    // key a US one has Y on). A release goes on the key its press went on,
+    // though the layout may have changed in between.
+    const bool letter_or_digit = (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+    if (letter_or_digit && layout_) {
+        const auto pressed = pressed_on_.find(code);
+        if (!down && pressed != pressed_on_.end()) {
+            key = pressed->second;
+        } else if (const auto placed = layout_(code); placed && *placed > 0 &&
+                                                      *placed <= KEY_MICMUTE) {
+            key = *placed;
+        }
+        if (down) {
+            pressed_on_[code] = key;
+        } else {
+            pressed_on_.erase(code);
+        }
+    }
     if (key == 0) return false;
     // A press that reports failure may still have reached the desktop: it is
     // let go of all the same when the program lets go of everything.
@@ -126,6 +152,7 @@ void EvdevInput::release_held_input() {
     // The last pressed first, as a person lets go of a chord.
     for (auto it = held_keys_.rbegin(); it != held_keys_.rend(); ++it) devices_->key(*it, false);
     held_keys_.clear();
+    pressed_on_.clear();
     for (int code : held_buttons_) devices_->button(code, false);
     held_buttons_.clear();
     devices_->settle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,15 +51,25 @@ std::optional<ScreenRect> desktop_area_of(const std::vector<Monitor>& monitors);
 // desktop must outlive the source.
 DesktopAreaSource desktop_area_source(const Desktop& desktop);
 
+// The key (a Linux key code) that types a letter or digit in the user's
+// keyboard layout now; empty when not known (the key of a US keyboard then).
+// Devices that bring a keymap of their own need none.
+using KeyLayout = std::function<std::optional<int>(int code)>;
+
+// The layout of `desktop`'s session, asked at every letter or digit; the
+// desktop must outlive it.
+KeyLayout desktop_key_layout(const Desktop& desktop);
+
 // The input role on virtual Linux input devices: the program's key codes and
 // buttons in the devices' codes, the keys and buttons held so that every way
 // out lets go of them, and pointer positions in desktop pixels.
 class EvdevInput final : public DesktopInput {
   public:
     // `area` is asked at most once a second (by `clock`), and only while the
-    // devices do not know the desktop's rectangle themselves.
+    // devices do not know the desktop's rectangle themselves; `layout` at
+    // every letter and digit.
     EvdevInput(std::unique_ptr<EvdevDevices> devices, DesktopAreaSource area,
-               Clock& clock = system_clock());
+               Clock& clock = system_clock(), KeyLayout layout = {});
     ~EvdevInput() override;
     EvdevInput(const EvdevInput&) = delete;
     EvdevInput& operator=(const EvdevInput&) = delete;
@@ -80,12 +91,15 @@ class EvdevInput final : public DesktopInput {
     std::unique_ptr<EvdevDevices> devices_;
     DesktopAreaSource area_source_;
     Clock& clock_;
+    KeyLayout layout_;
     std::optional<ScreenRect> area_;
     double area_asked_at_ = -1e9;
     std::optional<std::pair<int, int>> position_;
     // Held keys as device codes, in the order pressed.
     std::vector<int> held_keys_;
     std::set<int> held_buttons_;
+    // The device key each letter or digit held went down on.
+    std::map<int, int> pressed_on_;
 };
 
 }  // namespace kelmtor

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include <X11/XF86keysym.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -100,6 +101,65 @@ KeySym keysym_of(int code) {
     if (code >= '0' && code <= '9') return XK_0 + (code - '0');
     if (code >= vk::f1 && code < vk::f1 + 24) return XK_F1 + (code - vk::f1);
     return NoSymbol;
+}
+
+bool is_letter_or_digit(int code) {
+    return (code >= 'A' && code <= 'Z') || (code >= '0' && code <= '9');
+}
+
+// The group a key takes its symbols from while the keyboard is in `group`: a
+// key with fewer groups brings the number into its range as the key says.
+int effective_group(XkbDescPtr xkb, int keycode, int group) {
+    const int groups = XkbKeyNumGroups(xkb, keycode);
+    if (groups == 0) return -1;
+    if (group < groups) return group;
+    const unsigned info = XkbKeyGroupInfo(xkb, keycode);
+    switch (XkbOutOfRangeGroupAction(info)) {
+        case XkbClampIntoRange:
+            return groups - 1;
+        case XkbRedirectIntoRange: {
+            const int redirected = XkbOutOfRangeGroupNumber(info);
+            return redirected < groups ? redirected : 0;
+        }
+        default:
+            return group % groups;
+    }
+}
+
+// The key that types `sym` with the keyboard in `group`, at the lowest shift
+// level that has it; 0 for none.
+KeyCode keycode_in_group(XkbDescPtr xkb, KeySym sym, int group) {
+    int widest = 0;
+    for (int k = xkb->min_key_code; k <= xkb->max_key_code; ++k) {
+        const int g = effective_group(xkb, k, group);
+        if (g >= 0) widest = std::max(widest, static_cast<int>(XkbKeyGroupWidth(xkb, k, g)));
+    }
+    for (int level = 0; level < widest; ++level) {
+        for (int k = xkb->min_key_code; k <= xkb->max_key_code; ++k) {
+            const int g = effective_group(xkb, k, group);
+            if (g >= 0 && level < XkbKeyGroupWidth(xkb, k, g) &&
+                XkbKeySymEntry(xkb, k, level, g) == sym)
+                return static_cast<KeyCode>(k);
+        }
+    }
+    return 0;
+}
+
+// The key that types `sym` in the keyboard's layout as it is now: in its
+// active group, else in the first group that has it (beside a Cyrillic
+// layout, Ctrl+C is the key that types C in the Latin one, as programs take
+// it). The keymap is read from the server each time, the client library's
+// copy going stale when the layout changes. 0 when no key types it.
+KeyCode layout_keycode(Display* dpy, KeySym sym) {
+    XkbDescPtr xkb = XkbGetMap(dpy, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+    if (!xkb) return 0;
+    XkbStateRec state{};
+    const int active = XkbGetState(dpy, XkbUseCoreKbd, &state) == Success ? state.group : 0;
+    KeyCode found = keycode_in_group(xkb, sym, active);
+    for (int group = 0; group < XkbNumKbdGroups && found == 0; ++group)
+        if (group != active) found = keycode_in_group(xkb, sym, group);
+    XkbFreeKeyboard(xkb, 0, True);
+    return found;
 }
 
 // Reads a property of 32-bit items (atoms, windows, cardinals).
@@ -300,16 +360,36 @@ void X11Desktop::give_back_keycodes_locked() {
     XSync(x_->dpy, False);
 }
 
+KeyCode X11Desktop::keycode_locked(int code, unsigned long sym) {
+    if (is_letter_or_digit(code)) {
+        // Ctrl+Z on a German keyboard is the key a US one has Y on.
+        if (const KeyCode keycode = layout_keycode(x_->dpy, sym)) return keycode;
+    }
+    return XKeysymToKeycode(x_->dpy, sym);
+}
+
+std::optional<int> X11Desktop::layout_key(int code) {
+    if (!is_letter_or_digit(code)) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    const KeyCode keycode = layout_keycode(x_->dpy, keysym_of(code));
+    // X keycodes are the Linux key codes plus 8.
+    if (keycode < 8) return std::nullopt;
+    return static_cast<int>(keycode) - 8;
+}
+
 bool X11Desktop::key_event_locked(int code, bool down) {
     const KeySym sym = keysym_of(code);
     if (sym == NoSymbol) return false;
-    KeyCode keycode = XKeysymToKeycode(x_->dpy, sym);
+    // A release goes to the key its press went to, though the layout may
+    // have changed in between.
+    const auto held = held_keys_.find(code);
+    KeyCode keycode = !down && held != held_keys_.end() ? held->second : keycode_locked(code, sym);
     if (keycode == 0) keycode = lent_keycode_locked(sym);
     if (keycode == 0) return false;
     if (!XTestFakeKeyEvent(x_->dpy, keycode, down ? True : False, CurrentTime)) return false;
     if (guardian_) guardian_->key(keycode, down);
     if (down) {
-        held_keys_.insert(code);
+        held_keys_[code] = keycode;
     } else {
         held_keys_.erase(code);
     }
@@ -383,8 +463,8 @@ bool X11Desktop::scroll_horizontal(int amount) {
 
 void X11Desktop::release_held_input() {
     std::lock_guard lock(mutex_);
-    const std::set<int> keys = held_keys_;
-    for (int code : keys) key_event_locked(code, false);
+    const auto keys = held_keys_;
+    for (const auto& [code, keycode] : keys) key_event_locked(code, false);
     for (MouseButton b : held_buttons_) {
         XTestFakeButtonEvent(x_->dpy, b == MouseButton::left ? 1 : 3, False, CurrentTime);
     }

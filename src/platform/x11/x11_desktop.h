@@ -70,6 +70,9 @@ class X11Desktop final : public DesktopInput,
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
     void unregister_hot_key() override;
     bool keep_awake(bool on) override;
+    // From the server's keymap (under Xwayland the compositor's), read afresh
+    // each time: the user may switch layouts at any moment.
+    std::optional<int> layout_key(int code) override;
 
     // Whether captures use shared memory (else the slower plain image request).
     bool capture_uses_shared_memory() const;
@@ -79,6 +82,8 @@ class X11Desktop final : public DesktopInput,
     explicit X11Desktop(std::unique_ptr<Connection> connection, std::string display_name);
 
     bool key_event_locked(int code, bool down);
+    // The keycode for a key symbol: letters and digits by the layout as it is now.
+    unsigned char keycode_locked(int code, unsigned long keysym);
     unsigned char lent_keycode_locked(unsigned long keysym);
     void give_back_keycodes_locked();
     bool click_wheel(int button, int notches);
@@ -87,7 +92,8 @@ class X11Desktop final : public DesktopInput,
     std::unique_ptr<Connection> x_;
     std::string display_name_;
     mutable std::mutex mutex_;
-    std::set<int> held_keys_;
+    // Held keys by code, with the keycode each went down on.
+    std::map<int, unsigned char> held_keys_;
     // Keycodes lent to keys the keymap lacks, by key symbol.
     std::map<unsigned long, unsigned char> lent_keycodes_;
     std::set<MouseButton> held_buttons_;
