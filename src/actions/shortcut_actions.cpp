@@ -83,14 +83,18 @@ void ActionController::show_desktop(bool shift_held, const KeyChord& chord) {
     log_action(chord == KeyChord{{vk::win, vk::d}}
                    ? "Show Desktop"
                    : "Show Desktop (" + key_chord_label(chord) + ")");
-    // The held Shift that chose this gesture is let go for the chord and
-    // pressed again after it.
+    // The held Shift that chose this gesture is let go for the chord (or the
+    // desktop's own key) and pressed again after it.
     std::vector<int> held = held_keys();
     if (shift_held) {
         keybd(vk::shift, false);
         std::erase(held, vk::shift);
     }
-    press_chord(chord, held);
+    // Where the session shows its desktop by means of its own (sway binds no
+    // key to it, GNOME and KDE the key the user chose there), the usual chord
+    // gives way to them; a chord the user chose here is pressed.
+    if (chord != KeyChord{{vk::win, vk::d}} || !desktop_.windows().show_desktop())
+        press_chord(chord, held);
     if (shift_held) keybd(vk::shift, true);
 }
 

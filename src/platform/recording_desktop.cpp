@@ -203,6 +203,12 @@ bool RecordingDesktop::is_visible(WindowId window) {
     return windows_.count(window) > 0;
 }
 
+bool RecordingDesktop::show_desktop() {
+    if (!shows_desktop_) return false;
+    std::lock_guard lock(mutex_);
+    return record("show desktop", "show desktop");
+}
+
 bool RecordingDesktop::minimize(WindowId window) {
     std::lock_guard lock(mutex_);
     if (!record("minimize", "minimize " + std::to_string(window))) return false;

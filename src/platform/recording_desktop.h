@@ -38,6 +38,9 @@ class RecordingDesktop : public DesktopInput,
     void set_top_level(WindowId window, WindowId top) { top_level_[window] = top; }
     // Whether window opacity shows (a compositing manager runs); true at first.
     void set_shows_opacity(bool on) { shows_opacity_ = on; }
+    // Whether the session shows the desktop by its own means ("show desktop"
+    // is recorded); false at first: the caller presses keys.
+    void set_shows_desktop(bool on) { shows_desktop_ = on; }
     // Makes the named operation ("key", "button", "minimize", ...) report failure.
     void fail(const std::string& operation) { failing_.insert(operation); }
 
@@ -83,6 +86,7 @@ class RecordingDesktop : public DesktopInput,
     bool set_opacity(WindowId window, double opacity) override;
     bool set_click_through(WindowId window, bool on) override;
     bool shows_opacity() override { return shows_opacity_; }
+    bool show_desktop() override;
     // ---- SessionServices ----
     bool set_clipboard_image(const ClipboardImage& image) override;
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
@@ -117,6 +121,7 @@ class RecordingDesktop : public DesktopInput,
     ClipboardImage clipboard_;
     bool awake_ = false;
     std::atomic<bool> shows_opacity_{true};
+    std::atomic<bool> shows_desktop_{false};
 };
 
 }  // namespace kelmtor

@@ -49,6 +49,10 @@ class WindowSystem {
     // Whether `foreground_window` tells which program has the focus, whatever
     // program it is (not so through Xwayland, which knows X11 programs only).
     virtual bool knows_foreground_program() { return true; }
+    // Shows the desktop by the session's own means, or the windows again when
+    // it shows the desktop; false where it has none but the keys the desktop
+    // binds (the caller presses those).
+    virtual bool show_desktop() { return false; }
 };
 
 }  // namespace kelmtor

@@ -296,6 +296,29 @@ INSTANTIATE_TEST_SUITE_P(
                                "key win up", "key shift down"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where the session shows its desktop by means of its own, the usual chord
+// gives way to them, the held Shift let go meanwhile (the desktop's own key
+// must not come with it); a chord the user chose, or means that fail, press
+// keys.
+TEST(ShortcutActions, ShowDesktopGoesThroughTheSessionsOwnMeansWhereItHasThem) {
+    ActionRig rig;
+    rig.host.modifiers = {"SHIFT"};
+    rig.desktop.set_shows_desktop(true);
+    rig.actions.show_desktop(true);
+    EXPECT_EQ(rig.desktop.events(), (Lines{"key shift up", "show desktop", "key shift down"}));
+    rig.clear();
+    rig.actions.show_desktop(true, *parse_key_chord("win+m"));
+    EXPECT_EQ(rig.desktop.events(), (Lines{"key shift up", "key win down", "key m down", "key m up",
+                                           "key win up", "key shift down"}));
+    rig.clear();
+    rig.desktop.fail("show desktop");
+    rig.actions.show_desktop(true);
+    EXPECT_EQ(rig.desktop.events(),
+              (Lines{"key shift up", "show desktop", "key win down", "key d down", "key d up",
+                     "key win up", "key shift down"}));
+    EXPECT_EQ(rig.action_lines().front(), "ACTION: Show Desktop");
+}
+
 TEST(WindowSwitching, ConfirmAndCancelPressCtrlAgainWhenTheOtherHandHoldsIt) {
     ActionRig rig;
     rig.host.modifiers = {"CTRL"};

@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <csignal>
+#include <algorithm>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "platform/recording_desktop.h"
 #include "platform/wayland_windows/sway_windows.h"
@@ -180,6 +183,41 @@ TEST_F(TwoMonitors, APixelLandsOnTheMonitorThatHoldsIt) {
                                             "pointer enter 640.5 361.5"};
     ASSERT_GE(seen.size(), expected.size()) << file_text(recording_);
     EXPECT_EQ(std::vector(seen.end() - 5, seen.end()), expected) << file_text(recording_);
+}
+
+// sway shows the desktop as empty workspaces, one on each monitor, and the
+// same call again brings back what each showed, the focus where it was.
+TEST_F(TwoMonitors, ShowingTheDesktopEmptiesEveryMonitorAndTheNextCallBringsThemBack) {
+    auto x11 = std::make_shared<RecordingDesktop>();
+    auto ipc = SwayIpc::connect(sway_->ipc_socket());
+    auto look = SwayIpc::connect(sway_->ipc_socket());
+    ASSERT_TRUE(ipc && look) << sway_->ipc_socket();
+    SwayWindows sway(std::shared_ptr<WindowSystem>(x11, x11.get()), std::move(ipc));
+    // Each output with the workspace it shows, the focused one marked.
+    const auto shown = [&] {
+        std::vector<std::string> seen;
+        const auto list = nlohmann::json::parse(look->workspaces().value_or("[]"));
+        for (const auto& ws : list)
+            if (ws.value("visible", false))
+                seen.push_back(ws.value("output", "") + ": " + ws.value("name", "") +
+                               (ws.value("focused", false) ? " *" : ""));
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    WindowId recorder = 0;
+    ASSERT_TRUE(wait_until([&] { return (recorder = sway.foreground_window()) != 0; }));
+    const auto before = shown();
+    ASSERT_EQ(before.size(), 2u);
+
+    ASSERT_TRUE(sway.show_desktop());
+    EXPECT_EQ(shown(), (std::vector<std::string>{"HEADLESS-1: Desktop (HEADLESS-1) *",
+                                                 "HEADLESS-2: Desktop (HEADLESS-2)"}));
+    EXPECT_EQ(sway.foreground_window(), 0u) << "no window in front";
+    EXPECT_FALSE(has_line("closed"));
+
+    ASSERT_TRUE(sway.show_desktop());
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(sway.foreground_window(), recorder);
 }
 
 // The windows of a sway session through its IPC: the foreground program's

@@ -29,6 +29,7 @@ class ForwardingWindows : public WindowSystem {
     bool set_click_through(WindowId w, bool on) override { return base_->set_click_through(w, on); }
     bool shows_opacity() override { return base_->shows_opacity(); }
     bool knows_foreground_program() override { return base_->knows_foreground_program(); }
+    bool show_desktop() override { return base_->show_desktop(); }
 
   protected:
     std::shared_ptr<WindowSystem> base_;

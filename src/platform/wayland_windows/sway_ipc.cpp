@@ -13,7 +13,7 @@ namespace kelmtor {
 namespace {
 
 constexpr char kMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
-constexpr std::uint32_t kRunCommand = 0, kGetTree = 4, kGetVersion = 7;
+constexpr std::uint32_t kRunCommand = 0, kGetWorkspaces = 1, kGetTree = 4, kGetVersion = 7;
 constexpr int kTimeoutMs = 500;
 constexpr std::uint32_t kMaxReply = 64u << 20;
 
@@ -103,6 +103,10 @@ bool SwayIpc::command(const std::string& commands) {
 
 std::optional<std::string> SwayIpc::tree() {
     return ask(kGetTree, "");
+}
+
+std::optional<std::string> SwayIpc::workspaces() {
+    return ask(kGetWorkspaces, "");
 }
 
 }  // namespace kelmtor

@@ -19,6 +19,8 @@ class SwayIpc {
     bool command(const std::string& commands);
     // The layout tree as sway's JSON; empty when the answer did not come.
     std::optional<std::string> tree();
+    // The workspaces (name, output, visible, focused) as sway's JSON.
+    std::optional<std::string> workspaces();
 
   private:
     explicit SwayIpc(int fd) : fd_(fd) {}

@@ -23,7 +23,23 @@ void views_of(const json& node, bool in_scratchpad, const std::function<void(con
             for (const json& child : node[children]) views_of(child, scratch, see);
 }
 
+// A command argument in sway's quotes.
+std::string quoted(const std::string& text) {
+    std::string q = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') q += '\\';
+        q += c;
+    }
+    return q + '"';
+}
+
+constexpr const char* kDesktopPrefix = "Desktop (";
+
 }  // namespace
+
+std::string SwayWindows::desktop_workspace(const std::string& output) {
+    return kDesktopPrefix + output + ")";
+}
 
 std::optional<SwayWindows::View> SwayWindows::find(WindowId window) {
     if (window == 0) return std::nullopt;
@@ -111,6 +127,53 @@ bool SwayWindows::activate(WindowId window) {
         if (const auto view = find(window)) return run(*view, "focus");
     }
     return ForwardingWindows::activate(window);
+}
+
+bool SwayWindows::show_desktop() {
+    std::lock_guard lock(mutex_);
+    const auto text = ipc_->workspaces();
+    if (!text) return false;
+    const json list = json::parse(*text, nullptr, false);
+    if (!list.is_array()) return false;
+    std::vector<std::pair<std::string, std::string>> visible;
+    std::optional<std::pair<std::string, std::string>> focused;
+    for (const json& ws : list) {
+        if (!ws.is_object() || !ws.contains("name") || !ws["name"].is_string() ||
+            !ws.contains("output") || !ws["output"].is_string())
+            continue;
+        std::pair<std::string, std::string> place{ws["output"].get<std::string>(),
+                                                  ws["name"].get<std::string>()};
+        if (ws.value("focused", false)) {
+            focused = place;
+        } else if (ws.value("visible", false)) {
+            visible.push_back(std::move(place));
+        }
+    }
+    if (!focused) return false;
+
+    std::string commands;
+    if (focused->second.rfind(kDesktopPrefix, 0) == 0) {
+        // The desktop shows: back to what each monitor showed (a workspace
+        // that was empty is gone, and is made again on its monitor). Without
+        // a word of it (another Kelmtor went there), back to the workspace before.
+        if (shown_before_.empty()) return ipc_->command("workspace back_and_forth");
+        for (const auto& [output, name] : shown_before_) {
+            if (!commands.empty()) commands += "; ";
+            commands += "focus output " + quoted(output) + "; workspace " + quoted(name);
+        }
+        shown_before_.clear();
+        return ipc_->command(commands);
+    }
+    // Every other monitor first, the focused one last, so that it keeps the focus.
+    visible.push_back(*focused);
+    for (const auto& [output, name] : visible) {
+        if (!commands.empty()) commands += "; ";
+        commands += "focus output " + quoted(output) + "; workspace " +
+                    quoted(desktop_workspace(output));
+    }
+    if (!ipc_->command(commands)) return false;
+    shown_before_ = std::move(visible);
+    return true;
 }
 
 }  // namespace kelmtor

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/wayland_windows/forwarding_windows.h"
 #include "platform/wayland_windows/sway_ipc.h"
@@ -32,6 +34,13 @@ class SwayWindows final : public ForwardingWindows {
     bool request_close(WindowId window) override;
     bool activate(WindowId window) override;
     bool knows_foreground_program() override { return true; }
+    // sway has no desktop of its own to show: each monitor goes to an empty
+    // workspace, "Desktop (OUTPUT)", and the next call takes each back to the
+    // workspace it showed, the focus to the one that had it.
+    bool show_desktop() override;
+
+    // The name of the empty workspace that shows the desktop on `output`.
+    static std::string desktop_workspace(const std::string& output);
 
   private:
     struct View {
@@ -48,6 +57,9 @@ class SwayWindows final : public ForwardingWindows {
 
     std::mutex mutex_;
     std::unique_ptr<SwayIpc> ipc_;
+    // While the desktop shows: the workspace each monitor showed before
+    // (output, workspace), the focused one last.
+    std::vector<std::pair<std::string, std::string>> shown_before_;
 };
 
 }  // namespace kelmtor
