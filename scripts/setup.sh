@@ -28,8 +28,9 @@ APT_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core fonts-wqy-microhei
   # private X display for the desktop tests, and a clipboard reader to check ours
   xvfb openbox x11-utils xclip
-  # a headless Wayland compositor for the Wayland input tests
-  sway
+  # a headless Wayland compositor for the Wayland input tests, and its X server
+  # for the program's own window in a Wayland session
+  sway xwayland
   # the device tests in a guest machine of Debian's own kernel: the emulator,
   # the guest's tools (busybox for its initramfs, kmod, udev, seatd for sway on
   # libinput, ffmpeg to play a clip into its video device) and cpio

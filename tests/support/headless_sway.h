@@ -113,6 +113,10 @@ class HeadlessSway {
     std::unique_ptr<ChildProcess> run(std::vector<std::string> argv,
                                       const std::filesystem::path& output,
                                       std::vector<std::pair<std::string, std::string>> env = {}) {
+        // No X display unless `env` gives one (sway's Xwayland).
+        std::vector<std::string> unset{"DISPLAY"};
+        for (const auto& [name, value] : env)
+            if (name == "DISPLAY") unset.clear();
         env.push_back({"WAYLAND_DISPLAY", display_});
         env.push_back({"SWAYSOCK", ipc_socket()});
         return std::make_unique<ChildProcess>(
@@ -121,11 +125,34 @@ class HeadlessSway {
                                   .with_errors = true,
                                   .cwd = {},
                                   .env = environment(env),
-                                  .unset = {"DISPLAY"}});
+                                  .unset = unset});
     }
 
     // A file the test user may write.
     std::filesystem::path scratch(const std::string& name) const { return dir_ / name; }
+
+    // A folder of the test user's own.
+    std::filesystem::path user_folder(const std::string& name) const {
+        const auto folder = dir_ / name;
+        std::filesystem::create_directories(folder);
+        if (chown(folder.c_str(), uid_, gid_) != 0) return {};
+        return folder;
+    }
+
+    // The X display of sway's Xwayland, as sway's own children get it ($DISPLAY);
+    // empty without Xwayland.
+    std::string xwayland_display() {
+        const auto said = runtime_ / "xwayland-display";
+        auto ask = run({"/usr/bin/swaymsg", "exec printenv DISPLAY > " + said.string()},
+                       dir_ / "swaymsg.log");
+        ask->wait_exit(10);
+        std::string display;
+        wait_until([&] {
+            std::ifstream in(said);
+            return static_cast<bool>(std::getline(in, display)) && !display.empty();
+        }, 5.0);
+        return display;
+    }
 
   private:
     std::vector<std::string> as_user(std::vector<std::string> argv) const {
