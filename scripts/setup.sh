@@ -31,6 +31,8 @@ APT_PACKAGES=(
   # a headless Wayland compositor for the Wayland input tests, and its X server
   # for the program's own window in a Wayland session
   sway xwayland
+  # GNOME's settings tool and window-key schema, read for its window keys
+  libglib2.0-bin gsettings-desktop-schemas
   # the device tests in a guest machine of Debian's own kernel: the emulator,
   # the guest's tools (busybox for its initramfs, kmod, udev, seatd for sway on
   # libinput, ffmpeg to play a clip into its video device) and cpio

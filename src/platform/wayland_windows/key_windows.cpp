@@ -2,7 +2,8 @@
 
 namespace kelmtor {
 
-std::optional<WindowKeys> window_keys_of(const EnvironmentReader& environment) {
+std::optional<WindowKeys> window_keys_of(const EnvironmentReader& environment,
+                                         const BindingSources& sources) {
     const std::string desktops = environment("XDG_CURRENT_DESKTOP").value_or("");
     const auto names = [&](const char* name) {
         // A colon-separated list: "ubuntu:GNOME", "KDE".
@@ -15,14 +16,61 @@ std::optional<WindowKeys> window_keys_of(const EnvironmentReader& environment) {
         }
         return false;
     };
-    // GNOME: Super+H hides, Super+Up maximises, Alt+F4 closes.
-    if (names("GNOME"))
-        return WindowKeys{"GNOME", {vk::win, vk::h}, {vk::win, vk::up}, {vk::alt, vk::f1 + 3}};
-    // KDE Plasma: Meta+PgDown minimises, Meta+PgUp maximises, Alt+F4 closes.
-    if (names("KDE"))
-        return WindowKeys{
-            "KDE", {vk::win, vk::page_down}, {vk::win, vk::page_up}, {vk::alt, vk::f1 + 3}};
+    if (names("GNOME")) {
+        // GNOME: Super+H hides, Super+Up maximises, Alt+F4 closes; no key
+        // shows the desktop ("Hide all normal windows") unless the user binds one.
+        WindowKeys keys{"GNOME", {vk::win, vk::h}, {vk::win, vk::up}, {vk::alt, vk::f1 + 3}, {}};
+        const auto bound = [&](const char* name, std::vector<int>& combination) {
+            if (!sources.gsettings) return;
+            const auto value = sources.gsettings("org.gnome.desktop.wm.keybindings", name);
+            if (!value) return;
+            if (auto keys_bound = first_gnome_binding(*value)) combination = std::move(*keys_bound);
+        };
+        bound("minimize", keys.minimize);
+        bound("maximize", keys.maximize);
+        bound("close", keys.close);
+        bound("show-desktop", keys.show_desktop);
+        return keys;
+    }
+    if (names("KDE")) {
+        // KDE Plasma: Meta+PgDown minimises, Meta+PgUp maximises, Alt+F4
+        // closes, and Meta+D (Plasma 6; Ctrl+F12 in Plasma 5) shows the desktop.
+        const bool plasma5 = environment("KDE_SESSION_VERSION").value_or("") == "5";
+        WindowKeys keys{
+            "KDE",
+            {vk::win, vk::page_down},
+            {vk::win, vk::page_up},
+            {vk::alt, vk::f1 + 3},
+            plasma5 ? std::vector<int>{vk::ctrl, vk::f1 + 11} : std::vector<int>{vk::win, vk::d}};
+        const auto file =
+            sources.config_file ? sources.config_file("kglobalshortcutsrc") : std::nullopt;
+        const auto bound = [&](const char* name, std::vector<int>& combination) {
+            if (!file) return;
+            const auto value = ini_value(*file, "kwin", name);
+            if (!value) return;
+            if (auto keys_bound = first_kde_binding(*value)) combination = std::move(*keys_bound);
+        };
+        bound("Window Minimize", keys.minimize);
+        bound("Window Maximize", keys.maximize);
+        bound("Window Close", keys.close);
+        bound("Show Desktop", keys.show_desktop);
+        return keys;
+    }
     return std::nullopt;
+}
+
+std::string window_keys_label(const WindowKeys& keys, const std::vector<int>& combination) {
+    if (combination.empty()) return "none";
+    std::string label;
+    for (int code : combination) {
+        if (!label.empty()) label += '+';
+        if (code == vk::win) {
+            label += keys.desktop == "KDE" ? "Meta" : "Super";
+        } else {
+            label += key_label(code);
+        }
+    }
+    return label;
 }
 
 WindowId KeyWindows::foreground_window() {
@@ -55,6 +103,10 @@ bool KeyWindows::maximize(WindowId window) {
 
 bool KeyWindows::restore(WindowId window) {
     return window == kFocused ? false : ForwardingWindows::restore(window);
+}
+
+bool KeyWindows::show_desktop() {
+    return press(keys_.show_desktop);
 }
 
 bool KeyWindows::request_close(WindowId window) {

@@ -7,6 +7,7 @@
 
 #include "core/environment.h"
 #include "platform/desktop_input.h"
+#include "platform/wayland_windows/desktop_bindings.h"
 #include "platform/wayland_windows/forwarding_windows.h"
 
 namespace kelmtor {
@@ -18,10 +19,18 @@ struct WindowKeys {
     std::vector<int> minimize;      // empty: the desktop has none
     std::vector<int> maximize;
     std::vector<int> close;
+    std::vector<int> show_desktop;
 };
 
-// The keys of the desktop that XDG_CURRENT_DESKTOP names; none for another.
-std::optional<WindowKeys> window_keys_of(const EnvironmentReader& environment);
+// The keys of the desktop that XDG_CURRENT_DESKTOP names, as its user's
+// settings in `sources` bind them (the desktop's defaults where they say
+// nothing); none for another desktop.
+std::optional<WindowKeys> window_keys_of(const EnvironmentReader& environment,
+                                         const BindingSources& sources = {});
+
+// "Super+H" (GNOME), "Meta+PgDown" (KDE): keys as the desktop names them;
+// "none" for none.
+std::string window_keys_label(const WindowKeys& keys, const std::vector<int>& combination);
 
 // A Wayland session seen through Xwayland: the X11 programs' windows are the
 // X11 desktop's; while a Wayland program has the focus, the foreground window
@@ -45,6 +54,8 @@ class KeyWindows final : public ForwardingWindows {
     bool restore(WindowId window) override;
     bool request_close(WindowId window) override;
     bool knows_foreground_program() override { return false; }
+    // The desktop's key for it, where one is bound.
+    bool show_desktop() override;
 
   private:
     bool press(const std::vector<int>& keys);

@@ -31,10 +31,22 @@ std::shared_ptr<Desktop> with_wayland_windows(std::shared_ptr<Desktop> desktop,
         windows = std::make_shared<SwayWindows>(base, std::move(ipc));
         line = "Windows through sway's IPC: the foreground program, minimise (to the scratchpad), "
                "maximise (full screen) and close";
-    } else if (auto keys = window_keys_of(environment)) {
+    } else if (auto keys = window_keys_of(environment, session_binding_sources(environment))) {
+        const auto label = [&](const std::vector<int>& combination) {
+            return window_keys_label(*keys, combination);
+        };
         line = "Wayland programs' windows through " + keys->desktop +
-               "'s own window keys; Kelmtor cannot tell which program has the focus, so the "
-               "scroll gesture scrolls in every program";
+               "'s own window keys, as its settings bind them: minimise " + label(keys->minimize) +
+               ", maximise " + label(keys->maximize) + ", close " + label(keys->close) +
+               ", show the desktop " + label(keys->show_desktop);
+        if (keys->show_desktop.empty())
+            line += keys->desktop == "GNOME"
+                        ? " (bind a key to \"Hide all normal windows\" under Settings, Keyboard, "
+                          "Keyboard Shortcuts, Navigation, and the gesture presses it)"
+                        : " (bind a key to \"Peek at Desktop\" under System Settings, Shortcuts, "
+                          "KWin, and the gesture presses it)";
+        line += "; Kelmtor cannot tell which program has the focus, so the scroll gesture "
+                "scrolls in every program";
         windows = std::make_shared<KeyWindows>(base, input, std::move(*keys));
     } else {
         windows = std::make_shared<BlindWindows>(base);
