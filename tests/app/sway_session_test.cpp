@@ -106,6 +106,12 @@ TEST(ASwaySession, TheProgramsPointerClicksAndKeysReachAWaylandProgram) {
         return false;
     };
     ASSERT_TRUE(wait_until([&] { return has("ready 1920 1080"); })) << file_text(recording);
+    // The user's own keyboard and mouse, which the recorder takes before the
+    // program starts (a client hears of a seat's first keyboard only after
+    // the fact, and would miss what comes meanwhile).
+    auto own_devices = sway.run({KELMTOR_INPUT_DRIVER, "wayland", "hold"}, sway.scratch("own"));
+    ASSERT_TRUE(wait_until([&] { return has("keyboard enter") && has("seat pointer"); }))
+        << file_text(recording) << file_text(sway.scratch("own"));
 
     // The program in a folder of the user's own, which keeps its settings and logs.
     const auto folder = sway.user_folder("program");
@@ -169,6 +175,7 @@ TEST(ASwaySession, TheProgramsPointerClicksAndKeysReachAWaylandProgram) {
     for (const auto& button : buttons_down) expected.push_back(button + " 0");
     EXPECT_EQ(reached, expected) << log;
     for (const auto& [what, count] : held) EXPECT_EQ(count, 0) << what << " left held";
+    own_devices->signal(SIGTERM);
     recorder->signal(SIGTERM);
 }
 
