@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "pipeline/training_files.h"
+#include "pipeline/training/training_files.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

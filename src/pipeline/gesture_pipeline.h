@@ -14,7 +14,7 @@
 #include "gestures/profile_manager.h"
 #include "pipeline/display_geometry.h"
 #include "pipeline/frame_dispatcher.h"
-#include "pipeline/pipeline_stats.h"
+#include "pipeline/stats/pipeline_stats.h"
 #include "pipeline/vision_packet.h"
 #include "pipeline/vision_settings.h"
 #include "pipeline/vision_worker.h"

@@ -5,7 +5,7 @@
 
 #include "core/clock.h"
 #include "core/process_usage.h"
-#include "pipeline/pipeline_stats.h"
+#include "pipeline/stats/pipeline_stats.h"
 
 namespace kelmtor {
 

@@ -1,6 +1,6 @@
 // The figures of `--stats`: percentiles of frame durations and the console
 // line and run table made of them, with a fake clock and fake process figures.
-#include "pipeline/stats_reporter.h"
+#include "pipeline/stats/stats_reporter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Training mode: the scan's names and roles, the checklist and the progress file.
-#include "pipeline/training_mode.h"
+#include "pipeline/training/training_mode.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "pipeline/duration_histogram.h"
+#include "pipeline/stats/duration_histogram.h"
 #include "pipeline/vision_packet.h"
 
 namespace kelmtor {

@@ -1,4 +1,4 @@
-#include "pipeline/duration_histogram.h"
+#include "pipeline/stats/duration_histogram.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pipeline/stats_reporter.h"
+#include "pipeline/stats/stats_reporter.h"
 
 #include <algorithm>
 #include <cstdio>

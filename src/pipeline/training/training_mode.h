@@ -9,7 +9,7 @@
 
 #include "pipeline/gesture_context.h"
 #include "pipeline/hands_data.h"
-#include "pipeline/training_files.h"
+#include "pipeline/training/training_files.h"
 
 namespace kelmtor {
 

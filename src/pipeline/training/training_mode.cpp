@@ -1,4 +1,4 @@
-#include "pipeline/training_mode.h"
+#include "pipeline/training/training_mode.h"
 
 #include <cstdio>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "pipeline/training_files.h"
+#include "pipeline/training/training_files.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "pipeline/pipeline_stats.h"
+#include "pipeline/stats/pipeline_stats.h"
 
 namespace kelmtor {
 
