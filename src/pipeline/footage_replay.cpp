@@ -17,15 +17,12 @@
 #include "core/paths.h"
 #include "core/simulated_clock.h"
 #include "gestures/gesture_recognizer.h"
-#include "gestures/profile_manager.h"
 #include "pipeline/cursor_jitter.h"
 #include "pipeline/display_geometry.h"
-#include "pipeline/frame_dispatcher.h"
 #include "pipeline/frame_explainer.h"
+#include "pipeline/gesture_pipeline.h"
 #include "pipeline/headless_host.h"
 #include "pipeline/recorded_hands.h"
-#include "pipeline/vision_worker.h"
-#include "pointer/cursor_controller.h"
 #include "vision/camera/camera_manager.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/scene/person_validator.h"
@@ -204,11 +201,11 @@ class FootageDevice final : public CaptureDevice {
 class RecordedHandModel final : public HandModel {
   public:
     RecordedHandModel(std::shared_ptr<const RecordedHands> recorded,
-                      std::shared_ptr<const ReplayFrames> frames,
-                      const VisionSettingsStore& settings, cv::Size camera_frame, int max_hands)
+                      std::shared_ptr<const ReplayFrames> frames, cv::Rect crop,
+                      cv::Size camera_frame, int max_hands)
         : recorded_(std::move(recorded)),
           frames_(std::move(frames)),
-          settings_(settings),
+          crop_(crop),
           camera_frame_(camera_frame),
           max_hands_(static_cast<std::size_t>(max_hands)) {}
 
@@ -219,14 +216,13 @@ class RecordedHandModel final : public HandModel {
             hands.multi_hand_world_landmarks.resize(max_hands_);
             hands.multi_handedness.resize(max_hands_);
         }
-        const cv::Rect crop = VisionWorker::crop_of(*settings_.get(), camera_frame_);
-        return VisionWorker::camera_to_display(std::move(hands), camera_frame_, crop);
+        return VisionWorker::camera_to_display(std::move(hands), camera_frame_, crop_);
     }
 
   private:
     std::shared_ptr<const RecordedHands> recorded_;
     std::shared_ptr<const ReplayFrames> frames_;
-    const VisionSettingsStore& settings_;
+    cv::Rect crop_;  // the part of the camera frame the worker cuts out
     cv::Size camera_frame_;
     std::size_t max_hands_;
 };
@@ -283,10 +279,9 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     // saves screenshots only into a folder asked for.
     ConfigManager config(scratch.path(), hardware, report_error,
                          {.base = {}, .first_run_folder = "Screenshots", .make_at_load = false});
-    const auto values = config.values();
-    const int complexity = options.complexity.value_or(values->default_model_complexity);
-    const bool two_hand_mode =
-        options.max_hands ? *options.max_hands == 2 : values->default_two_hand_mode;
+    Settings settings = *config.values();
+    if (options.max_hands) settings.default_two_hand_mode = *options.max_hands == 2;
+    const int complexity = options.complexity.value_or(settings.default_model_complexity);
 
     // Two threads' time, simulated: the window's (the dispatcher's ticks,
     // set tick by tick) and the vision worker's own, which passes as the
@@ -299,7 +294,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     ReplaySummary summary;
     summary.footage_fps = fps;
     summary.complexity = complexity;
-    summary.max_hands = two_hand_mode ? 2 : 1;
+    summary.max_hands = settings.default_two_hand_mode ? 2 : 1;
     FrameExplainer* explainer = nullptr;  // with `explain`, once the pipeline stands
     const auto emit = [&](const std::string& line) {
         std::lock_guard lock(trace_mutex);
@@ -318,30 +313,22 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         },
         worker_clock, [](const std::string&) {});
     const auto screen = desktop.screen().screen_size().value_or(ScreenSize{1920, 1080});
-    const DisplayGeometry geometry = compute_display_geometry(
-        screen.width, screen.height, camera.width(), camera.height(), TrackpadMargins::of(*values));
+    const DisplayGeometry geometry =
+        compute_display_geometry(screen.width, screen.height, camera.width(), camera.height(),
+                                 TrackpadMargins::of(settings));
 
     HeadlessHost host;
-    host.window_flags.track_flag = values->default_tracking;
-    host.window_flags.training_mode = values->default_training_mode;
-    host.window_flags.two_hand_mode = two_hand_mode;
-    host.window_flags.always_on_top = values->default_always_on_top;
-    host.window_flags.show_overlay = values->default_show_overlay;
-
-    VisionSettingsStore settings;
-    settings.update([&](VisionSettings& s) {
-        geometry.fill(s);
-        s.track_flag = host.window_flags.track_flag;
-        s.two_hand_mode = two_hand_mode;
-        s.steps = options.steps;
-    });
+    host.window_flags = WindowFlags::of(settings);
 
     // The hand model, or the recorded hands in its place.
     HandModelFactory hand_model = default_hand_model_factory();
     if (recorded) {
         const cv::Size camera_frame(camera.width(), camera.height());
-        hand_model = [recorded, reader, &settings, camera_frame](const HandsOptions& o) {
-            return std::make_unique<RecordedHandModel>(recorded, reader, settings, camera_frame,
+        VisionSettings cut;
+        geometry.fill(cut);
+        const cv::Rect crop = VisionWorker::crop_of(cut, camera_frame);
+        hand_model = [recorded, reader, crop, camera_frame](const HandsOptions& o) {
+            return std::make_unique<RecordedHandModel>(recorded, reader, crop, camera_frame,
                                                        o.max_num_hands);
         };
     }
@@ -350,54 +337,45 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                              HandTracker::kTrackingConfidence, hand_model);
     };
     auto tracker = make_tracker(complexity);
-    tracker->set_mode(two_hand_mode);
-    // The person check answers on the worker's thread and time: its answers
-    // depend on the footage alone. With recorded hands there are no pictures to check.
-    std::optional<PersonValidator> person_validator;
-    if (!recorded) {
-        person_validator.emplace(PersonValidator::pose_model_factory(), worker_clock,
-                                 PersonValidator::Threading::calling_thread);
-    }
     // Built before the first frame, as the program does: a missing or broken
     // model ends the replay with its error instead of a run without hands.
     if (!recorded) tracker->load();
-    PacketSlot queue;
-    VisionWorker::Collaborators worker_parts{camera, settings, queue, config};
-    worker_parts.person_validator = person_validator ? &*person_validator : nullptr;
-    worker_parts.clock = &worker_clock;
-    worker_parts.stamp_clock = &system_clock();  // the stages' real times
-    worker_parts.log_error = report_error;
-    worker_parts.log_message = [&host](const std::string& text) { host.log_message(text); };
-    worker_parts.make_tracker = make_tracker;
-    worker_parts.app_start_time = worker_clock.wall_seconds();
-    VisionWorker worker(std::move(worker_parts), tracker);
 
     GestureRecognizer gr;
     ActionController actions(desktop, clock, emit, report_error);
-    ProfileManager profile_manager(desktop.windows());
-    CursorController cursor(actions, gr, clock);
     PipelineStats stats;
     DurationHistogram dispatch;
-    FrameDispatcher dispatcher({.vision_queue = queue,
-                                .host = host,
-                                .gr = gr,
-                                .actions = actions,
-                                .cursor = cursor,
-                                .profile_manager = profile_manager,
-                                .clock = clock,
-                                .screenshot_folder =
-                                    [&options] {
-                                        return options.screenshot_dir.empty()
-                                                   ? std::string()
-                                                   : options.screenshot_dir + "/";
-                                    },
-                                .vision_settings = &settings,
-                                .log_error = report_error,
-                                .stats = &stats,
-                                .asleep = [&worker] { return worker.sleep_mode(); }},
-                               geometry);
-
-    dispatcher.set_bindings(GestureBindings::from_entries(values->gestures, report_error));
+    // The person check answers on the worker's thread and time: its answers
+    // depend on the footage alone. With recorded hands there are no pictures
+    // to check. A replay keeps no training files and asks for no keep-awake.
+    GesturePipeline pipeline(
+        {.config = config,
+         .camera = camera,
+         .hand_tracker = tracker,
+         .gr = gr,
+         .actions = actions,
+         .desktop = desktop,
+         .host = host,
+         .clock = clock,
+         .worker_clock = &worker_clock,
+         .stamp_clock = &system_clock(),  // the stages' real times
+         .make_tracker = make_tracker,
+         .person_model =
+             recorded ? PersonValidator::ModelFactory() : PersonValidator::pose_model_factory(),
+         .person_threading = PersonValidator::Threading::calling_thread,
+         .keep_awake = false,
+         .steps = options.steps,
+         .log_error = report_error,
+         .screenshot_folder =
+             [&options] {
+                 return options.screenshot_dir.empty() ? std::string()
+                                                       : options.screenshot_dir + "/";
+             },
+         .stats = &stats,
+         .worker_message = [&host](const std::string& text) { host.log_message(text); }},
+        settings, geometry);
+    FrameDispatcher& dispatcher = pipeline.dispatcher();
+    CursorController& cursor = pipeline.cursor();
 
     host.on_message = [&](const std::string& text) {
         // The desktop actions' own lines reach the console too; they are traced once.
@@ -422,13 +400,13 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     const auto tick = [&](double at, bool timer_tick) {
         clock.set(at);
         if (timer_tick && at >= next_profile_poll) {
-            profile_manager.update_profile();
+            pipeline.poll_profile();
             next_profile_poll = at + 0.5;
         }
         const long placements = cursor.placements();
         if (explainer) explainer->before_tick();
         const auto tick_start = std::chrono::steady_clock::now();
-        const int delay = dispatcher.tick(timer_tick);
+        const int delay = pipeline.tick(timer_tick);
         if (dispatcher.last_tick_was_pass()) {
             dispatch.add(std::chrono::duration<double, std::milli>(
                              std::chrono::steady_clock::now() - tick_start)
@@ -482,11 +460,6 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                 have_cursor = true;
             }
         }
-        // What the window would pass on to the worker and the status line.
-        if (settings.get()->track_flag != host.window_flags.track_flag) {
-            settings.update(
-                [&](VisionSettings& s) { s.track_flag = host.window_flags.track_flag; });
-        }
         return delay;
     };
     // The window's timer: its first tick 10 ms after the start, then after
@@ -496,7 +469,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         while (next_tick < until) {
             const int delay = tick(next_tick, true);
             constexpr int kAsleepTickMs = 100;
-            const bool asleep = worker.sleep_mode() && delay == FrameDispatcher::kTickMs;
+            const bool asleep = pipeline.worker().sleep_mode() && delay == FrameDispatcher::kTickMs;
             next_tick += (asleep ? kAsleepTickMs : delay) / 1000.0;
         }
     };
@@ -513,7 +486,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         const double arrival = schedule->arrival(worker_clock.now());
         timer_ticks_before(arrival);
         const long taken = schedule->taken();
-        worker.run_pass();
+        pipeline.run_worker_pass();
         if (schedule->taken() != taken) {
             frame_number = schedule->taken();
             last_arrival = arrival;
@@ -521,18 +494,14 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         if (schedule->ended()) break;
         // A packet is taken as soon as it is handed over, as the window does,
         // unless the dispatcher is backing off after failures.
-        if (queue.full() && dispatcher.error_delay() == FrameDispatcher::kTickMs)
+        if (pipeline.vision_queue().full() && dispatcher.error_delay() == FrameDispatcher::kTickMs)
             tick(std::max(arrival, clock.now()), false);
     }
     // The last frame's ticks.
     timer_ticks_before(last_arrival + schedule->interval());
     ++frame_number;
     // The program's way out: nothing stays held.
-    actions.fired_by("", "end of the footage: held input let go");
-    dispatcher.release_all_modifiers();
-    if (actions.is_left_clicked()) actions.left_click_up();
-    if (actions.is_alt_tabbing()) actions.cancel_alt_tab();
-    actions.join_workers();
+    pipeline.release_held_input("end of the footage: held input let go");
     if (recorded && static_cast<long>(recorded->size()) != reader->index() + 1 &&
         options.frame_limit == 0) {
         report_error("the landmarks hold " + std::to_string(recorded->size()) +

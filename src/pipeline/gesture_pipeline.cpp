@@ -10,7 +10,7 @@ VisionWorker::Collaborators GesturePipeline::worker_parts() {
                                   .vision_queue = vision_queue_,
                                   .config = c_.config,
                                   .person_validator = person_validator_.get(),
-                                  .session = &c_.desktop.session(),
+                                  .session = c_.keep_awake ? &c_.desktop.session() : nullptr,
                                   .clock = &worker_clock(),
                                   .stamp_clock = c_.stamp_clock,
                                   .log_message = c_.worker_message,
@@ -45,7 +45,9 @@ GesturePipeline::GesturePipeline(Collaborators c, const Settings& settings,
                       .cursor = cursor_,
                       .profile_manager = profile_manager_,
                       .clock = c_.clock,
-                      .screenshot_folder = [this] { return c_.config.values()->path; },
+                      .screenshot_folder = c_.screenshot_folder
+                                               ? c_.screenshot_folder
+                                               : [this] { return c_.config.values()->path; },
                       .vision_settings = &vision_settings_,
                       .log_error = c_.log_error,
                       .training_dir = c_.training_dir,
@@ -140,6 +142,7 @@ void GesturePipeline::publish_vision_settings() {
         s.track_flag = c_.host.flags().track_flag;
         s.two_hand_mode = settings_.default_two_hand_mode;
         s.show_raw_camera = show_raw_camera_;
+        s.steps = c_.steps;
     });
 }
 

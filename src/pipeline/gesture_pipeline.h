@@ -57,8 +57,17 @@ class GesturePipeline {
         // runs (a replay's answers each request at once).
         PersonValidator::ModelFactory person_model = {};
         PersonValidator::Threading person_threading = PersonValidator::Threading::own_thread;
+        // The worker asks the desktop to keep the machine awake at each change
+        // of its sleep (a replay does not).
+        bool keep_awake = true;
+        // The steps of a pass the worker takes (all of them, but in the
+        // replay's count of what each step costs).
+        PassSteps steps = {};
         // Error-log records (the error log by default).
         std::function<void(const std::string&)> log_error = {};
+        // Where screenshots go, ending in a separator (the settings' folder
+        // when null; empty: none are saved).
+        std::function<std::string()> screenshot_folder = {};
         // Where the training files live (empty: training keeps nothing on disk).
         std::filesystem::path training_dir = {};
         // Collects the timing of every frame taken (may be null).
