@@ -119,25 +119,27 @@ TEST(TrainingChecklist, SwitchedOffGesturesAreNotTicked) {
 TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {
     struct Row {
         const char* file;  // nullptr: no file
-        std::size_t size;
+        bool builtin;      // the built-in checklist, or the file's two names
         bool failure;
     };
     const Row rows[] = {
-        {nullptr, 33, false},
-        {"[]", 33, false},
-        {"[\"Fist\", \"Open Palm\"]", 2, false},
-        {"[\"Fist\", ", 33, true},
-        {"{\"Fist\": 1}", 33, true},
-        {"[1, 2]", 33, true},
+        {nullptr, true, false},
+        {"[]", true, false},
+        {"[\"Fist\", \"Open Palm\"]", false, false},
+        {"[\"Fist\", ", true, true},
+        {"{\"Fist\": 1}", true, true},
+        {"[1, 2]", true, true},
     };
     for (const auto& row : rows) {
         TempDir dir;
         if (row.file) std::ofstream(dir / "training_gestures.json") << row.file;
         TrainingRig rig(dir.path());
-        EXPECT_EQ(rig.training.checklist().size(), row.size) << (row.file ? row.file : "none");
+        const std::vector<std::string> expected =
+            row.builtin ? builtin_checklist() : std::vector<std::string>{"Fist", "Open Palm"};
+        EXPECT_EQ(rig.training.checklist(), expected) << (row.file ? row.file : "none");
         const auto messages = rig.host.messages();
-        ASSERT_FALSE(messages.empty() && row.size == 33);
-        if (row.size == 33) {
+        ASSERT_FALSE(messages.empty() && row.builtin);
+        if (row.builtin) {
             EXPECT_EQ(messages.back(), "Using hardcoded fallback for training_checklist.");
         }
         EXPECT_EQ(rig.errors.size(), row.failure ? 1u : 0u);
