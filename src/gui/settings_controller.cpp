@@ -45,16 +45,17 @@ SettingsStart SettingsController::settings_start() const {
     s.error_log = p_.error_log;
     s.practice_mode = practice();
     s.gestures = p_.pipeline.dispatcher().bindings();
+    setting_from_text(p_.config.autodetect_fps(), s.machine_fps);
     return s;
 }
 
 void SettingsController::show_settings() {
     if (dialog_) return;
-    SettingsWindow dialog(&p_.window, settings_start(), p_.pictures_dir,
-                          find_asset(p_.resource_dir, "K-logo-glass.png"),
-                          [this](const SettingsChoice& choice) {
-                              return apply(choice.settings, choice.gestures, choice.practice_mode);
-                          });
+    SettingsWindow dialog(
+        &p_.window, settings_start(), p_.pictures_dir,
+        find_asset(p_.resource_dir, "K-logo-glass.png"), [this](const SettingsChoice& choice) {
+            return apply(choice.settings, choice.gestures, choice.practice_mode, choice.target_fps);
+        });
     dialog_ = &dialog;
     dialog.exec();
     dialog_ = nullptr;
@@ -62,9 +63,16 @@ void SettingsController::show_settings() {
 
 SaveResult SettingsController::apply(const Settings& s,
                                      const std::optional<GestureEntries>& gestures,
-                                     std::optional<bool> practice_mode) {
+                                     std::optional<bool> practice_mode,
+                                     std::optional<int> target_fps) {
     const SaveResult result = p_.config.save_config(s, gestures);
     if (!result.in_force) return result;
+    if (target_fps && *target_fps != p_.config.values()->default_target_fps) {
+        // The worker reads it at its next frame.
+        p_.config.update_target_fps(*target_fps);
+        p_.window_ops.log_message("Frame rate set back to " + std::to_string(*target_fps) +
+                                  " frames a second.");
+    }
     start_at_login(s.default_start_at_login);
     if (practice_mode) set_practice(*practice_mode);
     Settings in_force = s;

@@ -50,13 +50,14 @@ class SettingsController {
     void show_settings();
     SettingsWindow* settings_window() const { return dialog_; }
     // Saves the settings and applies them at once; the `gestures` entries
-    // given are written too, and practice mode, when given, holds for the
-    // rest of the run. Settings the file cannot take apply to this run all the
-    // same; the result says why they were not saved. Only settings not put in
-    // force (`in_force` false) change nothing.
+    // given are written too, a frame rate given is the vision worker's from
+    // now on, and practice mode, when given, holds for the rest of the run. Settings the file
+    // cannot take apply to this run all the same; the result says why they were not saved. Only
+    // settings not put in force (`in_force` false) change nothing.
     SaveResult apply(const Settings& s,
                      const std::optional<GestureEntries>& gestures = std::nullopt,
-                     std::optional<bool> practice_mode = std::nullopt);
+                     std::optional<bool> practice_mode = std::nullopt,
+                     std::optional<int> target_fps = std::nullopt);
     void exit_training_mode();
 
     // Practice mode: tracking and the gestures run as ever, but nothing

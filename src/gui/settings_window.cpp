@@ -150,6 +150,34 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
         "Tracking and the gestures run as usual, but nothing reaches the desktop: each action "
         "is shown in the console and the status line instead. Lasts until the program ends.");
     t->addWidget(practice_);
+    // The frame rate in force, lowered when frames came too slowly, and the
+    // way back to the machine's own.
+    auto* rate = new QHBoxLayout;
+    const int in_force = start.settings.default_target_fps;
+    const bool lowered = start.machine_fps > 0 && in_force < start.machine_fps;
+    frame_rate_ = new QLabel(
+        lowered ? QString("Frame rate: %1 a second (lowered from %2: frames came too slowly)")
+                      .arg(in_force)
+                      .arg(start.machine_fps)
+                : QString("Frame rate: %1 a second").arg(in_force),
+        tracking);
+    frame_rate_->setWordWrap(true);
+    frame_rate_->setObjectName("frame_rate");
+    frame_rate_back_ = new QPushButton(QString("Back to %1").arg(start.machine_fps), tracking);
+    frame_rate_back_->setObjectName("frame_rate_back");
+    frame_rate_back_->setEnabled(lowered);
+    frame_rate_back_->setVisible(start.machine_fps > 0);
+    frame_rate_back_->setToolTip(
+        "Kelmtor lowers its frame rate, step by step, while the machine cannot keep up; this "
+        "sets it back to the rate it started with on this machine.");
+    connect(frame_rate_back_, &QPushButton::clicked, this, [this, machine = start.machine_fps] {
+        target_fps_ = machine;
+        frame_rate_->setText(QString("Frame rate: %1 a second once saved").arg(machine));
+        frame_rate_back_->setEnabled(false);
+    });
+    rate->addWidget(frame_rate_, 1);
+    rate->addWidget(frame_rate_back_, 0, Qt::AlignTop);
+    t->addLayout(rate);
     right->addWidget(tracking);
     right->addStretch(1);
     tabs_->addTab(settings_page, "Settings");
@@ -282,6 +310,7 @@ void SettingsWindow::save_and_close() {
     s.default_pointer_screen = all_monitors_->isChecked() ? "all" : "window";
     s.default_start_at_login = start_at_login_->isChecked();
     choice.practice_mode = practice_->isChecked();
+    choice.target_fps = target_fps_;
     choice.gestures = gestures_page_->bindings().entries_to_save(start_.settings.gestures);
     const SaveResult result = apply_(choice);
     if (result.saved()) {

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <functional>
+#include <optional>
 
 #include "core/config_manager.h"
 #include "gestures/gesture_bindings.h"
@@ -23,6 +24,9 @@ struct SettingsStart {
     std::filesystem::path error_log = "error.log";
     bool practice_mode = false;  // for this run only
     GestureBindings gestures;    // in force
+    // The frame rate this machine starts with; the one in force
+    // (`settings.default_target_fps`) is lower when frames came too slowly.
+    int machine_fps = 0;
 };
 
 // What OK hands over: the settings, the `gestures` entries to write (entries
@@ -32,6 +36,8 @@ struct SettingsChoice {
     Settings settings;
     GestureEntries gestures;
     bool practice_mode = false;
+    // The frame rate set back to the machine's own (none: left as it is).
+    std::optional<int> target_fps;
 };
 
 // The modal settings dialog: OK hands every value to `apply` (which saves and
@@ -59,6 +65,8 @@ class SettingsWindow : public QDialog {
     QSlider* opacity() const { return opacity_; }
     QLabel* opacity_value() const { return opacity_value_; }
     QLabel* about_text() const { return about_text_; }
+    QLabel* frame_rate() const { return frame_rate_; }
+    QPushButton* frame_rate_back() const { return frame_rate_back_; }
     QCheckBox* check(const QString& label) const;
     QPushButton* ok_button() const { return ok_; }
     QPushButton* cancel_button() const { return cancel_; }
@@ -75,7 +83,10 @@ class SettingsWindow : public QDialog {
     QSlider* opacity_ = nullptr;
     QLabel* opacity_value_ = nullptr;
     QLabel* about_text_ = nullptr;
-    QString shown_folder_;  // the folder as the entry first showed it
+    QLabel* frame_rate_ = nullptr;
+    QPushButton* frame_rate_back_ = nullptr;
+    std::optional<int> target_fps_;  // set back, from OK on
+    QString shown_folder_;           // the folder as the entry first showed it
     QCheckBox* bg_video_ = nullptr;
     QCheckBox* show_splash_ = nullptr;
     QCheckBox* splash_text_ = nullptr;

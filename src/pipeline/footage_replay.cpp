@@ -296,13 +296,16 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     summary.complexity = complexity;
     summary.max_hands = settings.default_two_hand_mode ? 2 : 1;
     FrameExplainer* explainer = nullptr;  // with `explain`, once the pipeline stands
-    const auto emit = [&](const std::string& line) {
+    // A line of the trace; the worker's own (the frame rate, the cooling)
+    // tell how the program runs and count as no action.
+    const auto trace = [&](const std::string& line, bool action) {
         std::lock_guard lock(trace_mutex);
         const ReplayEvent event{frame_number, static_cast<double>(frame_number) / fps, line};
-        ++summary.actions_by_kind[action_kind(line)];
+        if (action) ++summary.actions_by_kind[action_kind(line)];
         if (explainer) explainer->line(line);
         if (on_event) on_event(event);
     };
+    const auto emit = [&](const std::string& line) { trace(line, true); };
 
     auto schedule = std::make_shared<FootageSchedule>(reader, options.frame_limit > 0);
     CameraManager camera(
@@ -372,7 +375,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                                                        : options.screenshot_dir + "/";
              },
          .stats = &stats,
-         .worker_message = [&host](const std::string& text) { host.log_message(text); }},
+         .worker_message = [&trace](const std::string& text) { trace("APP: " + text, false); }},
         settings, geometry);
     FrameDispatcher& dispatcher = pipeline.dispatcher();
     CursorController& cursor = pipeline.cursor();

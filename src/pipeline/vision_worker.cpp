@@ -452,8 +452,18 @@ void VisionWorker::pace(double pass_start) {
             if (slow_frames_count_ >= 3) {
                 const int lower = std::max(15, target - 5);
                 if (lower < target) {
-                    c_.config.update_target_fps(lower);
+                    const bool saved = c_.config.update_target_fps(lower);
                     slow_frames_count_ = 0;
+                    // Each step is told: the user can set the rate back in the settings.
+                    const auto ms = [](double seconds) {
+                        return std::to_string(static_cast<int>(std::lround(seconds * 1000.0)));
+                    };
+                    console(
+                        "Frame rate lowered from " + std::to_string(target) + " to " +
+                        std::to_string(lower) + " frames a second: frames took " + ms(average) +
+                        " ms on average, over the " + ms(budget) + " ms a frame may take" +
+                        (saved ? "" : " (for this run only: the settings file is not written)") +
+                        ". The settings show the rate and set it back.");
                 }
             }
         } else {

@@ -247,6 +247,46 @@ TEST(SettingsWindow, RefusesControlCharactersInTheFolder) {
     EXPECT_FALSE(IniDocument::parse(p.file()).has_section("gestures"));
 }
 
+// A frame rate the program lowered on a slow machine shows in the dialog with
+// the rate it started from, and one button sets it back: saved, and the vision
+// worker's at once. (The file's 10 lies below any machine's own rate.)
+TEST(SettingsWindow, ShowsALoweredFrameRateAndSetsItBack) {
+    Program p({.config = "[settings]\ntarget_fps = 10\nshow_shortcuts_on_focus = 0\n"});
+    const int machine = std::stoi(p.config.autodetect_fps());
+    const QString back = QString("Back to %1").arg(machine);
+    p.with_dialog([&](SettingsWindow& d) {
+        EXPECT_EQ(d.frame_rate()->text(),
+                  QString("Frame rate: 10 a second (lowered from %1: frames came too slowly)")
+                      .arg(machine));
+        EXPECT_EQ(d.frame_rate_back()->text(), back);
+        ASSERT_TRUE(d.frame_rate_back()->isEnabled());
+        QTest::mouseClick(d.frame_rate_back(), Qt::LeftButton);
+        EXPECT_FALSE(d.frame_rate_back()->isEnabled());
+        EXPECT_EQ(IniDocument::parse(p.file()).get("settings", "target_fps"), "10")
+            << "not before OK";
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    EXPECT_TRUE(p.window.console_text().contains(
+        QString("Frame rate set back to %1 frames a second.").arg(machine)));
+    // Unless a busy machine has lowered it again since, in a step of its own it tells.
+    const std::string saved =
+        IniDocument::parse(p.file()).get("settings", "target_fps").value_or("");
+    if (saved != std::to_string(machine)) {
+        EXPECT_TRUE(p.window.console_text().contains(
+            QString("Frame rate lowered from %1 to %2").arg(machine).arg(saved.c_str())))
+            << saved;
+    }
+    p.with_dialog([&](SettingsWindow& d) {
+        const int now = p.config.values()->default_target_fps;
+        EXPECT_GT(now, 10);
+        if (now == machine) {
+            EXPECT_EQ(d.frame_rate()->text(), QString("Frame rate: %1 a second").arg(machine));
+            EXPECT_FALSE(d.frame_rate_back()->isEnabled()) << "nothing to set back";
+        }
+        QTest::mouseClick(d.cancel_button(), Qt::LeftButton);
+    });
+}
+
 TEST(SettingsWindow, CancelChangesNothing) {
     Program p;
     const std::string before = p.file();

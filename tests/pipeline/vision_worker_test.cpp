@@ -439,6 +439,19 @@ TEST(VisionWorker, SlowPassesLowerTheSavedTargetInStepsOfFive) {
     EXPECT_NE(read_text(r.dir / "configfile.ini").find("target_fps = 25"), std::string::npos);
     for (int i = 0; i < 92; ++i) r.pass();
     EXPECT_EQ(r.config.values()->default_target_fps, 25) << "two slow windows are not enough";
+    r.camera_source.read_takes = 0.06;  // over the 40 ms of 25 a second
+    for (int i = 0; i < 4 * 31; ++i) r.pass();
+    EXPECT_EQ(r.config.values()->default_target_fps, 20);
+    // Each step is told, with why, and where to set it back.
+    EXPECT_EQ(r.count_starting(r.console,
+                               "Frame rate lowered from 30 to 25 frames a second: frames took 40 "
+                               "ms on average, over the 33 ms a frame may take. The settings show "
+                               "the rate and set it back."),
+              1);
+    EXPECT_EQ(r.count_starting(r.console, "Frame rate lowered from 25 to 20 frames a second: "
+                                          "frames took 60 ms on average, over the 40 ms"),
+              1);
+    EXPECT_EQ(r.count_starting(r.console, "Frame rate lowered"), 2);
 }
 
 TEST(VisionWorker, NoDowngradeBelowFifteen) {
