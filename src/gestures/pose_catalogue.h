@@ -91,6 +91,8 @@ class PoseSet {
   private:
     std::uint64_t bits_ = 0;
 };
+// A pose beyond the set's 64 bits would shift past its width.
+static_assert(static_cast<unsigned>(PoseId::mode_active) < 64, "PoseSet holds 64 poses at most");
 
 // The one catalogue of the poses, in the order of their ids: the hand poses
 // in the order the training scan tries them, the first shown naming the hand
