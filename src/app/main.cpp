@@ -426,7 +426,11 @@ int main(int argc, char** argv) {
         window.log_message("KELMTOR APPLICATION STARTED");
 #ifndef _WIN32
         window.log_message(input.log_line);
-        if (!input.warning.empty()) {
+        if (input.warn_in_box) {
+            // Where the user looks: a box, once, and the status line.
+            window.tell_once(input.warning, " | INPUT: X11 PROGRAMS ONLY");
+        } else if (!input.warning.empty()) {
+            // The user's own choice: the console and the status line.
             window.log_message(input.warning);
             window.set_status_note(" | INPUT: X11 PROGRAMS ONLY");
         }
@@ -436,19 +440,6 @@ int main(int argc, char** argv) {
                 "In a Wayland session Alt+H reaches Kelmtor only while an X11 program has the "
                 "focus: give the desktop a keyboard shortcut that runs \"kelmtor --toggle\", "
                 "which does what Alt+H does.");
-        if (input.warn_in_box) {
-            // Said once, beside the window: the program runs on meanwhile.
-            QTimer::singleShot(400, &window, [&window, text = input.warning] {
-                // The window's own box, so that it stays above the window.
-                auto* box = new QMessageBox(QMessageBox::Warning, "Kelmtor",
-                                            QString::fromStdString(text), QMessageBox::Ok,
-                                            &window);
-                box->setWindowModality(Qt::NonModal);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setObjectName("input_warning");
-                box->show();
-            });
-        }
 #endif
         QTimer::singleShot(100, &window, [&window] { window.bring_to_front(); });
         std::optional<StatsReporter> reporter;

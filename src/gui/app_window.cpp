@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QTimer>
 
 #include "core/paths.h"
 
@@ -149,6 +150,23 @@ void AppWindow::apply_window_size() {
 
 void AppWindow::update_console_header() {
     if (pipeline_) pipeline_->dispatcher().refresh_status_line();
+}
+
+void AppWindow::tell_once(const std::string& text, const std::string& status_note) {
+    if (!status_note.empty()) set_status_note(status_note);
+    update_console_header();
+    if (!told_.insert(text).second) return;
+    log_message(text);
+    // The window's own box, so that it stays above the window; shown once
+    // the window has come to the front after its start.
+    QTimer::singleShot(400, this, [this, text] {
+        auto* box = new QMessageBox(QMessageBox::Warning, "Kelmtor", QString::fromStdString(text),
+                                    QMessageBox::Ok, this);
+        box->setWindowModality(Qt::NonModal);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setObjectName("notice");
+        box->show();
+    });
 }
 
 void AppWindow::set_status_note(const std::string& note) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include "gui/console_view.h"
 #include "gui/corner_buttons.h"
@@ -56,6 +57,11 @@ class AppWindow : public QWidget, public WindowStatesHost {
     void update_console_header();
     // A standing word at the end of the status line (see WindowHost).
     void set_status_note(const std::string& note);
+    // What the user must know and do, where the user looks: a box of the
+    // window's own beside it (the program runs on meanwhile; a text already
+    // shown this run gets no second box) and, when given, a standing word
+    // on the status line; the console has it too.
+    void tell_once(const std::string& text, const std::string& status_note = {});
     void log_message(const std::string& text) override { log_text_->log_message(text); }
     // The keyboard shortcuts: s v z m x t k c r (any case).
     void key_pressed(const QString& text);
@@ -117,6 +123,7 @@ class AppWindow : public QWidget, public WindowStatesHost {
     std::optional<CornerButtons> buttons_;
     HelpWindow* help_window_ = nullptr;
     QPointer<QMessageBox> reset_question_;
+    std::set<std::string> told_;  // the texts tell_once showed
     QPoint drag_start_;
 
     // Built once the widgets stand (their first messages go to the console).

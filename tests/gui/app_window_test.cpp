@@ -248,14 +248,20 @@ TEST(AppWindow, OpensAtHomeSolidInFrontAndExitsOnX) {
 }
 
 // In a Wayland session where neither the compositor's virtual devices nor
-// /dev/uinput can be had, the program says once, on the console and in the
-// event log, that its pointer and keys reach X11 programs only and what to do,
-// and runs on.
+// /dev/uinput can be had, the program says once, in a box beside its window,
+// on the console and in the event log, that its pointer and keys reach X11
+// programs only and what to do, and runs on.
 TEST(AppWindow, AWaylandSessionWithoutInputDevicesIsToldOnceWhatToDo) {
     if (access("/dev/uinput", W_OK) == 0)
         GTEST_SKIP() << "/dev/uinput opens here: the program would take it";
-    KelmtorProcess app({"--source", kPalm, "--frames", "30"}, kOneHand,
+    Desk desk;
+    KelmtorProcess app({"--source", kPalm, "--frames", "60"}, kOneHand,
                        {{"XDG_SESSION_TYPE", "wayland"}, {"WAYLAND_DISPLAY", "kelmtor-no-such"}});
+    EXPECT_NE(desk.find("Kelmtor"), 0u) << "the box\n" << app.output();
+    int boxes = 0;
+    for (auto w : desk.x.atoms(desk.x.root(), "_NET_CLIENT_LIST"))
+        boxes += desk.x.title(w) == "Kelmtor";
+    EXPECT_EQ(boxes, 1);
     EXPECT_EQ(app.wait_exit(60), 0) << app.output();
     EXPECT_EQ(count_occurrences(app.output(), "reach only X11 programs"), 1) << app.output();
     EXPECT_EQ(count_occurrences(app.event_log(),

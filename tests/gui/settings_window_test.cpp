@@ -676,5 +676,35 @@ TEST(TrackingOff, NothingStaleStaysOnTheStatusLineOrThePreview) {
     EXPECT_TRUE(eventually([&] { return warning_pixels() > 30; })) << "the warning is back";
 }
 
+// What the user must know and do (the start's word on a Wayland session whose
+// input reaches X11 programs only) stands where the user looks: one box beside
+// the window however often it is said, the console, and a standing word at
+// the end of the status line.
+TEST(AppWindowNotice, ABoxOnceAndTheStatusLine) {
+    Program p;
+    const std::string text = "Kelmtor's pointer and keys reach only X11 programs here.";
+    p.window.tell_once(text, " | INPUT: X11 PROGRAMS ONLY");
+    p.window.tell_once(text, " | INPUT: X11 PROGRAMS ONLY");
+    const auto boxes = [&] {
+        std::vector<QMessageBox*> shown;
+        for (auto* box : p.window.findChildren<QMessageBox*>("notice"))
+            if (box->isVisible()) shown.push_back(box);
+        return shown;
+    };
+    ASSERT_TRUE(eventually([&] { return !boxes().empty(); }));
+    settle(300);
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0]->text().toStdString(), text);
+    EXPECT_EQ(boxes()[0]->windowModality(), Qt::NonModal) << "the program runs on";
+    EXPECT_TRUE(p.window.status_text().endsWith(" | INPUT: X11 PROGRAMS ONLY"))
+        << p.window.status_text().toStdString();
+    EXPECT_EQ(p.window.console_text().count(QString::fromStdString(text)), 1);
+    const long frames = p.window.frames_read();
+    EXPECT_TRUE(eventually([&] { return p.window.frames_read() > frames + 3; }));
+    EXPECT_TRUE(p.window.status_text().endsWith(" | INPUT: X11 PROGRAMS ONLY")) << "it stands";
+    QTest::mouseClick(boxes()[0]->button(QMessageBox::Ok), Qt::LeftButton);
+    EXPECT_TRUE(eventually([&] { return boxes().empty(); }));
+}
+
 }  // namespace
 }  // namespace kelmtor
