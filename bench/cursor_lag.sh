@@ -5,10 +5,12 @@
 # moving sideways at steady speeds from slow to fast, each move followed by a
 # rest, then stopping slowly at one target again and again; every frame with
 # the motion blur of a 1/60 s exposure and fresh webcam-like sensor noise. It
-# replays the footage with the program's own settings on a 1920x1080 screen and
-# prints, per move, the lag, the overshoot after the stop and the settle time
-# to within 2 px, then the jitter at rest and the endpoint spread of the stops
-# at the target.
+# replays the footage on a 1920x1080 screen three times: with the first-run
+# settings, with the precision aid off (precision_aid = 0) and with the classic
+# pointer (pointer_filter = classic: the tracker's smoothed landmarks and the
+# first filter tuning), and prints for each, per move, the lag, the overshoot
+# after the stop and the settle time to within 2 px, then the jitter at rest
+# and the endpoint spread of the stops at the target.
 #   bash bench/cursor_lag.sh
 # LANDMARKS=1 takes the hands from `kelmtor-track --video` instead of the
 # program's own tracking (quicker, and the same hands for every setting).
@@ -26,4 +28,10 @@ if [ "${LANDMARKS:-0}" = 1 ]; then
     --min-tracking-confidence 0.6 "$WORK/moving.avi" >"$WORK/hands.json" 2>/dev/null
   HANDS=(--landmarks "$WORK/hands.json")
 fi
+printf '[settings]\nprecision_aid = 0\n' >"$WORK/no-aid.ini"
+printf '[settings]\npointer_filter = classic\n' >"$WORK/classic.ini"
 "$BUILD/bin/kelmtor-cursor-lag" "$WORK/moving.avi" "$WORK/plan.json" "${HANDS[@]}" 2>/dev/null
+"$BUILD/bin/kelmtor-cursor-lag" "$WORK/moving.avi" "$WORK/plan.json" "${HANDS[@]}" \
+  --config "$WORK/no-aid.ini" --label "precision aid off" 2>/dev/null
+"$BUILD/bin/kelmtor-cursor-lag" "$WORK/moving.avi" "$WORK/plan.json" "${HANDS[@]}" \
+  --config "$WORK/classic.ini" --label "classic pointer (as before)" 2>/dev/null

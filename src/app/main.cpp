@@ -42,6 +42,7 @@
 #include "platform/input_choice.h"
 #include "platform/wayland_windows/wayland_windows.h"
 #include "platform/practice_desktop.h"
+#include "platform/physical_input.h"
 #include "platform/start_at_login.h"
 #include "vision/camera/camera_manager.h"
 #include "vision/camera/video_backend.h"
@@ -370,6 +371,12 @@ int main(int argc, char** argv) {
         PipelineStats stats;
         const auto program = executable_path();
         const auto start_at_login = program.empty() ? nullptr : create_start_at_login(program);
+        // The hands step aside while the real mouse or keyboard is used.
+        std::string unwatched;
+        const auto physical_input = create_physical_input(&unwatched);
+        if (!physical_input)
+            log_error("The real mouse and keyboard cannot be watched (" + unwatched +
+                      "): the hands do not step aside for them");
 
         const auto icon = find_asset(resource_dir, "kelmtor.ico");
         if (std::filesystem::exists(icon))
@@ -388,7 +395,8 @@ int main(int argc, char** argv) {
                           .start_at_login = start_at_login.get(),
                           .frame_limit = options.frames,
                           .stats = options.stats ? &stats : nullptr,
-                          .practice = &practice});
+                          .practice = &practice,
+                          .physical_input = physical_input.get()});
         const bool serving =
             instance_state == InstanceLock::State::acquired &&
             instance.serve_front_requests(

@@ -27,8 +27,14 @@ namespace kelmtor {
 //
 // The frame-rate target has no text of its own: the machine's hardware gives
 // it (nullptr). `input_backend` says how the pointer and the keys reach the
-// desktop on Linux, read once at start. A new setting is one row here and the
-// code that acts on it.
+// desktop on Linux, read once at start. `pointer_filter` says how the
+// fingertip drives the cursor ("classic": the tracker's smoothed landmarks and
+// the first filter tuning, which trail a moving hand), `precision_aid` how much
+// of a near-still hand's move the cursor leaves out; the dwell click clicks
+// where the cursor rests for `dwell_seconds` within `dwell_radius` screen
+// pixels; `pause_for_real_input` steps the hands aside while the real mouse or
+// keyboard is used, until `pause_seconds` after its last input. A new setting
+// is one row here and the code that acts on it.
 // clang-format off
 #define KELMTOR_SETTINGS(X)                                                                                             \
     X(opacity,                 double,      "65",     "100",    from_to(1, 100),                            as_whole)   \
@@ -51,7 +57,14 @@ namespace kelmtor {
     X(model_complexity,        int,         "1",      "1",      from_to(0, 1),                              no)         \
     X(pointer_screen,          std::string, "window", "window", one_of("window", "all"),                    yes)        \
     X(start_at_login,          bool,        "0",      "0",      any,                                        yes)        \
-    X(input_backend,           std::string, "auto",   "auto",   one_of("auto", "x11", "uinput", "wayland"), no)
+    X(input_backend,           std::string, "auto",   "auto",   one_of("auto", "x11", "uinput", "wayland"), no)         \
+    X(pointer_filter,          std::string, "adaptive", "adaptive", one_of("adaptive", "classic"),    yes)        \
+    X(precision_aid,           double,      "0.6",    "0.6",    from_to(0, 0.9),                            yes)        \
+    X(dwell_click,             bool,        "0",      "0",      any,                                        yes)        \
+    X(dwell_seconds,           double,      "1",      "1",      from_to(0.3, 5),                            yes)        \
+    X(dwell_radius,            int,         "12",     "12",     from_to(2, 100),                            yes)        \
+    X(pause_for_real_input,    bool,        "1",      "1",      any,                                        yes)        \
+    X(pause_seconds,           double,      "1",      "1",      from_to(0.2, 10),                           yes)
 // clang-format on
 
 // The `gestures` section as the file holds it: (key, value) text pairs in file order.

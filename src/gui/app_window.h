@@ -47,6 +47,9 @@ class AppWindow : public QWidget, public WindowStatesHost {
         PipelineStats* stats = nullptr;
         // The desktop the actions act on, which practice mode switches (null: none).
         PracticeDesktop* practice = nullptr;
+        // The real mouse and keyboard, which the hands step aside for (null:
+        // not watched).
+        const PhysicalInput* physical_input = nullptr;
     };
 
     explicit AppWindow(Collaborators c);
@@ -79,6 +82,7 @@ class AppWindow : public QWidget, public WindowStatesHost {
     const DisplayGeometry& geometry() const { return geometry_; }
     const PointerArea& pointer_area() const { return pipeline_->pointer_area(); }
     const FrameDispatcher& dispatcher() const { return pipeline_->dispatcher(); }
+    const CursorController& cursor() const { return pipeline_->cursor(); }
     WindowStates& states() { return states_; }
     QString status_text() const { return strip_->status().text(); }
     QString console_text() const { return log_text_->toPlainText(); }

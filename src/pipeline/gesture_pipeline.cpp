@@ -59,8 +59,10 @@ GesturePipeline::GesturePipeline(Collaborators c, const Settings& settings,
                           [this] {
                               return person_validator_ ? person_validator_->get_result()
                                                        : std::string();
-                          }},
+                          },
+                      .physical_input = c_.physical_input},
                   geometry_) {
+    apply_pointer_settings(settings_);
     if (const auto tracker = worker_.hand_tracker())
         tracker->set_mode(settings_.default_two_hand_mode);
     pointer_area_.set_mode(
@@ -68,6 +70,13 @@ GesturePipeline::GesturePipeline(Collaborators c, const Settings& settings,
     dispatcher_.set_bindings(GestureBindings::from_entries(
         settings_.gestures,
         c_.log_error ? c_.log_error : [](const std::string& line) { kelmtor::log_error(line); }));
+}
+
+void GesturePipeline::apply_pointer_settings(const Settings& s) {
+    cursor_.apply_settings(s);
+    PhysicalInputPause& pause = dispatcher_.physical_input_pause();
+    pause.set_enabled(s.default_pause_for_real_input);
+    pause.set_resume_seconds(s.default_pause_seconds);
 }
 
 GesturePipeline::~GesturePipeline() {
@@ -100,6 +109,7 @@ void GesturePipeline::apply(const Settings& s) {
     dispatcher_.set_bindings(GestureBindings::from_entries(s.gestures, {}));
     pointer_area_.set_mode(
         parse_pointer_screen(s.default_pointer_screen).value_or(PointerScreen::window));
+    apply_pointer_settings(s);
     if (s.default_training_mode != before.default_training_mode) {
         if (s.default_training_mode) {
             dispatcher_.training().load_training_progress();

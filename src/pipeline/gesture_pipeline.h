@@ -77,6 +77,9 @@ class GesturePipeline {
         std::function<void(const std::string&)> worker_message = {};
         std::function<void()> worker_status_changed = {};
         std::function<void()> packet_ready = {};
+        // The real mouse and keyboard, which the hands step aside for (null:
+        // nothing to watch).
+        const PhysicalInput* physical_input = nullptr;
     };
 
     GesturePipeline(Collaborators c, const Settings& settings, const DisplayGeometry& geometry);
@@ -96,9 +99,11 @@ class GesturePipeline {
     // Twice a second: the foreground program's profile.
     void poll_profile() { profile_manager_.update_profile(); }
 
-    // Takes new settings: the gestures in force, the pointer's area, the hand
-    // mode, training's progress (kept on leaving it, read on entering), the
-    // camera channel and what the worker reads.
+    // Takes new settings: the gestures in force, the pointer's area, how the
+    // fingertip drives the cursor, the dwell click, stepping aside for the
+    // real mouse and keyboard, the hand mode, training's progress (kept on
+    // leaving it, read on entering), the camera channel and what the worker
+    // reads.
     void apply(const Settings& settings);
     // Lets go of everything the gestures hold: modifier keys, the left button,
     // an open window switch; `why` goes to the actions' rule listener.
@@ -115,6 +120,7 @@ class GesturePipeline {
     const FrameDispatcher& dispatcher() const { return dispatcher_; }
     const VisionWorker& worker() const { return worker_; }
     CursorController& cursor() { return cursor_; }
+    const CursorController& cursor() const { return cursor_; }
     PointerArea& pointer_area() { return pointer_area_; }
     const PointerArea& pointer_area() const { return pointer_area_; }
     const PersonValidator* person_validator() const { return person_validator_.get(); }
@@ -123,6 +129,7 @@ class GesturePipeline {
 
   private:
     VisionWorker::Collaborators worker_parts();
+    void apply_pointer_settings(const Settings& settings);
     Clock& worker_clock() { return c_.worker_clock ? *c_.worker_clock : c_.clock; }
 
     Collaborators c_;

@@ -2,6 +2,15 @@
 
 namespace kelmtor {
 
+void CursorController::apply_settings(const Settings& s) {
+    PointerSettings pointer = motion.settings();
+    pointer.filter = s.default_pointer_filter == "classic" ? PointerSettings::Filter::classic
+                                                           : PointerSettings::Filter::adaptive;
+    pointer.adaptive.precision = s.default_precision_aid;
+    motion.set_settings(pointer);
+    dwell.set_settings({s.default_dwell_click, s.default_dwell_seconds, s.default_dwell_radius});
+}
+
 std::optional<std::string> CursorController::update_cursor(const Frame& f) {
     const PointerClicks::Signals s = clicks.update(f);
     arrow_keys.update(f);

@@ -5,6 +5,7 @@
 
 #include "actions/action_controller.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "gestures/gesture_recognizer.h"
 #include "pointer/arrow_keys.h"
 #include "pointer/cursor_frame.h"
@@ -39,6 +40,8 @@ class CursorController {
         dwell.reset();
     }
     void set_pointer_settings(const PointerSettings& settings) { motion.set_settings(settings); }
+    // The settings' pointer filter, precision aid and dwell click.
+    void apply_settings(const Settings& settings);
     // One frame; returns its label: "Dragging", "Double Click", "Right Click",
     // "Clicking", "Dwell Click", or nothing.
     std::optional<std::string> update_cursor(const Frame& frame);

@@ -63,7 +63,9 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
                   "show_shortcuts_on_focus = 1\ntrackpad_margin_x = 0.25\n"
                   "trackpad_margin_top = 0.15\ntrackpad_margin_bottom = 0.35\ntarget_fps = 15\n"
                   "model_complexity = 1\npointer_screen = window\nstart_at_login = 0\n"
-                  "input_backend = auto\n\n");
+                  "input_backend = auto\npointer_filter = adaptive\nprecision_aid = 0.6\n"
+                  "dwell_click = 0\ndwell_seconds = 1\ndwell_radius = 12\n"
+                  "pause_for_real_input = 1\npause_seconds = 1\n\n");
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);
@@ -233,7 +235,8 @@ TEST(ConfigManager, SaveKeepsWhatItDoesNotWriteAndDropsPath) {
         "tracking = 0\nshow_buttons = 1\nwindow_size = large\ncamera_channel = 2\n"
         "show_splash = 1\nalways_on_top = 1\nshow_overlay = 1\ntwo_hand_mode = 1\n"
         "show_console = 0\ntraining_mode = 0\nshow_shortcuts_on_focus = 0\npointer_screen = all\n"
-        "start_at_login = 1\n\n"
+        "start_at_login = 1\npointer_filter = adaptive\nprecision_aid = 0.6\ndwell_click = 0\n"
+        "dwell_seconds = 1\ndwell_radius = 12\npause_for_real_input = 1\npause_seconds = 1\n\n"
         "[plugins]\nzeta = 1\nalpha = 2\n");
     const auto v = config.values();
     EXPECT_EQ(v->folder, "Shots");
