@@ -8,6 +8,11 @@
 #     training mode's checklist with a few gestures done
 #   bash scripts/screenshot.sh gestures                           docs/kelmtor-gestures.png,
 #     the settings dialog's "Gestures" page, Esc switched off and paste rebound
+#   bash scripts/screenshot.sh settings                           docs/kelmtor-settings.png,
+#     the settings dialog's first page, the dwell click switched on
+#   bash scripts/screenshot.sh dwell [SECONDS]                     docs/kelmtor-dwell.png,
+#     the dwell click's ring over a hand held still (the footage of
+#     bench/cursor_jitter.sh), in practice mode
 set -euo pipefail
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${KELMTOR_BUILD_DIR:-$ROOT/build}
@@ -24,6 +29,15 @@ elif [ "${1:-}" = gestures ]; then
   shift
   PICTURE=kelmtor-gestures.png
   SETTINGS='[settings]\nbg_video = 1\n\n[gestures]\nescape = off\npaste = ctrl+shift+v\n'
+elif [ "${1:-}" = settings ]; then
+  shift
+  PICTURE=kelmtor-settings.png
+  SETTINGS='[settings]\nbg_video = 1\ndwell_click = 1\n'
+elif [ "${1:-}" = dwell ]; then
+  shift
+  PICTURE=kelmtor-dwell.png
+  SETTINGS='[settings]\nbg_video = 1\nshow_console = 1\ntwo_hand_mode = 0\ndwell_click = 1\ndwell_seconds = 4\n'
+  set -- "${1:-4.5}"
 fi
 WAIT=${1:-6}
 "$ROOT/scripts/setup.sh"
@@ -46,16 +60,23 @@ printf "$SETTINGS" >"$WORK/configfile.ini"
 # Some gestures practised before (white on the checklist); the clip ticks off more.
 printf '{"Open Palm": 1767225600.0, "Pinky-Ring V (Copy)": 1767225601.0, "DPad (UP)": 1767225602.0}' \
   >"$WORK/training_progress.json"
+if [ "$PICTURE" = kelmtor-dwell.png ]; then
+  # A hand that slides in and holds still: the dwell click's ring fills.
+  "$BUILD/bin/kelmtor-steady-footage" "$CLIP" 140 "$WORK/steady.avi" 20 >/dev/null
+  CLIP=$WORK/steady.avi
+fi
 KELMTOR_RUNTIME_DIR="$ROOT/.cache" "$WORK/kelmtor" "${OPTIONS[@]}" --source "$CLIP" >"$WORK/out.txt" 2>&1 &
 APP=$!
 sleep "$WAIT"
 NAME="Kelmtor Gesture Controller"
-if [ "$PICTURE" = kelmtor-gestures.png ]; then
+if [ "$PICTURE" = kelmtor-gestures.png ] || [ "$PICTURE" = kelmtor-settings.png ]; then
   # "s" opens the settings; Ctrl+Tab turns to their second page.
   "$BUILD/bin/kelmtor_press_key" s
   sleep 1.5
-  "$BUILD/bin/kelmtor_press_key" Tab Control_L
-  sleep 1
+  if [ "$PICTURE" = kelmtor-gestures.png ]; then
+    "$BUILD/bin/kelmtor_press_key" Tab Control_L
+    sleep 1
+  fi
   NAME=Settings
 fi
 # The window (centred, its bottom 65 pixels above the screen's bottom edge) or the dialog.

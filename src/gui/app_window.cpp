@@ -44,7 +44,8 @@ AppWindow::AppWindow(Collaborators c)
                     QMetaObject::invokeMethod(
                         this, [this] { update_console_header(); }, Qt::QueuedConnection);
                 },
-            .packet_ready = [this] { timer_->packet_arrived(); }},
+            .packet_ready = [this] { timer_->packet_arrived(); },
+            .physical_input = c_.physical_input},
         *v, geometry_);
     host_->attach(pipeline_.get());
     timer_.emplace(PipelineTimer::Parts{.owner = *this,
@@ -254,7 +255,8 @@ void AppWindow::exit_app() {
 void AppWindow::show_training() {
     if (help_window_) return;
     HelpWindow help(this, find_asset(c_.resource_dir, "README.md"),
-                    gestures_in_force(pipeline_->dispatcher().bindings()));
+                    gestures_in_force(pipeline_->dispatcher().bindings()),
+                    pointer_help(*c_.config_manager.values()));
     help_window_ = &help;
     help.exec();
     help_window_ = nullptr;

@@ -115,6 +115,26 @@ void draw_pointer(QPainter& p, cv::Point tip) {
     p.restore();
 }
 
+// The dwell click's ring around where the cursor rests: a dark disc with a
+// faint track, and the part of the wait that has passed in bright cyan,
+// clockwise from the top.
+void draw_dwell_ring(QPainter& p, const DwellRing& ring) {
+    constexpr double kRadius = 14;
+    const QPointF centre(ring.centre.x, ring.centre.y);
+    const QRectF box(centre - QPointF(kRadius, kRadius), QSizeF(2 * kRadius, 2 * kRadius));
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 110));
+    p.drawEllipse(centre, kRadius + 3, kRadius + 3);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 255, 255, 90), 2));
+    p.drawEllipse(box);
+    p.setPen(QPen(QColor(0, 229, 255), 4, Qt::SolidLine, Qt::RoundCap));
+    const int span = static_cast<int>(-std::clamp(ring.progress, 0.0, 1.0) * 360 * 16);
+    if (span != 0) p.drawArc(box, 90 * 16, span);
+    p.restore();
+}
+
 }  // namespace
 
 FrameRenderer::FrameRenderer(const ConfigManager& config, const std::filesystem::path& resource_dir)
@@ -434,13 +454,14 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         }
     }
     QImage canvas = wrap(frame);
-    if (r.practice_pointer && !r.hidden) {
+    if ((r.practice_pointer || r.dwell) && !r.hidden) {
         // Under the texts as well, the title of training mode among them.
         QPainter p(&canvas);
         p.translate(-area.x, -area.y);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
-        draw_pointer(p, *r.practice_pointer);
+        if (r.dwell) draw_dwell_ring(p, *r.dwell);
+        if (r.practice_pointer) draw_pointer(p, *r.practice_pointer);
     }
     {
         QPainter p(&canvas);

@@ -17,6 +17,7 @@
 
 #include "core/config_manager.h"
 #include "gestures/gesture_state_machine.h"
+#include "pipeline/dispatcher_host.h"
 #include "pipeline/display_frame.h"
 #include "pipeline/glow_signal.h"
 #include "pointer/cursor_controller.h"
@@ -58,6 +59,9 @@ struct RenderRequest {
     std::map<std::string, std::string> training_notes;
     // Practice mode: where the pointer would be, in display-frame pixels.
     std::optional<cv::Point> practice_pointer;
+    // A dwell click that waits: a ring around where the cursor rests, filled
+    // as far as the wait has come.
+    std::optional<DwellRing> dwell;
     // The part of the display frame to draw, in its pixels (empty: all of it).
     cv::Rect region;
 };
@@ -77,7 +81,7 @@ struct ChecklistLayout {
 // Draws the picture the preview shows: the camera picture (or the logo
 // background), the trackpad frame in the colour of the program's state, the
 // light warning, the person check's hint, the quick-start text, the training
-// checklist and the hand skeleton. Drawing is anti-aliased, with the
+// checklist, the hand skeleton and the dwell click's ring. Drawing is anti-aliased, with the
 // program's monospaced font; fonts that have the glyphs stand in for the
 // characters it lacks. The quick-start text, the training texts and the
 // checklist sit on dark translucent panels, so that they read on light

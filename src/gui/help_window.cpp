@@ -43,6 +43,36 @@ const std::vector<std::string>& HelpWindow::keyboard_shortcuts() {
     return list;
 }
 
+namespace {
+
+// "1 s", "1.5 s": a time as the settings window shows it.
+std::string seconds_text(double seconds) {
+    return QString::number(seconds, 'g', 3).toStdString() + " s";
+}
+
+}  // namespace
+
+std::vector<std::string> pointer_help(const Settings& s) {
+    std::vector<std::string> lines;
+    if (s.default_dwell_click) {
+        lines.push_back("Dwell Click: hold the pointer still (within " +
+                        std::to_string(s.default_dwell_radius) + " px) for " +
+                        seconds_text(s.default_dwell_seconds) +
+                        ": the ring on the preview fills, then it clicks once; move the pointer "
+                        "before the next");
+    } else {
+        lines.push_back("Dwell Click (switched on in Settings): hold the pointer still to click");
+    }
+    if (s.default_pointer_filter != "classic" && s.default_precision_aid > 0)
+        lines.push_back("Small Targets: slow down near them; the pointer slows down more (" +
+                        std::to_string(static_cast<int>(s.default_precision_aid * 100 + 0.5)) +
+                        " % precision aid)");
+    if (s.default_pause_for_real_input)
+        lines.push_back("Real Mouse / Keyboard: the hands pause while you use them, for " +
+                        seconds_text(s.default_pause_seconds) + " after the last use");
+    return lines;
+}
+
 std::vector<std::string> gestures_in_force(const GestureBindings& b) {
     std::vector<std::string> lines;
     for (const auto& g : gesture_table()) {
@@ -59,11 +89,13 @@ std::vector<std::string> gestures_in_force(const GestureBindings& b) {
 }
 
 HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide,
-                       const std::vector<std::string>& gestures)
+                       const std::vector<std::string>& gestures,
+                       const std::vector<std::string>& pointer)
     : QDialog(parent) {
     setWindowTitle("Training - Gestures & Shortcuts");
     setModal(true);
-    setFixedSize(gestures.empty() ? 850 : 1200, 450);
+    // Room for the pointer's lines under the common gestures.
+    setFixedSize(gestures.empty() ? 850 : 1200, pointer.empty() ? 450 : 600);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 20, 20, 10);
     auto* columns = new QGridLayout;
@@ -90,7 +122,9 @@ HelpWindow::HelpWindow(QWidget* parent, const std::filesystem::path& guide,
         v->addStretch(1);
         columns->addWidget(g, 0, column);
     };
-    group("Common Gestures", common_gestures(), 0);
+    std::vector<std::string> common = common_gestures();
+    common.insert(common.end(), pointer.begin(), pointer.end());
+    group("Common Gestures", common, 0);
     group("Keyboard Shortcuts", keyboard_shortcuts(), 1);
     columns->setColumnStretch(0, 1);
     columns->setColumnStretch(1, 1);

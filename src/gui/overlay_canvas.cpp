@@ -24,7 +24,9 @@ OverlayCanvas::OverlayCanvas(QFont font) : font_(std::move(font)) {
     font_.setPixelSize(9);
 }
 
-std::string OverlayCanvas::mode_text(bool track_flag, const ModifierSet& modifiers) {
+std::string OverlayCanvas::mode_text(bool track_flag, const ModifierSet& modifiers,
+                                     const std::optional<std::string>& paused) {
+    if (track_flag && paused) return *paused;  // the hands hold nothing while they wait
     std::string text = track_flag ? "TRK ON" : "TRK OFF";
     if (!modifiers.empty()) {
         text += " | ";
@@ -98,7 +100,9 @@ cv::Mat OverlayCanvas::draw(const cv::Mat& rendered, const std::optional<HandRes
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font_);
     p.setPen(QColor(180, 180, 180));
-    p.drawText(5, 235, QString::fromStdString(mode_text(state.track_flag, state.active_modifiers)));
+    p.drawText(
+        5, 235,
+        QString::fromStdString(mode_text(state.track_flag, state.active_modifiers, state.paused)));
     if (!warning.empty()) {
         const int tw = QFontMetrics(font_).horizontalAdvance(QString::fromStdString(warning));
         const int x = std::max(5, width - kBar - 5 - tw);

@@ -24,6 +24,8 @@ struct OverlayState {
     std::optional<std::array<int, 3>> light_colour;
     int light_score = -1;
     std::vector<std::string> light_issues;
+    // Why the hands wait ("paused: mouse in use"): the status bar says so.
+    std::optional<std::string> paused;
 };
 
 class OverlayCanvas {
@@ -40,7 +42,8 @@ class OverlayCanvas {
     cv::Mat draw(const cv::Mat& rendered, const std::optional<HandResults>& results,
                  const std::array<int, 3>& frame_colour, const OverlayState& state) const;
 
-    static std::string mode_text(bool track_flag, const ModifierSet& modifiers);
+    static std::string mode_text(bool track_flag, const ModifierSet& modifiers,
+                                 const std::optional<std::string>& paused = std::nullopt);
     // "LIGHTING POOR!", "LIGHTING SUBOPTIMAL" or empty.
     static std::string light_warning(int score, const std::vector<std::string>& issues);
 

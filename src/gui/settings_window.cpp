@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 #include <system_error>
 
 #ifndef _WIN32
@@ -113,6 +114,79 @@ SettingsWindow::SettingsWindow(QWidget* parent, const SettingsStart& start,
     d->addWidget(always_on_top_, 4, 0);
     d->addWidget(chk_show_overlay_, 4, 1);
     left->addWidget(display);
+
+    // How the pointer behaves: clicking by resting it, the aid for small
+    // targets, stepping aside for the real mouse and keyboard.
+    auto* pointer = new QGroupBox("Pointer", settings_page);
+    auto* pg = new QGridLayout(pointer);
+    pg->setContentsMargins(10, 10, 10, 10);
+    const Settings& ps = start.settings;
+    dwell_click_ = box("Dwell Click", ps.default_dwell_click, pointer);
+    dwell_click_->setToolTip(
+        "Clicks once where the pointer rests still for the time set, within the radius set. "
+        "The thumb's clicks keep working (switch them off on the Gestures page).");
+    dwell_seconds_ = new QDoubleSpinBox(pointer);
+    dwell_seconds_->setRange(0.3, 5.0);
+    dwell_seconds_->setSingleStep(0.1);
+    dwell_seconds_->setDecimals(1);
+    dwell_seconds_->setSuffix(" s");
+    dwell_seconds_->setValue(ps.default_dwell_seconds);
+    dwell_radius_ = new QSpinBox(pointer);
+    dwell_radius_->setRange(2, 100);
+    dwell_radius_->setSuffix(" px");
+    dwell_radius_->setValue(ps.default_dwell_radius);
+    pg->addWidget(dwell_click_, 0, 0);
+    pg->addWidget(new QLabel("after", pointer), 0, 1, Qt::AlignRight);
+    pg->addWidget(dwell_seconds_, 0, 2);
+    pg->addWidget(new QLabel("within", pointer), 0, 3, Qt::AlignRight);
+    pg->addWidget(dwell_radius_, 0, 4);
+    pause_ =
+        box("Pause While the Mouse or Keys Are Used", ps.default_pause_for_real_input, pointer);
+    pause_->setToolTip(
+        "While you use the real mouse or keyboard the hands move nothing and press nothing; "
+        "they take over again the time set after the last use.");
+    pause_seconds_ = new QDoubleSpinBox(pointer);
+    pause_seconds_->setRange(0.2, 10.0);
+    pause_seconds_->setSingleStep(0.1);
+    pause_seconds_->setDecimals(1);
+    pause_seconds_->setSuffix(" s");
+    pause_seconds_->setValue(ps.default_pause_seconds);
+    pg->addWidget(pause_, 1, 0, 1, 3);
+    pg->addWidget(new QLabel("for", pointer), 1, 3, Qt::AlignRight);
+    pg->addWidget(pause_seconds_, 1, 4);
+    pointer_filter_ = new QComboBox(pointer);
+    pointer_filter_->addItem("Quick", "adaptive");
+    pointer_filter_->addItem("Classic (smoother, trails the hand)", "classic");
+    pointer_filter_->setCurrentIndex(ps.default_pointer_filter == "classic" ? 1 : 0);
+    pointer_filter_->setToolTip(
+        "Quick: the pointer follows the fingertip as the hand model places it, still when the "
+        "hand is. Classic: the first pointer, steadier on a shaky hand but a few frames behind "
+        "a moving one; it has no precision aid.");
+    pg->addWidget(new QLabel("Pointer Filter:", pointer), 2, 0);
+    pg->addWidget(pointer_filter_, 2, 1, 1, 4);
+    precision_aid_ = new QSpinBox(pointer);
+    precision_aid_->setRange(0, 90);
+    precision_aid_->setSingleStep(10);
+    precision_aid_->setSuffix(" %");
+    precision_aid_->setValue(static_cast<int>(std::lround(ps.default_precision_aid * 100)));
+    precision_aid_->setToolTip(
+        "As the hand comes almost to a stop, the pointer takes only part of its move, so that "
+        "small targets are easier to hit. 0 % switches the aid off.");
+    pg->addWidget(new QLabel("Precision Aid:", pointer), 3, 0);
+    pg->addWidget(precision_aid_, 3, 1, 1, 2);
+    // The times and the radius are for what is switched on, the aid for the
+    // quick filter.
+    const auto follow = [this] {
+        precision_aid_->setEnabled(pointer_filter_->currentIndex() == 0);
+        dwell_seconds_->setEnabled(dwell_click_->isChecked());
+        dwell_radius_->setEnabled(dwell_click_->isChecked());
+        pause_seconds_->setEnabled(pause_->isChecked());
+    };
+    connect(dwell_click_, &QCheckBox::toggled, this, follow);
+    connect(pause_, &QCheckBox::toggled, this, follow);
+    connect(pointer_filter_, &QComboBox::currentIndexChanged, this, follow);
+    follow();
+    left->addWidget(pointer);
     left->addStretch(1);
 
     auto* about = new QGroupBox("About", settings_page);
@@ -309,6 +383,13 @@ void SettingsWindow::save_and_close() {
     s.default_show_shortcuts_on_focus = splash_text_->isChecked();
     s.default_pointer_screen = all_monitors_->isChecked() ? "all" : "window";
     s.default_start_at_login = start_at_login_->isChecked();
+    s.default_dwell_click = dwell_click_->isChecked();
+    s.default_dwell_seconds = dwell_seconds_->value();
+    s.default_dwell_radius = dwell_radius_->value();
+    s.default_precision_aid = precision_aid_->value() / 100.0;
+    s.default_pointer_filter = pointer_filter_->currentData().toString().toStdString();
+    s.default_pause_for_real_input = pause_->isChecked();
+    s.default_pause_seconds = pause_seconds_->value();
     choice.practice_mode = practice_->isChecked();
     choice.target_fps = target_fps_;
     choice.gestures = gestures_page_->bindings().entries_to_save(start_.settings.gestures);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <functional>
 #include <optional>
@@ -72,6 +75,11 @@ class SettingsWindow : public QDialog {
     QPushButton* cancel_button() const { return cancel_; }
     QLabel* error_label() const { return error_; }
     QTabWidget* tabs() const { return tabs_; }
+    QDoubleSpinBox* dwell_seconds() const { return dwell_seconds_; }
+    QSpinBox* dwell_radius() const { return dwell_radius_; }
+    QSpinBox* precision_aid() const { return precision_aid_; }
+    QComboBox* pointer_filter() const { return pointer_filter_; }
+    QDoubleSpinBox* pause_seconds() const { return pause_seconds_; }
     GesturesPage* gestures_page() const { return gestures_page_; }
 
   private:
@@ -100,6 +108,13 @@ class SettingsWindow : public QDialog {
     GesturesPage* gestures_page_ = nullptr;
     QCheckBox* all_monitors_ = nullptr;
     QCheckBox* start_at_login_ = nullptr;
+    QCheckBox* dwell_click_ = nullptr;
+    QDoubleSpinBox* dwell_seconds_ = nullptr;
+    QSpinBox* dwell_radius_ = nullptr;
+    QSpinBox* precision_aid_ = nullptr;
+    QComboBox* pointer_filter_ = nullptr;
+    QCheckBox* pause_ = nullptr;
+    QDoubleSpinBox* pause_seconds_ = nullptr;
     QPushButton* ok_ = nullptr;
     QPushButton* cancel_ = nullptr;
     QLabel* error_ = nullptr;

@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "pipeline/display_frame.h"
 #include "pipeline/gesture_pipeline.h"
+#include "pointer/cursor_motion.h"
 
 namespace kelmtor {
 
@@ -75,9 +76,9 @@ std::optional<cv::Point> WindowHost::practice_pointer() {
     if (!pos) return std::nullopt;
     const ScreenRect area = pipeline_->pointer_area().area(
         main_window(), {0, 0, geometry_.screen_width, geometry_.screen_height});
-    const auto& b = geometry_.bbox;
-    return cv::Point(b.x1 + (pos->first - area.x) * geometry_.box_w() / std::max(1, area.width),
-                     b.y1 + (pos->second - area.y) * geometry_.box_h() / std::max(1, area.height));
+    const PrecisePoint at =
+        screen_to_trackpad({1.0 * pos->first, 1.0 * pos->second}, geometry_.bbox, area);
+    return cv::Point(static_cast<int>(at.x), static_cast<int>(at.y));
 }
 
 RenderedFrame WindowHost::render(const FrameView& view) {
@@ -100,6 +101,7 @@ RenderedFrame WindowHost::render(const FrameView& view) {
     request.is_3fp_ready = view.is_3fp_ready;
     request.is_focused = p_.states.is_solid_override;
     request.region = view.region;
+    request.dwell = view.dwell;
     if (view.training) {
         request.training_lines = view.training->lines;
         request.training_checklist = view.training->checklist;
@@ -120,6 +122,7 @@ void WindowHost::show_overlay(const RenderedFrame& frame, const FrameView& view)
     state.light_colour = view.light_colour;
     state.light_score = view.light_colour ? view.light_score : -1;
     state.light_issues = view.light_issues;
+    state.paused = view.paused;
     overlay_.show_picture(
         overlay_canvas_.draw(frame.image, view.results, frame.frame_colour, state), home_);
 }

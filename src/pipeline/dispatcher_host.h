@@ -44,6 +44,13 @@ struct TrainingView {
     std::map<std::string, std::string> notes;
 };
 
+// The dwell click's ring: where the cursor rests, in display-frame pixels,
+// and how far the wait has come (0 to 1).
+struct DwellRing {
+    cv::Point2d centre;
+    double progress = 0.0;
+};
+
 // What the dispatcher hands to the window for drawing one display frame.
 struct FrameView {
     const cv::Mat& image;  // the frame, RGB: the display frame scaled to its own size
@@ -66,6 +73,10 @@ struct FrameView {
     std::string person_text = {};
     // In training mode: the checklist and what the hands do.
     std::optional<TrainingView> training = {};
+    // A dwell click that waits: its ring on the preview.
+    std::optional<DwellRing> dwell = {};
+    // Why the hands wait ("paused: mouse in use"), for the overlay.
+    std::optional<std::string> paused = {};
 };
 
 // The drawn display frame (RGB; the asked region of it, which lies at

@@ -178,6 +178,14 @@ void FrameDispatcher::process(VisionPacket& packet) {
     view.tracker_crashed = c_.tracker_crashed && c_.tracker_crashed();
     if (c_.person_text) view.person_text = c_.person_text();
     if (flags.training_mode) view.training = training_view();
+    if (const auto progress = c_.cursor.dwell.progress();
+        progress && last_route_ == Route::normal) {
+        const auto [x, y] = *c_.cursor.dwell.resting_at();
+        const PrecisePoint at =
+            screen_to_trackpad({1.0 * x, 1.0 * y}, geometry_.bbox, pointer_screen());
+        view.dwell = DwellRing{{at.x, at.y}, *progress};
+    }
+    view.paused = pause_.status();
     const RenderedFrame rendered = c_.host.render(view);
 
     if (overlay) {
@@ -258,14 +266,16 @@ void FrameDispatcher::hand_pass(const HandsData& hands) {
     }
     last_route_ = Route::normal;
     try {
-        const ScreenRect screen{0, 0, geometry_.screen_width, geometry_.screen_height};
-        routing_.route(
-            hands, seen, global_.three_finger_ready_frames(), geometry_,
-            c_.pointer_area ? c_.pointer_area->area(c_.host.main_window(), screen) : screen,
-            flags.two_hand_mode);
+        routing_.route(hands, seen, global_.three_finger_ready_frames(), geometry_,
+                       pointer_screen(), flags.two_hand_mode);
     } catch (...) {
         error("Tracking error: " + current_exception_text());
     }
+}
+
+ScreenRect FrameDispatcher::pointer_screen() {
+    const ScreenRect screen{0, 0, geometry_.screen_width, geometry_.screen_height};
+    return c_.pointer_area ? c_.pointer_area->area(c_.host.main_window(), screen) : screen;
 }
 
 void FrameDispatcher::release_held_input() {

@@ -147,6 +147,8 @@ class FrameDispatcher : public ActionHost {
     void paused_pass();
     void update_pause();
     void analyse_light(const cv::Mat& raw_image, cv::Size display);
+    // The part of the desktop the pointer moves over.
+    ScreenRect pointer_screen();
     TrainingView training_view() const;
     // The part of a display frame of this size that the preview shows (empty: none).
     cv::Rect preview_rect(cv::Size frame) const;

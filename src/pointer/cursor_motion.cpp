@@ -12,6 +12,11 @@ PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const Sc
             area.y + (cy - box.y1) / (box.y2 - box.y1) * area.height};
 }
 
+PrecisePoint screen_to_trackpad(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area) {
+    return {box.x1 + (p.x - area.x) * (box.x2 - box.x1) / std::max(1, area.width),
+            box.y1 + (p.y - area.y) * (box.y2 - box.y1) / std::max(1, area.height)};
+}
+
 void CursorMotion::reset_filters() {
     filter_x.reset();
     filter_y.reset();

@@ -16,6 +16,8 @@ namespace kelmtor {
 // held inside the trackpad region, whose width and height then span the area's
 // (the region's right and bottom edges give exactly the area's width and height).
 PrecisePoint trackpad_to_screen(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area);
+// And back: the display-frame point that lands on screen point `p`.
+PrecisePoint screen_to_trackpad(PrecisePoint p, const TrackpadBox& box, const ScreenRect& area);
 
 // How the fingertip drives the cursor. `adaptive`: the hand model's own
 // fingertip, to a fraction of a pixel, through the PointerFilter (quick on a

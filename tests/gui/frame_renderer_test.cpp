@@ -462,6 +462,32 @@ TEST(FrameRenderer, PracticeArrowWhereThePointerWouldBe) {
     EXPECT_EQ(cv::countNonZero(differing(edge, without)(right_of_box)), 0);
 }
 
+// The dwell click's ring around where the cursor rests fills clockwise from
+// the top as the wait runs: at a quarter its right side is lit, its left not
+// yet; full, both. Nothing is drawn beyond it.
+TEST(FrameRenderer, TheDwellRingFillsClockwise) {
+    Renderer r;
+    const cv::Mat image(360, 640, CV_8UC3, cv::Scalar::all(0));
+    const std::optional<HandResults> none;
+    auto request = request_for(image, none);
+    const cv::Mat without = r.renderer.render_frame(request).first.clone();
+    const cv::Point centre(kBox.x1 + 150, kBox.y1 + 90);
+    const auto lit = [](const Rgb& c) { return c[2] > 200 && c[1] > 150 && c[0] < 100; };
+    request.dwell = DwellRing{{1.0 * centre.x, 1.0 * centre.y}, 0.3};
+    const cv::Mat third = r.renderer.render_frame(request).first.clone();
+    EXPECT_TRUE(lit(at(third, centre.x, centre.y - 14))) << "the top";
+    EXPECT_TRUE(lit(at(third, centre.x + 14, centre.y))) << "the right";
+    EXPECT_FALSE(lit(at(third, centre.x - 14, centre.y))) << "the left, not yet";
+    request.dwell->progress = 1.0;
+    const cv::Mat full = r.renderer.render_frame(request).first;
+    for (const cv::Point side :
+         {cv::Point(0, -14), cv::Point(14, 0), cv::Point(0, 14), cv::Point(-14, 0)})
+        EXPECT_TRUE(lit(at(full, centre.x + side.x, centre.y + side.y))) << side;
+    const cv::Rect around(centre.x - 20, centre.y - 20, 41, 41);
+    EXPECT_EQ(cv::countNonZero(differing(full, without)),
+              cv::countNonZero(differing(full, without)(around)));
+}
+
 // The texts on the preview as a 1920x1080 screen shows them.
 constexpr int kDispW = 1409, kDispH = 793;
 const TrackpadBox kScreenBox{352, 118, 1057, 516};

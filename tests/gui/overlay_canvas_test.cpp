@@ -96,6 +96,8 @@ TEST(OverlayCanvas, Texts) {
     EXPECT_EQ(OverlayCanvas::mode_text(true, {}), "TRK ON");
     EXPECT_EQ(OverlayCanvas::mode_text(false, {}), "TRK OFF");
     EXPECT_EQ(OverlayCanvas::mode_text(true, {"ALT", "CTRL"}), "TRK ON | ALT+CTRL");
+    EXPECT_EQ(OverlayCanvas::mode_text(true, {}, "paused: mouse in use"), "paused: mouse in use");
+    EXPECT_EQ(OverlayCanvas::mode_text(false, {}, "paused: mouse in use"), "TRK OFF");
     EXPECT_EQ(OverlayCanvas::light_warning(4, {"Blurry Image"}), "LIGHTING SUBOPTIMAL");
     EXPECT_EQ(OverlayCanvas::light_warning(2, {"Too Dark"}), "LIGHTING POOR!");
     EXPECT_EQ(OverlayCanvas::light_warning(2, {}), "");

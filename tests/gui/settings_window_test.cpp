@@ -111,6 +111,54 @@ TEST(SettingsWindow, OkSavesEveryControlAndTheWindowFollows) {
     EXPECT_EQ(p.window.size(), size);
 }
 
+// The pointer's settings: the filter, the dwell click with its time and
+// radius, the precision aid's strength and stepping aside for the real mouse
+// and keyboard show as the file has them, are saved as set and in force at
+// once; a time is for a switch that is on, the aid for the quick filter.
+TEST(SettingsWindow, ThePointersFilterDwellClickAidAndPause) {
+    Program p({.config = "[settings]\nprecision_aid = 0.4\npause_seconds = 2\n"
+                         "pointer_filter = classic\n"});
+    ASSERT_EQ(p.window.cursor().motion.settings().filter, PointerSettings::Filter::classic);
+    p.with_dialog([&](SettingsWindow& d) {
+        QCheckBox* dwell = d.check("Dwell Click");
+        QCheckBox* pause = d.check("Pause While the Mouse or Keys Are Used");
+        ASSERT_NE(dwell, nullptr);
+        ASSERT_NE(pause, nullptr);
+        EXPECT_FALSE(dwell->isChecked());
+        EXPECT_FALSE(d.dwell_seconds()->isEnabled());
+        EXPECT_TRUE(pause->isChecked());
+        EXPECT_DOUBLE_EQ(d.pause_seconds()->value(), 2.0);
+        EXPECT_EQ(d.precision_aid()->value(), 40);
+        EXPECT_EQ(d.pointer_filter()->currentData().toString(), "classic");
+        EXPECT_FALSE(d.precision_aid()->isEnabled()) << "the classic filter has no aid";
+        d.pointer_filter()->setCurrentIndex(d.pointer_filter()->findData("adaptive"));
+        EXPECT_TRUE(d.precision_aid()->isEnabled());
+        QTest::mouseClick(dwell, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_TRUE(d.dwell_seconds()->isEnabled());
+        d.dwell_seconds()->setValue(1.5);
+        d.dwell_radius()->setValue(20);
+        d.precision_aid()->setValue(0);
+        QTest::mouseClick(pause, Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(d.pause_seconds()->isEnabled());
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    const IniDocument doc = IniDocument::parse(p.file());
+    EXPECT_EQ(doc.get("settings", "dwell_click"), "1");
+    EXPECT_EQ(doc.get("settings", "dwell_seconds"), "1.5");
+    EXPECT_EQ(doc.get("settings", "dwell_radius"), "20");
+    EXPECT_EQ(doc.get("settings", "precision_aid"), "0");
+    EXPECT_EQ(doc.get("settings", "pause_for_real_input"), "0");
+    EXPECT_EQ(doc.get("settings", "pause_seconds"), "2");
+    EXPECT_EQ(doc.get("settings", "pointer_filter"), "adaptive");
+    const DwellSettings dwell = p.window.cursor().dwell.settings();
+    EXPECT_TRUE(dwell.on);
+    EXPECT_DOUBLE_EQ(dwell.seconds, 1.5);
+    EXPECT_EQ(dwell.radius, 20);
+    EXPECT_EQ(p.window.cursor().motion.settings().adaptive.precision, 0.0);
+    EXPECT_EQ(p.window.cursor().motion.settings().filter, PointerSettings::Filter::adaptive);
+    EXPECT_FALSE(p.window.dispatcher().physical_input_pause().enabled());
+}
+
 // A window that is not always on top is hidden whenever another program is in
 // front; the overlay can stand in for it then, so its box can be ticked.
 TEST(SettingsWindow, TheOverlayCanBeTickedWithoutAlwaysOnTop) {
@@ -552,6 +600,47 @@ TEST(HelpWindow, SaysWhatPausesAndShowsTheGesturesInForceWhole) {
     EXPECT_EQ(in_force.indexOf("Win+D"), -1);
     EXPECT_EQ(overflow, 0) << "the column scrolls sideways";
     EXPECT_LE(outside, 0) << "the list runs past the column's right edge";
+}
+
+// The help window says what the pointer does as the settings have it now:
+// the dwell click (how to switch it on, or its radius and time), the
+// precision aid and stepping aside for the real mouse and keyboard; changed
+// in the settings window, the next help window follows.
+TEST(HelpWindow, SaysWhatThePointerDoesAsSet) {
+    Program p;
+    const auto help_text = [&] {
+        QString text;
+        QTimer::singleShot(300, &p.window, [&] {
+            HelpWindow* help = p.window.help_window();
+            if (!help) {
+                ADD_FAILURE() << "no help window";
+                return;
+            }
+            for (auto* label : help->findChildren<QLabel*>()) text += label->text() + "\n";
+            help->close();
+        });
+        p.window.key_pressed("r");
+        return text.toStdString();
+    };
+    std::string text = help_text();
+    EXPECT_NE(text.find("Dwell Click (switched on in Settings)"), std::string::npos) << text;
+    EXPECT_NE(text.find("60 % precision aid"), std::string::npos) << text;
+    EXPECT_NE(text.find("the hands pause while you use them, for 1 s after"), std::string::npos)
+        << text;
+    p.with_dialog([&](SettingsWindow& d) {
+        QTest::mouseClick(d.check("Dwell Click"), Qt::LeftButton, {}, QPoint(5, 5));
+        d.dwell_seconds()->setValue(1.5);
+        d.dwell_radius()->setValue(20);
+        d.precision_aid()->setValue(0);
+        QTest::mouseClick(d.check("Pause While the Mouse or Keys Are Used"), Qt::LeftButton, {},
+                          QPoint(5, 5));
+        QTest::mouseClick(d.ok_button(), Qt::LeftButton);
+    });
+    text = help_text();
+    EXPECT_NE(text.find("hold the pointer still (within 20 px) for 1.5 s"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("precision aid"), std::string::npos) << "switched off";
+    EXPECT_EQ(text.find("Real Mouse"), std::string::npos) << "switched off";
 }
 
 // The "Gestures" page: a switch and a chord typed into its field are saved to

@@ -291,6 +291,28 @@ TEST(Preview, IsTheTrackpadRegionWidenedByTheMarginsAndClamped) {
     EXPECT_EQ(rig.host.last_preview_size, cv::Size(640, 480 - 34));
 }
 
+// A dwell click that waits is drawn where the cursor rests: the view carries
+// the resting place in display-frame pixels (where the fingertip points) and
+// the wait's progress, until the click.
+TEST(Preview, TheDwellRingIsWhereTheCursorRests) {
+    DispatchRig rig;
+    rig.cursor.dwell.set_settings({.on = true});
+    for (int i = 0; i <= 10; ++i) rig.pass({{pointing().at(380 + 4 * i, 420).build(), "Right"}});
+    const SeenHand rest{pointing().at(420, 420).build(), "Right"};
+    ASSERT_GT(rest.lm[8].y, 54) << "inside the trackpad";
+    rig.passes(5, {rest});
+    ASSERT_TRUE(rig.host.dwell);
+    EXPECT_NEAR(rig.host.dwell->centre.x, rest.lm[8].x + 0.5, 2.0);
+    EXPECT_NEAR(rig.host.dwell->centre.y, rest.lm[8].y + 0.5, 2.0);
+    const double early = rig.host.dwell->progress;
+    rig.passes(10, {rest});
+    ASSERT_TRUE(rig.host.dwell);
+    EXPECT_GT(rig.host.dwell->progress, early);
+    rig.passes(20, {rest});
+    EXPECT_FALSE(rig.host.dwell) << "clicked: no ring until the cursor moves";
+    EXPECT_EQ(rig.input(), (Lines{"button left down", "button left up"}));
+}
+
 TEST(Light, IsRatedTwiceASecondAndColoursTheSwatch) {
     DispatchRig rig;
     VisionPacket dark;

@@ -43,6 +43,7 @@ TEST(PhysicalInputPause, TheHandsMoveNothingAndFireNothingWhileTheMouseIsUsed) {
         if (frame % 6 == 0) rig.physical.move_mouse();
         rig.pass({right(frame < 30 ? pointing() : v_sign(), sweep(frame))});
         EXPECT_EQ(rig.host.status_lines.back(), "TRACKING: ON | paused: mouse in use") << frame;
+        EXPECT_EQ(rig.host.paused, "paused: mouse in use") << "for the overlay";
     }
     EXPECT_EQ(cursor_moves(rig), 0);
     EXPECT_EQ(rig.input(), Lines{}) << "the V sign held 30 frames pastes nothing";

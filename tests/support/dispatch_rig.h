@@ -90,9 +90,14 @@ inline HandResults results_of(const std::vector<SeenHand>& hands, int width = 64
 struct TestHost : HeadlessHost {
     bool fail_render = false;
     std::function<void()> during_render;
+    // What the last frame's view asked for besides the picture.
+    std::optional<DwellRing> dwell;
+    std::optional<std::string> paused;
     RenderedFrame render(const FrameView& view) override {
         if (fail_render) throw std::runtime_error("no canvas");
         if (during_render) during_render();
+        dwell = view.dwell;
+        paused = view.paused;
         return HeadlessHost::render(view);
     }
 };
