@@ -286,6 +286,7 @@ void FrameDispatcher::release_held_input() {
 
 void FrameDispatcher::no_hands_pass() {
     c_.cursor.reset_filters();
+    training_.on_no_hands_pass();
     c_.actions.fired_by("", "no hands in view: held input let go");
     release_held_input();
     global_.on_no_hands_pass();

@@ -74,6 +74,7 @@ GesturePipeline::GesturePipeline(Collaborators c, const Settings& settings,
 
 void GesturePipeline::apply_pointer_settings(const Settings& s) {
     cursor_.apply_settings(s);
+    practise_dwell();
     PhysicalInputPause& pause = dispatcher_.physical_input_pause();
     pause.set_enabled(s.default_pause_for_real_input);
     pause.set_resume_seconds(s.default_pause_seconds);
@@ -135,9 +136,22 @@ void GesturePipeline::release_held_input(std::string_view why) {
     c_.actions.join_workers();
 }
 
+void GesturePipeline::practise_dwell() {
+    const DwellSettings& dwell = cursor_.dwell.settings();
+    if (!dwell.on) {
+        dispatcher_.training().set_dwell(std::nullopt);
+        return;
+    }
+    // The radius in display-frame pixels, as the trackpad's width spans the screen's.
+    const double frame_pixels = geometry_.box_w() / std::max(1.0, 1.0 * geometry_.screen_width);
+    dispatcher_.training().set_dwell(
+        TrainingMode::Dwell{dwell.seconds, dwell.radius * frame_pixels});
+}
+
 void GesturePipeline::set_geometry(const DisplayGeometry& geometry) {
     geometry_ = geometry;
     dispatcher_.set_geometry(geometry_);
+    practise_dwell();
     publish_vision_settings();
 }
 

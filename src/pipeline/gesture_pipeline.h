@@ -130,6 +130,8 @@ class GesturePipeline {
   private:
     VisionWorker::Collaborators worker_parts();
     void apply_pointer_settings(const Settings& settings);
+    // Training's dwell click, as the cursor's is set.
+    void practise_dwell();
     Clock& worker_clock() { return c_.worker_clock ? *c_.worker_clock : c_.clock; }
 
     Collaborators c_;

@@ -5,6 +5,7 @@
 
 #include "actions/action_controller.h"
 #include "core/clock.h"
+#include "pointer/dwell_rest.h"
 
 namespace kelmtor {
 
@@ -37,23 +38,18 @@ class DwellClick {
     void reset();
 
     // How far the running dwell has come (0 to 1), and where the cursor rests.
-    std::optional<double> progress() const;
-    std::optional<std::pair<int, int>> resting_at() const { return anchor_; }
+    std::optional<double> progress() const {
+        return settings_.on ? rest_.progress() : std::nullopt;
+    }
+    std::optional<std::pair<int, int>> resting_at() const;
     // Whether a dwell may begin (the cursor has moved since the last click).
-    bool armed() const { return armed_; }
+    bool armed() const { return rest_.armed(); }
 
   private:
-    bool within(std::pair<int, int> a, std::pair<int, int> b) const;
-
     ActionController& action_controller_;
     Clock& clock_;
     DwellSettings settings_;
-    bool armed_ = false;
-    // Where the cursor must leave the radius of before a dwell may begin.
-    std::optional<std::pair<int, int>> origin_;
-    std::optional<std::pair<int, int>> anchor_;
-    double since_ = 0.0;
-    double now_ = 0.0;
+    DwellRest rest_;
 };
 
 }  // namespace kelmtor

@@ -157,6 +157,9 @@ TEST(SettingsWindow, ThePointersFilterDwellClickAidAndPause) {
     EXPECT_EQ(p.window.cursor().motion.settings().adaptive.precision, 0.0);
     EXPECT_EQ(p.window.cursor().motion.settings().filter, PointerSettings::Filter::adaptive);
     EXPECT_FALSE(p.window.dispatcher().physical_input_pause().enabled());
+    const auto& checklist = p.window.dispatcher().training().checklist();
+    EXPECT_NE(std::find(checklist.begin(), checklist.end(), "Dwell Click"), checklist.end())
+        << "training practises the dwell click once it is on";
 }
 
 // A window that is not always on top is hidden whenever another program is in

@@ -1,5 +1,6 @@
 #include "pipeline/training/training_mode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -15,6 +16,7 @@ namespace fs = std::filesystem;
 constexpr const char* kChecklistFile = "training_gestures.json";
 constexpr const char* kProgressFile = "training_progress.json";
 constexpr std::uintmax_t kMaxFileSize = 1 << 20;
+constexpr const char* kDwellClick = "Dwell Click";
 
 // The text of a small file; nothing when it is missing. Throws when it exists
 // but cannot be read (or is absurdly large).
@@ -64,8 +66,32 @@ void TrainingMode::load_checklist() {
     }
     if (checklist_.empty()) {
         ctx_.message("Using hardcoded fallback for training_checklist.");
-        checklist_ = builtin_checklist();
+        use_builtin_checklist();
     }
+}
+
+void TrainingMode::use_builtin_checklist() {
+    builtin_ = true;
+    checklist_ = builtin_checklist();
+    if (!dwell_settings_) return;
+    const auto after =
+        std::find(checklist_.begin(), checklist_.end(), pose_info(PoseId::left_click).name);
+    checklist_.insert(after == checklist_.end() ? after : after + 1, kDwellClick);
+}
+
+void TrainingMode::set_dwell(std::optional<Dwell> dwell) {
+    const bool was_on = dwell_settings_.has_value();
+    dwell_settings_ = dwell;
+    if (dwell) dwell_.set(dwell->seconds, dwell->radius);
+    dwell_.reset();
+    if (builtin_ && was_on != dwell.has_value()) use_builtin_checklist();
+}
+
+bool TrainingMode::dwell_rested(const std::optional<LandmarkMap>& pointer) {
+    if (!dwell_settings_) return false;
+    std::optional<DwellRest::Point> tip;
+    if (pointer) tip = DwellRest::Point((*pointer)[8].x, (*pointer)[8].y);
+    return dwell_.update(tip, false, ctx_.clock.monotonic_seconds());
 }
 
 void TrainingMode::load_training_progress() {
@@ -139,6 +165,17 @@ void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
         }
     }
     const double now = ctx_.clock.wall_seconds();
+    // The fingertip of the first pointer hand that points, as the cursor
+    // would follow it.
+    const LandmarkMap* pointing = nullptr;
+    for (const auto& hand : hands) {
+        if ((hand.is_left ? "Left" : "Right") == pointer_side &&
+            ctx_.gr.is_strict_pointer(hand.lm)) {
+            pointing = &hand.lm;
+            break;
+        }
+    }
+    const bool dwelt = dwell_rested(pointing ? std::optional(*pointing) : std::nullopt);
     for (const auto& hand : hands) {
         const std::string side = hand.is_left ? "Left" : "Right";
         const std::string role = side == pointer_side ? "Pointer"
@@ -155,6 +192,7 @@ void TrainingMode::scan(const HandsData& hands, bool two_hand_mode) {
         } else if (role == "Pointer" && !pose) {
             name = pose_info(PoseId::normal_pointer).name;
         }
+        if (dwelt && &hand.lm == pointing) name = kDwellClick;
         training_gesture_name_.push_back(side + " (" + role + "): " + name);
         // A pose whose gestures are all switched off is named but not ticked.
         if (!ctx_.bindings.may_tick(name)) continue;

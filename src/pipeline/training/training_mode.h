@@ -10,6 +10,7 @@
 #include "pipeline/gesture_context.h"
 #include "pipeline/hands_data.h"
 #include "pipeline/training/training_files.h"
+#include "pointer/dwell_rest.h"
 
 namespace kelmtor {
 
@@ -17,7 +18,9 @@ namespace kelmtor {
 // gets a role and the name of its pose, the names glow on the preview and tick
 // off a checklist, and the completion times persist in
 // "training_progress.json". The checklist comes from "training_gestures.json"
-// when that holds a list of names, else it is the pose catalogue's.
+// when that holds a list of names, else it is the pose catalogue's; while the
+// dwell click is on, the catalogue's has "Dwell Click" too, ticked when the
+// pointer hand's fingertip rests as the dwell click's cursor would.
 class TrainingMode {
   public:
     // `directory`: where the two files live (empty: no files). `error_log`
@@ -27,6 +30,16 @@ class TrainingMode {
 
     // One training pass: names, roles, completions and the glow.
     void scan(const HandsData& hands, bool two_hand_mode);
+    // A pass without hands: a rest of the fingertip is broken.
+    void on_no_hands_pass() { dwell_.reset(); }
+
+    // The dwell click to practise: its time and radius in display-frame
+    // pixels (nothing: it is off, and not on the built-in checklist).
+    struct Dwell {
+        double seconds = 1.0;
+        double radius = 4.0;
+    };
+    void set_dwell(std::optional<Dwell> dwell);
 
     // Replaces the progress with the file's (kept as it is when the file is
     // missing or cannot be used).
@@ -43,6 +56,10 @@ class TrainingMode {
 
   private:
     void load_checklist();
+    // The built-in checklist, with "Dwell Click" while it is on.
+    void use_builtin_checklist();
+    // Whether the pointer hand's fingertip rested long enough for a dwell click.
+    bool dwell_rested(const std::optional<LandmarkMap>& pointer);
     void complete(const std::string& name, double when);
     void error(const std::string& text);
 
@@ -50,6 +67,9 @@ class TrainingMode {
     std::filesystem::path directory_;
     std::function<void(const std::string&)> error_log_;
     std::vector<std::string> checklist_;
+    bool builtin_ = false;
+    std::optional<Dwell> dwell_settings_;
+    DwellRest dwell_;
     TrainingProgress completed_;
     std::vector<std::string> training_gesture_name_;
     // The user's progress file was unreadable: it is not replaced until a

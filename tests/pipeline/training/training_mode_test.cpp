@@ -149,6 +149,67 @@ TEST(TrainingChecklist, BuiltInUnlessTheFileHoldsAListOfNames) {
     }
 }
 
+// Practising the dwell click: while it is on, the built-in checklist has it
+// after the left click, and a pointing fingertip that moved and then rests
+// within the radius for the time ticks it once, its line and glow saying so;
+// held on, it ticks no more until it has moved. A hand lost breaks the rest.
+// Switched off, the entry goes and a rest ticks nothing.
+TEST(TrainingChecklist, TheDwellClickIsPractisedWhileItIsOn) {
+    TrainingRig rig;
+    const auto& list = [&]() -> const std::vector<std::string>& {
+        return rig.training.checklist();
+    };
+    const auto at = [](double x) { return HandEntry{false, pointing().at(x, 300).build()}; };
+    const auto ticked = [&] {
+        for (const auto& [name, when] : rig.training.completed())
+            if (name == "Dwell Click") return true;
+        return false;
+    };
+    // Frames 0.1 s apart; `until_ticked`: up to the frame that ticks.
+    const auto rest_at = [&](double x, double seconds, bool until_ticked = false) {
+        for (double t = 0; t < seconds; t += 0.1) {
+            rig.clock.advance(0.1);
+            rig.training.scan({at(x)}, true);
+            if (until_ticked && ticked()) return;
+        }
+    };
+    ASSERT_EQ(list(), builtin_checklist());
+    rig.training.set_dwell(TrainingMode::Dwell{.seconds = 1.0, .radius = 4.0});
+    ASSERT_EQ(list().size(), builtin_checklist().size() + 1);
+    const auto left_click = std::find(list().begin(), list().end(), "Left Click (Hold)");
+    ASSERT_NE(left_click, list().end());
+    EXPECT_EQ(*(left_click + 1), "Dwell Click");
+
+    rest_at(400, 2.0);
+    EXPECT_FALSE(ticked()) << "a hand that came into view at rest has not moved yet";
+    rest_at(420, 0.8);
+    EXPECT_FALSE(ticked()) << "not yet a second";
+    rig.training.on_no_hands_pass();
+    rest_at(420, 2.0);
+    EXPECT_FALSE(ticked()) << "back after a lost hand: it must move first";
+    rig.host.glows.clear();
+    rest_at(440, 1.3, true);
+    ASSERT_TRUE(ticked());
+    EXPECT_EQ(rig.training.lines(), (Lines{"Right (Pointer): Dwell Click"}));
+    EXPECT_FALSE(rig.host.glows.empty());
+    const double first = rig.training.completed().back().second;
+    rest_at(441, 3.0);
+    EXPECT_EQ(rig.training.completed().back().second, first) << "held on: once";
+    rest_at(470, 1.2);
+    EXPECT_GT(rig.training.completed().back().second, first) << "moved, rested again";
+
+    TrainingRig off;
+    off.training.set_dwell(TrainingMode::Dwell{});
+    off.training.set_dwell(std::nullopt);
+    EXPECT_EQ(off.training.checklist(), builtin_checklist());
+    for (const double x : {400.0, 440.0})
+        for (int i = 0; i < 20; ++i) {
+            off.training.scan({at(x)}, true);
+            off.clock.advance(0.1);
+        }
+    for (const auto& [name, when] : off.training.completed()) EXPECT_NE(name, "Dwell Click");
+}
+
 TEST(TrainingProgressFile, ExactOneLineText) {
     EXPECT_EQ(training_progress_text({}), "{}");
     EXPECT_EQ(training_progress_text({{"Fist", 1767225600.5}, {"Caf\xc3\xa9", 0.1}}),
