@@ -10,6 +10,8 @@
 #     the settings dialog's "Gestures" page, Esc switched off and paste rebound
 #   bash scripts/screenshot.sh settings                           docs/kelmtor-settings.png,
 #     the settings dialog's first page, the dwell click switched on
+#   bash scripts/screenshot.sh help                               docs/kelmtor-help.png,
+#     the help window ("r"), the dwell click switched on
 #   bash scripts/screenshot.sh dwell [SECONDS]                     docs/kelmtor-dwell.png,
 #     the dwell click's ring over a hand held still (the footage of
 #     bench/cursor_jitter.sh), in practice mode
@@ -32,6 +34,10 @@ elif [ "${1:-}" = gestures ]; then
 elif [ "${1:-}" = settings ]; then
   shift
   PICTURE=kelmtor-settings.png
+  SETTINGS='[settings]\nbg_video = 1\ndwell_click = 1\n'
+elif [ "${1:-}" = help ]; then
+  shift
+  PICTURE=kelmtor-help.png
   SETTINGS='[settings]\nbg_video = 1\ndwell_click = 1\n'
 elif [ "${1:-}" = dwell ]; then
   shift
@@ -78,6 +84,10 @@ if [ "$PICTURE" = kelmtor-gestures.png ] || [ "$PICTURE" = kelmtor-settings.png 
     sleep 1
   fi
   NAME=Settings
+elif [ "$PICTURE" = kelmtor-help.png ]; then
+  "$BUILD/bin/kelmtor_press_key" r
+  sleep 1.5
+  NAME="Training - Gestures & Shortcuts"
 fi
 # The window (centred, its bottom 65 pixels above the screen's bottom edge) or the dialog.
 geometry=$(xwininfo -name "$NAME" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width/{w=$NF} /Height/{h=$NF} END{print x, y, w, h}')

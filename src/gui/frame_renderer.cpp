@@ -115,18 +115,17 @@ void draw_pointer(QPainter& p, cv::Point tip) {
     p.restore();
 }
 
-// The dwell click's ring around where the cursor rests: a dark disc with a
-// faint track, and the part of the wait that has passed in bright cyan,
-// clockwise from the top.
+// The dwell click's ring around where the cursor rests: a dark track with a
+// faint line, and the part of the wait that has passed in bright cyan,
+// clockwise from the top. Its middle stays clear, for the pointer's tip.
 void draw_dwell_ring(QPainter& p, const DwellRing& ring) {
     constexpr double kRadius = 14;
     const QPointF centre(ring.centre.x, ring.centre.y);
     const QRectF box(centre - QPointF(kRadius, kRadius), QSizeF(2 * kRadius, 2 * kRadius));
     p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, 110));
-    p.drawEllipse(centre, kRadius + 3, kRadius + 3);
     p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0, 0, 0, 140), 8));
+    p.drawEllipse(box);
     p.setPen(QPen(QColor(255, 255, 255, 90), 2));
     p.drawEllipse(box);
     p.setPen(QPen(QColor(0, 229, 255), 4, Qt::SolidLine, Qt::RoundCap));
@@ -454,14 +453,13 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
         }
     }
     QImage canvas = wrap(frame);
-    if ((r.practice_pointer || r.dwell) && !r.hidden) {
+    if (r.practice_pointer && !r.hidden) {
         // Under the texts as well, the title of training mode among them.
         QPainter p(&canvas);
         p.translate(-area.x, -area.y);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
-        if (r.dwell) draw_dwell_ring(p, *r.dwell);
-        if (r.practice_pointer) draw_pointer(p, *r.practice_pointer);
+        draw_pointer(p, *r.practice_pointer);
     }
     {
         QPainter p(&canvas);
@@ -563,6 +561,14 @@ std::pair<cv::Mat, Rgb> FrameRenderer::render_frame(const RenderRequest& r) {
                              {30, 25, 20}, 2, 2);
             }
         }
+    }
+    if (r.dwell && !r.hidden) {
+        // Over the texts: the user waits for it wherever the cursor rests.
+        QPainter p(&canvas);
+        p.translate(-area.x, -area.y);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setClipRect(QRect(trackpad.x, trackpad.y, trackpad.width, trackpad.height));
+        draw_dwell_ring(p, *r.dwell);
     }
     return {frame, colour};
 }

@@ -81,12 +81,13 @@ struct ChecklistLayout {
 // Draws the picture the preview shows: the camera picture (or the logo
 // background), the trackpad frame in the colour of the program's state, the
 // light warning, the person check's hint, the quick-start text, the training
-// checklist, the hand skeleton and the dwell click's ring. Drawing is anti-aliased, with the
-// program's monospaced font; fonts that have the glyphs stand in for the
-// characters it lacks. The quick-start text, the training texts and the
-// checklist sit on dark translucent panels, so that they read on light
-// pictures as on dark ones. Texts and their panels lie above the skeleton and
-// practice mode's arrow, so that a hand never hides what they say.
+// checklist, the hand skeleton and the dwell click's ring. Drawing is
+// anti-aliased, with the program's monospaced font; fonts that have the
+// glyphs stand in for the characters it lacks. The quick-start text, the
+// training texts and the checklist sit on dark translucent panels, so that
+// they read on light pictures as on dark ones. Texts and their panels lie
+// above the skeleton and practice mode's arrow, so that a hand never hides
+// what they say; the dwell click's ring lies above them all.
 class FrameRenderer {
   public:
     // The panels behind texts and the entries of the checklist not yet done.

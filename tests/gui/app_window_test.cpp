@@ -7,6 +7,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
@@ -587,6 +588,67 @@ TEST(AppWindow, TheFingertipMovesTheRealPointer) {
         },
         30000))
         << "top row seen from x " << left << " to " << right;
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait_exit(), 0);
+}
+
+// The hands step aside for the real mouse: while the server's own mouse
+// moves (the user's device, not XTEST's), the pointer goes only where that
+// mouse takes it; the pause's time after it rests, the fingertip moves the
+// pointer again.
+TEST(AppWindow, TheHandsStepAsideForTheRealMouse) {
+    Desk desk;
+    Display* d = desk.x.dpy();
+    XDevice* mouse = nullptr;
+    int count = 0;
+    XDeviceInfo* devices = XListInputDevices(d, &count);
+    for (int i = 0; i < count && !mouse; ++i)
+        if (devices[i].name && std::string(devices[i].name) == "Xvfb mouse")
+            mouse = XOpenDevice(d, devices[i].id);
+    XFreeDeviceList(devices);
+    ASSERT_NE(mouse, nullptr) << "the X server has no Xvfb mouse";
+    const auto nudge = [&] {
+        int axes[2] = {1, 1};
+        XTestFakeDeviceMotionEvent(d, mouse, True, 0, axes, 2, 0);
+        XSync(d, False);
+    };
+    XTestFakeMotionEvent(d, -1, 960, 540, 0);
+    XSync(d, False);
+    // Five seconds' pause: a slow moment of a busy machine between two nudges
+    // does not end it.
+    KelmtorProcess app({"--source", kAsl}, "[settings]\npause_seconds = 5\n");
+    ASSERT_NE(desk.find(kTitle), 0u) << app.output();
+    // Until the fingertip is on the move: the pointer in a new place on each of
+    // five looks 50 ms apart.
+    std::pair<int, int> last = desk.pointer();
+    int moving = 0;
+    ASSERT_TRUE(desk.wait(
+        [&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            const auto now = desk.pointer();
+            moving = now != last ? moving + 1 : 0;
+            last = now;
+            return moving >= 5;
+        },
+        30000))
+        << "the fingertip moves the pointer";
+
+    // Three seconds at the mouse, a nudge every 50 ms.
+    nudge();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // a frame on its way
+    auto expected = desk.pointer();
+    int strays = 0;
+    for (int i = 0; i < 60; ++i) {
+        nudge();
+        expected = {std::min(expected.first + 1, 1919), std::min(expected.second + 1, 1079)};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (desk.pointer() != expected) ++strays, expected = desk.pointer();
+    }
+    EXPECT_EQ(strays, 0) << "the hands moved the pointer while the mouse was in use";
+    const auto left_at = desk.pointer();
+    EXPECT_TRUE(desk.wait([&] { return desk.pointer() != left_at; }, 30000))
+        << "the hands take over again";
+    XCloseDevice(d, mouse);
     app.signal(SIGTERM);
     EXPECT_EQ(app.wait_exit(), 0);
 }

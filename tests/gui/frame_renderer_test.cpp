@@ -463,8 +463,9 @@ TEST(FrameRenderer, PracticeArrowWhereThePointerWouldBe) {
 }
 
 // The dwell click's ring around where the cursor rests fills clockwise from
-// the top as the wait runs: at a quarter its right side is lit, its left not
-// yet; full, both. Nothing is drawn beyond it.
+// the top as the wait runs: at a third its right side is lit, its left not
+// yet; full, all round. Nothing is drawn beyond it or in its middle, and it
+// shows over the texts.
 TEST(FrameRenderer, TheDwellRingFillsClockwise) {
     Renderer r;
     const cv::Mat image(360, 640, CV_8UC3, cv::Scalar::all(0));
@@ -486,6 +487,17 @@ TEST(FrameRenderer, TheDwellRingFillsClockwise) {
     const cv::Rect around(centre.x - 20, centre.y - 20, 41, 41);
     EXPECT_EQ(cv::countNonZero(differing(full, without)),
               cv::countNonZero(differing(full, without)(around)));
+    EXPECT_EQ(at(full, centre.x, centre.y), at(without, centre.x, centre.y))
+        << "the middle stays clear for the pointer's tip";
+
+    // Over the quick-start text, which the user reads while the cursor rests on it.
+    request.app_start_time = kNow - 1;
+    const cv::Point under_text(kBox.x1 + 60, kBox.y1 + 45);
+    request.dwell = DwellRing{{1.0 * under_text.x, 1.0 * under_text.y}, 1.0};
+    const cv::Mat over_text = r.renderer.render_frame(request).first;
+    for (const cv::Point side :
+         {cv::Point(0, -14), cv::Point(14, 0), cv::Point(0, 14), cv::Point(-14, 0)})
+        EXPECT_TRUE(lit(at(over_text, under_text.x + side.x, under_text.y + side.y))) << side;
 }
 
 // The texts on the preview as a 1920x1080 screen shows them.
