@@ -10,8 +10,9 @@
 # its entry in the installed programs, the installed track tool finding the
 # Linux build's hands on a shared picture, the installed kelmtor.exe opening
 # its window and keeping the user's files in the user's folders, the message
-# for a missing C++ runtime, and silent uninstalls that leave only the user's
-# files, or remove them too. Arguments go to the test program (for example
+# for a missing C++ runtime (the track tool's, the window program's box and
+# the setup's own box, the setup run page by page), and silent uninstalls that
+# leave only the user's files, or remove them too. Arguments go to the test program (for example
 # --gtest_filter=*Setup*); KELMTOR_SCREENSHOT=FILE.png keeps a picture of the
 # installed program's window.
 set -euo pipefail

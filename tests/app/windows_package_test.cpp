@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -28,6 +29,7 @@
 
 // Xlib's macros after OpenCV's headers.
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "platform/x11_test_window.h"
 
@@ -543,6 +545,63 @@ TEST_F(WindowsSetup, InstallsForTheUserAndUninstallsLeavingTheirFiles) {
     EXPECT_FALSE(fs::exists(logs));
     EXPECT_FALSE(fs::exists(shots));
     EXPECT_TRUE(fs::exists(pictures_ / "holiday.png")) << "only the program's own folder goes";
+}
+
+// The setup as a user runs it, page by page, on a Windows without Microsoft's
+// C++ runtime: it installs all the same and says in one box what is missing
+// (Wine's trace of its message boxes shows the text's first 200 characters).
+TEST_F(WindowsSetup, SaysWhatIsMissingWithoutTheRuntime) {
+    const fs::path system32 = on_disk("C:\\windows\\system32");
+    const fs::path runtime = system32 / "vcruntime140_1.dll";
+    const fs::path aside = system32 / "vcruntime140_1.dll.aside";
+    ASSERT_TRUE(fs::exists(runtime)) << runtime;
+    fs::rename(runtime, aside);
+    struct PutBack {
+        fs::path from, to;
+        ~PutBack() { fs::rename(from, to); }
+    } put_back{aside, runtime};
+
+    const TempDir out;
+    X11Observer x;
+    ChildProcess setup({wine(), setup_}, {.output = out / "out.txt",
+                                          .with_errors = true,
+                                          .cwd = elsewhere_.path(),
+                                          .env = {{"WINEDEBUG", "trace+msgbox"}}});
+    const std::string title = std::string("Kelmtor ") + KELMTOR_VERSION + " Setup";
+    ASSERT_NE(x.find_titled(title, 60000), 0u) << "no window titled " << title;
+    const auto press_return = [&] {
+        Display* d = x.dpy();
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), True, 0);
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Return), False, 0);
+        XSync(d, False);
+    };
+    // Return takes the page's default button: Next on the welcome page,
+    // Install on the folder's; the box comes while the files are installed.
+    const auto box_shown = [&] {
+        return read_text(out / "out.txt").find("MSGBOX_OnInit") != std::string::npos;
+    };
+    for (int page = 0; page < 2 && !box_shown(); ++page) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        press_return();
+    }
+    ASSERT_TRUE(x.wait_until(box_shown, 120000)) << read_text(out / "out.txt");
+    const std::string trace = read_text(out / "out.txt");
+    const std::string box = trace.substr(trace.find("MSGBOX_OnInit"));
+    EXPECT_NE(box.find("Visual C++ Redistributable (x64)"), std::string::npos) << box;
+    EXPECT_NE(box.find("(missing: VCRUNTIME140_1.dll)"), std::string::npos) << box;
+    EXPECT_EQ(box.find("MSVCP140.dll"), std::string::npos) << "only what is missing: " << box;
+    EXPECT_NE(box.find("installed all the same"), std::string::npos) << box;
+
+    // The box comes once everything is in place.
+    EXPECT_TRUE(fs::exists(installed() / "kelmtor.exe")) << "installed all the same";
+    EXPECT_NE(registry(kUninstallKey), "");
+    // Its OK leads to the last page, whose Finish would start the program:
+    // the wizard is ended there.
+    press_return();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    setup.signal(SIGKILL);
+    setup.wait_exit(30);
+    uninstall({"/S", "/REMOVEUSERFILES"});
 }
 
 }  // namespace
