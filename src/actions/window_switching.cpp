@@ -65,6 +65,14 @@ void ActionController::cancel_alt_tab() {
 }
 
 void ActionController::quick_alt_tab() {
+    // Where the session switches windows by means of its own (sway binds no
+    // Alt+Tab), they do, passing over the program's own window.
+    const WindowId own = app_window_ref_ ? app_window_ref_->overlay_window() : 0;
+    try {
+        const WindowId passed_over = own != 0 ? desktop_.windows().top_level(own) : 0;
+        if (desktop_.windows().focus_previous_window(holds("SHIFT"), passed_over)) return;
+    } catch (...) {
+    }
     force_foreground();
     const bool ctrl = holds("CTRL");
     if (ctrl) keybd(vk::ctrl, false);

@@ -203,6 +203,14 @@ bool RecordingDesktop::is_visible(WindowId window) {
     return windows_.count(window) > 0;
 }
 
+bool RecordingDesktop::focus_previous_window(bool backwards, WindowId passed_over) {
+    if (!switches_windows_) return false;
+    std::lock_guard lock(mutex_);
+    return record("focus previous window",
+                  std::string("focus previous window") + (backwards ? " backwards" : "") +
+                      (passed_over != 0 ? " not " + std::to_string(passed_over) : ""));
+}
+
 bool RecordingDesktop::show_desktop() {
     if (!shows_desktop_) return false;
     std::lock_guard lock(mutex_);

@@ -41,6 +41,10 @@ class RecordingDesktop : public DesktopInput,
     // Whether the session shows the desktop by its own means ("show desktop"
     // is recorded); false at first: the caller presses keys.
     void set_shows_desktop(bool on) { shows_desktop_ = on; }
+    // Whether the session switches windows by its own means ("focus previous
+    // window", "... backwards", passing over a window: "... not 7" recorded);
+    // false at first: the caller presses keys.
+    void set_switches_windows(bool on) { switches_windows_ = on; }
     // Makes the named operation ("key", "button", "minimize", ...) report failure.
     void fail(const std::string& operation) { failing_.insert(operation); }
 
@@ -87,6 +91,7 @@ class RecordingDesktop : public DesktopInput,
     bool set_click_through(WindowId window, bool on) override;
     bool shows_opacity() override { return shows_opacity_; }
     bool show_desktop() override;
+    bool focus_previous_window(bool backwards, WindowId passed_over) override;
     // ---- SessionServices ----
     bool set_clipboard_image(const ClipboardImage& image) override;
     HotKeyStatus register_hot_key(std::function<void()> on_press) override;
@@ -122,6 +127,7 @@ class RecordingDesktop : public DesktopInput,
     bool awake_ = false;
     std::atomic<bool> shows_opacity_{true};
     std::atomic<bool> shows_desktop_{false};
+    std::atomic<bool> switches_windows_{false};
 };
 
 }  // namespace kelmtor

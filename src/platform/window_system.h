@@ -53,6 +53,15 @@ class WindowSystem {
     // it shows the desktop; false where it has none but the keys the desktop
     // binds (the caller presses those).
     virtual bool show_desktop() { return false; }
+    // Gives the focus to the window that had it before the foreground window
+    // (`backwards`: the one that had it longest ago), passing over
+    // `passed_over`, by the session's own means; false where it has none but
+    // the switcher's keys.
+    virtual bool focus_previous_window(bool backwards, WindowId passed_over) {
+        (void)backwards;
+        (void)passed_over;
+        return false;
+    }
 };
 
 }  // namespace kelmtor

@@ -338,6 +338,28 @@ TEST(WindowSwitching, ConfirmAndCancelPressCtrlAgainWhenTheOtherHandHoldsIt) {
     EXPECT_FALSE(rig.actions.is_alt_tabbing());
 }
 
+// Where the session switches windows by means of its own, the quick switch
+// is theirs: the window before the foreground one (Shift held: the other way
+// round), never the program's own window, and no key; means that fail leave
+// it to the keys.
+TEST(WindowSwitching, TheQuickSwitchGoesThroughTheSessionsOwnMeansWhereItHasThem) {
+    ActionRig rig;
+    rig.desktop.set_switches_windows(true);
+    rig.desktop.set_top_level(900, 901);
+    rig.actions.quick_alt_tab();
+    rig.host.modifiers = {"SHIFT"};
+    rig.actions.quick_alt_tab();
+    EXPECT_EQ(rig.desktop.events(), (Lines{"focus previous window not 901",
+                                           "focus previous window backwards not 901"}));
+    rig.clear();
+    rig.host.modifiers = {};
+    rig.desktop.fail("focus previous window");
+    rig.actions.quick_alt_tab();
+    EXPECT_EQ(rig.desktop.events(),
+              (Lines{"focus previous window not 901", "activate 901", "key alt down",
+                     "key tab down", "key tab up", "key alt up"}));
+}
+
 TEST(WindowSwitching, TheOverlayIsBroughtToTheFrontFirstUnlessItIsThere) {
     ActionRig rig;
     rig.desktop.set_foreground(5);

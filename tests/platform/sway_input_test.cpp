@@ -220,6 +220,33 @@ TEST_F(TwoMonitors, ShowingTheDesktopEmptiesEveryMonitorAndTheNextCallBringsThem
     EXPECT_EQ(sway.foreground_window(), recorder);
 }
 
+// sway binds no Alt+Tab: its IPC gives the focus to the window that had it
+// before, back and forth between two, passing over the program's own window.
+TEST_F(SwayInput, TheWindowBeforeTheFocusedOneGetsTheFocusThroughSwaysIpc) {
+    auto x11 = std::make_shared<RecordingDesktop>();
+    auto ipc = SwayIpc::connect(sway_->ipc_socket());
+    ASSERT_NE(ipc, nullptr) << sway_->ipc_socket();
+    SwayWindows sway(std::shared_ptr<WindowSystem>(x11, x11.get()), std::move(ipc));
+    WindowId first = 0, second = 0;
+    ASSERT_TRUE(wait_until([&] { return (first = sway.foreground_window()) != 0; }));
+    const auto recording = files_ / "second recording";
+    auto other = sway_->run({KELMTOR_WAYLAND_RECORDER}, recording);
+    ASSERT_TRUE(wait_until([&] {
+        second = sway.foreground_window();
+        return second != 0 && second != first;
+    })) << file_text(recording);
+
+    ASSERT_TRUE(sway.focus_previous_window(false, 0));
+    EXPECT_TRUE(wait_until([&] { return sway.foreground_window() == first; }));
+    ASSERT_TRUE(sway.focus_previous_window(true, 0));
+    EXPECT_TRUE(wait_until([&] { return sway.foreground_window() == second; }));
+    // With the other window passed over there is none to go to.
+    ASSERT_TRUE(sway.focus_previous_window(false, first));
+    EXPECT_EQ(sway.foreground_window(), second);
+    other->signal(SIGTERM);
+    EXPECT_NE(other->wait_exit(10), -1);
+}
+
 // The windows of a sway session through its IPC: the foreground program's
 // window and title, minimise to the scratchpad and back, full screen for
 // maximise, close.

@@ -30,6 +30,9 @@ class ForwardingWindows : public WindowSystem {
     bool shows_opacity() override { return base_->shows_opacity(); }
     bool knows_foreground_program() override { return base_->knows_foreground_program(); }
     bool show_desktop() override { return base_->show_desktop(); }
+    bool focus_previous_window(bool backwards, WindowId passed_over) override {
+        return base_->focus_previous_window(backwards, passed_over);
+    }
 
   protected:
     std::shared_ptr<WindowSystem> base_;

@@ -12,10 +12,12 @@ using nlohmann::json;
 
 // Every window of the tree (views: nodes with an app_id or an X window), and
 // whether it lies in the scratchpad workspace "__i3_scratch".
-void views_of(const json& node, bool in_scratchpad, const std::function<void(const json&, bool)>& see) {
+void views_of(const json& node, bool in_scratchpad,
+              const std::function<void(const json&, bool)>& see) {
     const bool scratch = in_scratchpad || (node.value("type", "") == "workspace" &&
                                            node.value("name", "") == "__i3_scratch");
-    const bool is_view = node.contains("app_id") || (node.contains("window") && node["window"].is_number());
+    const bool is_view =
+        node.contains("app_id") || (node.contains("window") && node["window"].is_number());
     if (is_view && (node.value("type", "") == "con" || node.value("type", "") == "floating_con"))
         see(node, scratch);
     for (const char* children : {"nodes", "floating_nodes"})
@@ -54,7 +56,9 @@ std::optional<SwayWindows::View> SwayWindows::find(WindowId window) {
         const bool x11 = node.contains("window") && node["window"].is_number();
         view.id = x11 ? node["window"].get<WindowId>()
                       : kContainerBit | static_cast<WindowId>(view.container);
-        view.title = node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : "";
+        view.title = node.contains("name") && node["name"].is_string()
+                         ? node["name"].get<std::string>()
+                         : "";
         view.focused = node.value("focused", false);
         view.in_scratchpad = scratch && !node.value("visible", false);
         view.fullscreen = node.value("fullscreen_mode", 0) != 0;
@@ -129,6 +133,52 @@ bool SwayWindows::activate(WindowId window) {
     return ForwardingWindows::activate(window);
 }
 
+bool SwayWindows::focus_previous_window(bool backwards, WindowId passed_over) {
+    std::lock_guard lock(mutex_);
+    const auto text = ipc_->tree();
+    if (!text) return false;
+    const json tree = json::parse(*text, nullptr, false);
+    if (tree.is_discarded()) return false;
+    // Every window, each container's children in the order they last had the
+    // focus; the minimised (in the scratchpad) left out.
+    std::vector<std::pair<long, WindowId>> order;
+    const std::function<void(const json&)> visit = [&](const json& node) {
+        if (node.value("type", "") == "workspace" && node.value("name", "") == "__i3_scratch")
+            return;
+        const bool is_view =
+            node.contains("app_id") || (node.contains("window") && node["window"].is_number());
+        if (is_view) {
+            const long container = node.value("id", 0L);
+            const bool x11 = node.contains("window") && node["window"].is_number();
+            order.push_back({container, x11 ? node["window"].get<WindowId>()
+                                            : kContainerBit | static_cast<WindowId>(container)});
+        }
+        std::vector<const json*> children;
+        for (const char* list : {"nodes", "floating_nodes"})
+            if (node.contains(list) && node[list].is_array())
+                for (const json& child : node[list]) children.push_back(&child);
+        std::vector<const json*> sorted;
+        if (node.contains("focus") && node["focus"].is_array()) {
+            for (const json& id : node["focus"])
+                for (auto& child : children)
+                    if (child && id.is_number() && child->value("id", 0L) == id.get<long>()) {
+                        sorted.push_back(child);
+                        child = nullptr;
+                    }
+        }
+        for (const json* child : children)
+            if (child) sorted.push_back(child);
+        for (const json* child : sorted) visit(*child);
+    };
+    visit(tree);
+    std::erase_if(order,
+                  [&](const auto& view) { return passed_over != 0 && view.second == passed_over; });
+    // One window or none: nothing to switch to, as with the keys.
+    if (order.size() < 2) return true;
+    const long target = backwards ? order.back().first : order[1].first;
+    return ipc_->command("[con_id=" + std::to_string(target) + "] focus");
+}
+
 bool SwayWindows::show_desktop() {
     std::lock_guard lock(mutex_);
     const auto text = ipc_->workspaces();
@@ -168,8 +218,8 @@ bool SwayWindows::show_desktop() {
     visible.push_back(*focused);
     for (const auto& [output, name] : visible) {
         if (!commands.empty()) commands += "; ";
-        commands += "focus output " + quoted(output) + "; workspace " +
-                    quoted(desktop_workspace(output));
+        commands +=
+            "focus output " + quoted(output) + "; workspace " + quoted(desktop_workspace(output));
     }
     if (!ipc_->command(commands)) return false;
     shown_before_ = std::move(visible);

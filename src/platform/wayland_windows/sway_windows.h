@@ -38,6 +38,9 @@ class SwayWindows final : public ForwardingWindows {
     // workspace, "Desktop (OUTPUT)", and the next call takes each back to the
     // workspace it showed, the focus to the one that had it.
     bool show_desktop() override;
+    // sway binds no Alt+Tab: the window before the focused one in sway's own
+    // focus order (the focused workspace's first, then the other workspaces').
+    bool focus_previous_window(bool backwards, WindowId passed_over) override;
 
     // The name of the empty workspace that shows the desktop on `output`.
     static std::string desktop_workspace(const std::string& output);
