@@ -5,11 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <linux/input-event-codes.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cctype>
 #include <csignal>
 #include <cstdio>
+
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -117,6 +123,14 @@ TEST(ASwaySession, TheProgramsPointerClicksAndKeysReachAWaylandProgram) {
     const auto folder = sway.user_folder("program");
     ASSERT_FALSE(folder.empty());
     std::filesystem::copy_file(KELMTOR_BINARY, folder / "kelmtor");
+    // The window gestures off: the clip's hand now and then makes one, and a
+    // minimised recorder would hear nothing more.
+    const auto config = folder / "configfile.ini";
+    std::ofstream(config) << "[gestures]\nminimize = off\nmaximize = off\nclose_window = off\n"
+                             "show_desktop = off\n";
+    struct stat owner {};
+    ASSERT_EQ(stat(folder.c_str(), &owner), 0);
+    ASSERT_EQ(chown(config.c_str(), owner.st_uid, owner.st_gid), 0);
     auto app = sway.run({(folder / "kelmtor").string(), "--source", kAsl}, folder / "output",
                         {{"DISPLAY", x_display},
                          {"XDG_SESSION_TYPE", "wayland"},
