@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/footage_replay.h"
 #include "platform/recording_desktop.h"
+#include "replay/footage_replay.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/camera/video_backend.h"
 #include "vision/inference/runtime_files.h"

@@ -51,7 +51,7 @@ cmake -S "$ROOT" -B "$ASAN_BUILD" -DKELMTOR_SANITIZE=ON -DKELMTOR_BUILD_BENCH=OF
   || { cat "$ROOT/.cache/cmake-asan.log" >&2; exit 1; }
 cmake --build "$ASAN_BUILD" -j"$(nproc)" --target kelmtor_core_tests kelmtor_platform_tests \
   kelmtor_gestures_tests kelmtor_actions_tests kelmtor_pointer_tests kelmtor_vision_tests \
-  kelmtor_pipeline_tests >"$ROOT/.cache/build-asan.log" 2>&1 \
+  kelmtor_pipeline_tests kelmtor_replay_tests >"$ROOT/.cache/build-asan.log" 2>&1 \
   || { tail -n 50 "$ROOT/.cache/build-asan.log" >&2; exit 1; }
 (cd "$ASAN_BUILD" &&
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \

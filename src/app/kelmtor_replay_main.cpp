@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/utf8_text.h"
-#include "pipeline/footage_replay.h"
-#include "pipeline/hand_steps.h"
 #include "platform/recording_desktop.h"
+#include "replay/footage_replay.h"
+#include "replay/hand_steps.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/camera/video_backend.h"
 #include "vision/inference/runtime_files.h"

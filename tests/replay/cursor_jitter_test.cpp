@@ -1,5 +1,5 @@
 // Which frames count towards the cursor's jitter at rest.
-#include "pipeline/cursor_jitter.h"
+#include "replay/cursor_jitter.h"
 
 #include <gtest/gtest.h>
 

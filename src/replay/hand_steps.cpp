@@ -1,4 +1,4 @@
-#include "pipeline/hand_steps.h"
+#include "replay/hand_steps.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "pipeline/cursor_jitter.h"
+#include "replay/cursor_jitter.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The whole program but its window on the shared footage of real hands.
-#include "pipeline/footage_replay.h"
+#include "replay/footage_replay.h"
 
 #include <gtest/gtest.h>
 

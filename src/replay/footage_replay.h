@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/process_usage.h"
-#include "pipeline/frame_explainer.h"
 #include "pipeline/vision_settings.h"
 #include "platform/desktop.h"
+#include "replay/frame_explainer.h"
 #include "vision/landmark_map.h"
 
 namespace kelmtor {

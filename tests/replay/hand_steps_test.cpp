@@ -2,7 +2,7 @@
 // ordinary webcams' footage: the shared signing clips of an office webcam, and
 // webcam-like footage made from the shared clips (640x480 and 1280x720, a soft
 // lens, sensor noise, compression, out of focus, dim light, a backlight).
-#include "pipeline/hand_steps.h"
+#include "replay/hand_steps.h"
 
 #include <gtest/gtest.h>
 

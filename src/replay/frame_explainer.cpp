@@ -1,4 +1,4 @@
-#include "pipeline/frame_explainer.h"
+#include "replay/frame_explainer.h"
 
 #include <cstdio>
 

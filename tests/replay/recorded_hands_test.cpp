@@ -1,5 +1,5 @@
 // Hands recorded by kelmtor-track, read back frame by frame.
-#include "pipeline/recorded_hands.h"
+#include "replay/recorded_hands.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "pipeline/footage_replay.h"
+#include "replay/footage_replay.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,12 +17,12 @@
 #include "core/paths.h"
 #include "core/simulated_clock.h"
 #include "gestures/gesture_recognizer.h"
-#include "pipeline/cursor_jitter.h"
 #include "pipeline/display_geometry.h"
-#include "pipeline/frame_explainer.h"
 #include "pipeline/gesture_pipeline.h"
 #include "pipeline/headless_host.h"
-#include "pipeline/recorded_hands.h"
+#include "replay/cursor_jitter.h"
+#include "replay/frame_explainer.h"
+#include "replay/recorded_hands.h"
 #include "vision/camera/camera_manager.h"
 #include "vision/camera/footage_reader.h"
 #include "vision/scene/person_validator.h"

@@ -1,6 +1,6 @@
 // What the replay's explanation says about a frame: hands, roles, poses, state
 // changes and the rule behind each action, through the whole dispatcher.
-#include "pipeline/frame_explainer.h"
+#include "replay/frame_explainer.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "pipeline/footage_replay.h"
 #include "platform/desktop.h"
+#include "replay/footage_replay.h"
 
 namespace kelmtor {
 

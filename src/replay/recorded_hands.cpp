@@ -1,4 +1,4 @@
-#include "pipeline/recorded_hands.h"
+#include "replay/recorded_hands.h"
 
 #include <cmath>
 #include <filesystem>
