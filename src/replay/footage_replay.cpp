@@ -237,6 +237,91 @@ class ReplayHardware final : public HardwareInfo {
     std::optional<std::uint64_t> physical_memory_bytes() const override { return 16ull << 30; }
 };
 
+// What a replay counts of each pass the window's ticks take: the frames and
+// those with hands (and which they are), the cursor's moves and its jitter at
+// rest, and the pointer samples and moves for those who asked for them.
+class PassRecorder {
+  public:
+    PassRecorder(GesturePipeline& pipeline, const ActionController& actions, ReplaySummary& summary,
+                 FootageReplay::PointerSink on_pointer, FootageReplay::EventSink on_move,
+                 std::mutex& trace_mutex)
+        : pipeline_(pipeline),
+          actions_(actions),
+          summary_(summary),
+          on_pointer_(std::move(on_pointer)),
+          on_move_(std::move(on_move)),
+          trace_mutex_(trace_mutex) {}
+
+    // A pass of frame `frame`; the cursor had been placed `placements` times before it.
+    void record(long frame, double time, long placements) {
+        const FrameDispatcher& dispatcher = pipeline_.dispatcher();
+        const bool placed_now = pipeline_.cursor().placements() != placements;
+        ++summary_.frames;
+        if (!dispatcher.last_hands().empty()) {
+            ++summary_.frames_with_hands;
+            summary_.hand_frames.push_back(frame);
+        }
+        const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
+        const auto cursor_pos = actions_.last_cursor_pos();
+        std::optional<CursorJitter::Placement> placed;
+        if (placed_now && pointer && cursor_pos)
+            placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
+        jitter_.frame(placed);
+        if (on_pointer_) {
+            ReplayPointerSample sample{frame, time, std::nullopt, cursor_pos, placed_now};
+            const auto& hands = dispatcher.last_hands();
+            const int place = dispatcher.pointer_routing().last_roles().pointer;
+            if (dispatcher.last_route() == FrameDispatcher::Route::normal && place >= 0 &&
+                place < static_cast<int>(hands.size()) && hands[place].raw_fingertip) {
+                const DisplayGeometry& g = dispatcher.geometry();
+                sample.fingertip = trackpad_to_screen(*hands[place].raw_fingertip, g.bbox,
+                                                      {0, 0, g.screen_width, g.screen_height});
+            }
+            on_pointer_(sample);
+        }
+        if (cursor_pos && (!last_cursor_ || *cursor_pos != *last_cursor_)) {
+            ++summary_.pointer_moves;
+            if (on_move_) {
+                std::lock_guard lock(trace_mutex_);
+                on_move_({frame, time,
+                          "POINTER: " + std::to_string(cursor_pos->first) + " " +
+                              std::to_string(cursor_pos->second)});
+            }
+        }
+        if (cursor_pos) last_cursor_ = *cursor_pos;
+    }
+    // The jitter's figures into the summary.
+    void finish() {
+        summary_.jitter_samples = jitter_.samples();
+        summary_.jitter_median = jitter_.percentile(0.5);
+        summary_.jitter_p95 = jitter_.percentile(0.95);
+    }
+
+  private:
+    GesturePipeline& pipeline_;
+    const ActionController& actions_;
+    ReplaySummary& summary_;
+    FootageReplay::PointerSink on_pointer_;
+    FootageReplay::EventSink on_move_;
+    std::mutex& trace_mutex_;
+    CursorJitter jitter_;
+    std::optional<std::pair<int, int>> last_cursor_;
+};
+
+// The recorded hands in place of the hand model: each frame's, cut and
+// mirrored as the worker cuts and mirrors the camera frame of `camera_frame`.
+HandModelFactory recorded_hand_model(std::shared_ptr<const RecordedHands> recorded,
+                                     std::shared_ptr<const ReplayFrames> frames,
+                                     const DisplayGeometry& geometry, cv::Size camera_frame) {
+    VisionSettings cut;
+    geometry.fill(cut);
+    const cv::Rect crop = VisionWorker::crop_of(cut, camera_frame);
+    return [recorded, frames, crop, camera_frame](const HandsOptions& o) {
+        return std::make_unique<RecordedHandModel>(recorded, frames, crop, camera_frame,
+                                                   o.max_num_hands);
+    };
+}
+
 void report_error(const std::string& text) {
     std::cerr << "kelmtor-replay: " << text << "\n";
 }
@@ -323,18 +408,10 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
     HeadlessHost host;
     host.window_flags = WindowFlags::of(settings);
 
-    // The hand model, or the recorded hands in its place.
-    HandModelFactory hand_model = default_hand_model_factory();
-    if (recorded) {
-        const cv::Size camera_frame(camera.width(), camera.height());
-        VisionSettings cut;
-        geometry.fill(cut);
-        const cv::Rect crop = VisionWorker::crop_of(cut, camera_frame);
-        hand_model = [recorded, reader, crop, camera_frame](const HandsOptions& o) {
-            return std::make_unique<RecordedHandModel>(recorded, reader, crop, camera_frame,
-                                                       o.max_num_hands);
-        };
-    }
+    const HandModelFactory hand_model =
+        recorded
+            ? recorded_hand_model(recorded, reader, geometry, {camera.width(), camera.height()})
+            : default_hand_model_factory();
     const auto make_tracker = [hand_model](int c) {
         return std::make_shared<HandTracker>(c, HandTracker::kDetectionConfidence,
                                              HandTracker::kTrackingConfidence, hand_model);
@@ -394,9 +471,8 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
         });
     }
 
-    CursorJitter jitter;
-    bool have_cursor = false;
-    std::pair<int, int> last_cursor{0, 0};
+    PassRecorder passes(pipeline, actions, summary, on_pointer,
+                        options.report_pointer_moves ? on_event : EventSink(), trace_mutex);
     double next_profile_poll = 0.0;
     // One tick of the window at the window's time: the timer's, or one the
     // worker's hand-over asks for at once (which counts no tick cooldowns).
@@ -424,45 +500,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
                 explainer->take_fired();
             }
         }
-        if (dispatcher.last_tick_was_pass()) {
-            ++summary.frames;
-            if (!dispatcher.last_hands().empty()) {
-                ++summary.frames_with_hands;
-                summary.hand_frames.push_back(frame_number);
-            }
-            const auto& pointer = dispatcher.pointer_routing().last_pointer_hand();
-            const auto cursor_pos = actions.last_cursor_pos();
-            std::optional<CursorJitter::Placement> placed;
-            if (cursor.placements() != placements && pointer && cursor_pos)
-                placed = CursorJitter::Placement{(*pointer)[8], *cursor_pos};
-            jitter.frame(placed);
-            if (on_pointer) {
-                ReplayPointerSample sample{frame_number, frame_time, std::nullopt, cursor_pos,
-                                           cursor.placements() != placements};
-                const auto& hands = dispatcher.last_hands();
-                const int place = dispatcher.pointer_routing().last_roles().pointer;
-                if (dispatcher.last_route() == FrameDispatcher::Route::normal && place >= 0 &&
-                    place < static_cast<int>(hands.size()) && hands[place].raw_fingertip) {
-                    const DisplayGeometry& g = dispatcher.geometry();
-                    sample.fingertip = trackpad_to_screen(*hands[place].raw_fingertip, g.bbox,
-                                                          {0, 0, g.screen_width, g.screen_height});
-                }
-                on_pointer(sample);
-            }
-            if (cursor_pos && (!have_cursor || *cursor_pos != last_cursor)) {
-                ++summary.pointer_moves;
-                if (options.report_pointer_moves && on_event) {
-                    std::lock_guard lock(trace_mutex);
-                    on_event({frame_number, frame_time,
-                              "POINTER: " + std::to_string(cursor_pos->first) + " " +
-                                  std::to_string(cursor_pos->second)});
-                }
-            }
-            if (cursor_pos) {
-                last_cursor = *cursor_pos;
-                have_cursor = true;
-            }
-        }
+        if (dispatcher.last_tick_was_pass()) passes.record(frame_number, frame_time, placements);
         return delay;
     };
     // The window's timer: its first tick 10 ms after the start, then after
@@ -522,9 +560,7 @@ ReplaySummary FootageReplay::run(const ReplayOptions& options, Desktop& desktop,
 
     for (const auto& [name, when] : dispatcher.training().completed())
         summary.training_completed.push_back(name);
-    summary.jitter_samples = jitter.samples();
-    summary.jitter_median = jitter.percentile(0.5);
-    summary.jitter_p95 = jitter.percentile(0.95);
+    passes.finish();
     const auto duration = [](const DurationHistogram& h) {
         return ReplaySummary::Duration{h.median(), h.percentile(0.95)};
     };
