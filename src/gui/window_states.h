@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 
+#include "core/settings.h"
 #include "platform/session_services.h"
 #include "platform/window_system.h"
 
@@ -58,8 +59,9 @@ class WindowStates {
 
     bool is_solid_override = true;
     bool logical_minimized = false;
-    double opacity_val = 65.0;
-    bool always_on_top = true;
+    // As a new settings file has them until the window reads its settings.
+    double opacity_val = Settings{}.default_opacity;
+    bool always_on_top = Settings{}.default_always_on_top;
 
   private:
     // Runs a window step on the next turn of the event loop. The steps that
