@@ -197,7 +197,12 @@ nlohmann::json summary_json(const ReplaySummary& s) {
 nlohmann::json explanation_json(const FrameExplanation& e) {
     nlohmann::json hands = nlohmann::json::array();
     for (const auto& h : e.hands)
-        hands.push_back({{"side", h.side}, {"roles", h.roles}, {"poses", h.poses}});
+        hands.push_back({{"side", h.side},
+                         {"roles", h.roles},
+                         {"poses", h.poses},
+                         {"held_back", h.held_back ? nlohmann::json(*h.held_back) : nullptr},
+                         {"size", h.size},
+                         {"speed", h.speed ? nlohmann::json(*h.speed) : nullptr}});
     nlohmann::json changes = nlohmann::json::array();
     for (const auto& c : e.changes)
         changes.push_back(

@@ -33,8 +33,14 @@ namespace kelmtor {
 // of a near-still hand's move the cursor leaves out; the dwell click clicks
 // where the cursor rests for `dwell_seconds` within `dwell_radius` screen
 // pixels; `pause_for_real_input` steps the hands aside while the real mouse or
-// keyboard is used, until `pause_seconds` after its last input. A new setting
-// is one row here and the code that acts on it.
+// keyboard is used, until `pause_seconds` after its last input. The
+// `gesture_` rows say when a hand's poses may act (HandGuardSettings): steady
+// for `steady_time` seconds, its palm slower than `steady_speed` hand sizes a
+// second, no smaller and no larger than these shares of the display frame's
+// height, wholly in the picture while `whole_hand`, and a thumb touch clicks
+// only `tap_after_pointing` seconds after pointing; a steady time of 0 and
+// sizes of 0 and 10 switch their tests off. A new setting is one row here and
+// the code that acts on it.
 // clang-format off
 #define KELMTOR_SETTINGS(X)                                                                                             \
     X(opacity,                 double,      "65",     "100",    from_to(1, 100),                            as_whole)   \
@@ -64,7 +70,13 @@ namespace kelmtor {
     X(dwell_seconds,           double,      "1",      "1",      from_to(0.3, 5),                            yes)        \
     X(dwell_radius,            int,         "12",     "12",     from_to(2, 100),                            yes)        \
     X(pause_for_real_input,    bool,        "1",      "1",      any,                                        yes)        \
-    X(pause_seconds,           double,      "1",      "1",      from_to(0.2, 10),                           yes)
+    X(pause_seconds,           double,      "1",      "1",      from_to(0.2, 10),                           yes)        \
+    X(gesture_steady_time,     double,      "0.25",   "0.25",   from_to(0, 2),                              no)         \
+    X(gesture_steady_speed,    double,      "1",      "1",      from_to(0.05, 50),                          no)         \
+    X(gesture_min_hand_size,   double,      "0.06",   "0.06",   from_to(0, 0.5),                            no)         \
+    X(gesture_max_hand_size,   double,      "0.6",    "0.6",    from_to(0.1, 10),                           no)         \
+    X(gesture_tap_after_pointing, double,   "0.5",    "0.5",    from_to(0, 60),                             no)         \
+    X(gesture_whole_hand,      bool,        "1",      "1",      any,                                        no)
 // clang-format on
 
 // The `gestures` section as the file holds it: (key, value) text pairs in file order.

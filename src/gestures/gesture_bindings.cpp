@@ -136,8 +136,11 @@ std::string GestureBindings::checklist_note(std::string_view checklist_name) con
 bool gesture_fires(const GestureBindings& bindings, GestureId id, const std::string& rule,
                    const ActionController& actions) {
     const bool on = bindings.on(id);
-    actions.fired_by(gesture_info(id).key, on ? rule : rule + " (switched off)");
-    return on;
+    const auto& held_back = bindings.held_back();
+    actions.fired_by(gesture_info(id).key, !on         ? rule + " (switched off)"
+                                           : held_back ? rule + " (held back: " + *held_back + ")"
+                                                       : rule);
+    return on && !held_back;
 }
 
 }  // namespace kelmtor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -57,7 +58,17 @@ class GestureBindings {
     // The note for a checklist entry (see `note`), from the gesture that shows it.
     std::string checklist_note(std::string_view checklist_name) const;
 
-    bool operator==(const GestureBindings&) const = default;
+    // While a reason is held, no gesture acts: the hand whose pose would act
+    // is held back (moving, partly outside the picture, far away). A gesture
+    // that fires meanwhile goes through its states as a switched-off one
+    // does, and its rule is marked with the reason.
+    void hold_back(std::optional<std::string> reason) { held_back_ = std::move(reason); }
+    const std::optional<std::string>& held_back() const { return held_back_; }
+    // Switched on and not held back.
+    bool acts(GestureId id) const { return on(id) && !held_back_; }
+
+    // The same gestures on with the same chords (whatever is held back).
+    bool operator==(const GestureBindings& other) const { return bindings_ == other.bindings_; }
 
   private:
     struct Binding {
@@ -69,11 +80,13 @@ class GestureBindings {
     const Binding& at(GestureId id) const { return bindings_[static_cast<std::size_t>(id)]; }
 
     std::vector<Binding> bindings_;
+    std::optional<std::string> held_back_;
 };
 
 // A gesture fires by `rule` ("Pinky Only (Esc) held 15 passes"): the rule
 // goes to the action controller's rule listener under the gesture's key,
-// marked when the gesture is switched off; the answer is whether it may act.
+// marked when the gesture is switched off or held back; the answer is whether
+// it may act.
 bool gesture_fires(const GestureBindings& bindings, GestureId id, const std::string& rule,
                    const ActionController& actions);
 

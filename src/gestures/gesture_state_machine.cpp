@@ -50,7 +50,8 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
 
     if (spider) {
         alt_tab_timeout_frames = 0;
-        if (!is_in_spider_man && alt_tab_cooldown == 0) {
+        // A hand held back (moving, say) enters the pose once it may act.
+        if (!is_in_spider_man && alt_tab_cooldown == 0 && !bindings.held_back()) {
             is_in_spider_man = true;
             alt_tab_cooldown = 15;
             prev_thumb_closed = thumb_closed;
@@ -131,7 +132,7 @@ bool GestureStateMachine::handle_gestures(const LandmarkMap& lm,
         }
     }
 
-    if (hanging && space_cooldown == 0) {
+    if (hanging && space_cooldown == 0 && !bindings.held_back()) {
         if (fires(GestureId::space, "hanging Spider-Man shown"))
             action_controller.press_space(bindings.chord(GestureId::space));
         space_cooldown = 30;

@@ -26,63 +26,64 @@ const std::vector<PoseInfo>& pose_catalogue() {
     constexpr auto hand = PoseKind::hand;
     constexpr auto modifier = PoseKind::modifier;
     constexpr auto idle = PoseKind::idle;
-    constexpr bool holds = true, moves = false;        // the cursor
+    constexpr bool holds = true, moves = false;      // the cursor
     constexpr bool listed = true, unlisted = false;  // on the built-in checklist
+    constexpr bool steady = true, any_hand = false;  // a hand that may act (HandGuard)
     // clang-format off
     static const std::vector<PoseInfo> catalogue{
-        // id, kind, name, test, the cursor, status line place, checklist
+        // id, kind, name, test, the cursor, the hand it needs, status line place, checklist
         {spider_man, hand, "Spider-Man (Alt-Tab Menu)",
          [](const G& gr, const LandmarkMap& lm) { return gr.is_spider_man(lm) && gr.is_thumb_extended(lm); },
-         holds, 0, listed},
+         holds, steady, 0, listed},
         {horns, hand, "Horns (Quick Alt-Tab)",
          [](const G& gr, const LandmarkMap& lm) { return gr.is_spider_man(lm) && !gr.is_thumb_extended(lm); },
-         holds, 0, listed},
-        {v_sign, hand, "V-Sign (Paste)", is<&G::is_v_sign>, holds, 5, listed},
-        {pinky_ring_v, hand, "Pinky-Ring V (Copy)", is<&G::is_pinky_ring_v_sign>, holds, 6, listed},
-        {pinky_only, hand, "Pinky Only (Esc)", is<&G::is_pinky_only_extended>, holds, 7, listed},
-        {three_finger_open, hand, "3FP Ready", is<&G::is_three_finger_open>, moves, 0, listed},
-        {three_finger_pinch, hand, "3FP Pinch", is<&G::is_three_finger_pinch>, moves, 0, listed},
-        {enter_ready, hand, "Enter (Ready)", is<&G::is_enter_ready_pose>, moves, 0, listed},
+         holds, steady, 0, listed},
+        {v_sign, hand, "V-Sign (Paste)", is<&G::is_v_sign>, holds, steady, 5, listed},
+        {pinky_ring_v, hand, "Pinky-Ring V (Copy)", is<&G::is_pinky_ring_v_sign>, holds, steady, 6, listed},
+        {pinky_only, hand, "Pinky Only (Esc)", is<&G::is_pinky_only_extended>, holds, steady, 7, listed},
+        {three_finger_open, hand, "3FP Ready", is<&G::is_three_finger_open>, moves, steady, 0, listed},
+        {three_finger_pinch, hand, "3FP Pinch", is<&G::is_three_finger_pinch>, moves, steady, 0, listed},
+        {enter_ready, hand, "Enter (Ready)", is<&G::is_enter_ready_pose>, moves, steady, 0, listed},
         {dpad_up, hand, "DPad (UP)",
          [](const G& gr, const LandmarkMap& lm) { return dpad_towards(gr, lm, "UP"); },
-         moves, 0, listed},
+         moves, steady, 0, listed},
         {dpad_down, hand, "DPad (DOWN)",
          [](const G& gr, const LandmarkMap& lm) { return dpad_towards(gr, lm, "DOWN"); },
-         moves, 0, listed},
+         moves, steady, 0, listed},
         {dpad_left, hand, "DPad (LEFT)",
          [](const G& gr, const LandmarkMap& lm) { return dpad_towards(gr, lm, "LEFT"); },
-         moves, 0, listed},
+         moves, steady, 0, listed},
         {dpad_right, hand, "DPad (RIGHT)",
          [](const G& gr, const LandmarkMap& lm) { return dpad_towards(gr, lm, "RIGHT"); },
-         moves, 0, listed},
-        {enter_curled, hand, "Enter (Curled)", is<&G::is_enter_curled_pose>, moves, 0, listed},
-        {vulcan, hand, "Vulcan (Salute)", is<&G::is_vulcan_salute>, holds, 3, listed},
-        {play_pause, hand, "Play/Pause", is<&G::is_play_pause_gesture>, holds, 4, listed},
-        {pinch_zoom, hand, "Pinch Zoom", nullptr, moves, 0, listed},
-        {focus_toggle, hand, "Focus Toggle", is<&G::is_app_focus_toggle_gesture>, holds, 2, listed},
+         moves, steady, 0, listed},
+        {enter_curled, hand, "Enter (Curled)", is<&G::is_enter_curled_pose>, moves, steady, 0, listed},
+        {vulcan, hand, "Vulcan (Salute)", is<&G::is_vulcan_salute>, holds, steady, 3, listed},
+        {play_pause, hand, "Play/Pause", is<&G::is_play_pause_gesture>, holds, steady, 4, listed},
+        {pinch_zoom, hand, "Pinch Zoom", nullptr, moves, steady, 0, listed},
+        {focus_toggle, hand, "Focus Toggle", is<&G::is_app_focus_toggle_gesture>, holds, steady, 2, listed},
         {double_click, hand, "Double Click",
          [](const G& gr, const LandmarkMap& lm) { return gr.is_double_click_gesture(lm, false); },
-         moves, 0, listed},
+         moves, steady, 0, listed},
         {right_click, hand, "Right Click",
          [](const G& gr, const LandmarkMap& lm) { return gr.is_right_click_gesture(lm, false); },
-         moves, 0, listed},
+         moves, steady, 0, listed},
         {left_click, hand, "Left Click (Hold)",
          [](const G& gr, const LandmarkMap& lm) { return gr.is_thumb_clicking(lm, false); },
-         moves, 0, listed},
-        {shaka, hand, "Shift (Scroll Mode)", is<&G::is_shift_modifier>, moves, 0, listed},
-        {fist, hand, "Fist", is<&G::is_fist>, moves, 0, listed},
-        {open_palm, hand, "Open Palm", is<&G::is_open_palm>, holds, 1, listed},
-        {pointer, hand, "Pointer", is<&G::is_strict_pointer>, moves, 0, unlisted},
-        {normal_pointer, idle, "Normal Pointer", nullptr, moves, 0, listed},
-        {alt_ctrl_shift, modifier, "ALT+CTRL+SHIFT", is<&G::is_alt_ctrl_shift_modifier>, moves, 0, listed},
-        {alt_ctrl, modifier, "ALT+CTRL", is<&G::is_alt_ctrl_modifier>, moves, 0, listed},
-        {alt_shift, modifier, "ALT+SHIFT", is<&G::is_alt_shift_modifier>, moves, 0, listed},
-        {ctrl_shift, modifier, "CTRL+SHIFT", is<&G::is_ctrl_shift_modifier>, moves, 0, listed},
-        {win, modifier, "WIN", is<&G::is_win_modifier>, moves, 0, listed},
-        {alt, modifier, "ALT", is<&G::is_alt_modifier>, moves, 0, listed},
-        {ctrl, modifier, "CTRL", is<&G::is_v_sign>, moves, 0, listed},
-        {shift, modifier, "SHIFT", is<&G::is_shift_modifier>, moves, 0, listed},
-        {mode_active, idle, "Mode Active", nullptr, moves, 0, listed},
+         moves, steady, 0, listed},
+        {shaka, hand, "Shift (Scroll Mode)", is<&G::is_shift_modifier>, moves, steady, 0, listed},
+        {fist, hand, "Fist", is<&G::is_fist>, moves, steady, 0, listed},
+        {open_palm, hand, "Open Palm", is<&G::is_open_palm>, holds, any_hand, 1, listed},
+        {pointer, hand, "Pointer", is<&G::is_strict_pointer>, moves, any_hand, 0, unlisted},
+        {normal_pointer, idle, "Normal Pointer", nullptr, moves, any_hand, 0, listed},
+        {alt_ctrl_shift, modifier, "ALT+CTRL+SHIFT", is<&G::is_alt_ctrl_shift_modifier>, moves, steady, 0, listed},
+        {alt_ctrl, modifier, "ALT+CTRL", is<&G::is_alt_ctrl_modifier>, moves, steady, 0, listed},
+        {alt_shift, modifier, "ALT+SHIFT", is<&G::is_alt_shift_modifier>, moves, steady, 0, listed},
+        {ctrl_shift, modifier, "CTRL+SHIFT", is<&G::is_ctrl_shift_modifier>, moves, steady, 0, listed},
+        {win, modifier, "WIN", is<&G::is_win_modifier>, moves, steady, 0, listed},
+        {alt, modifier, "ALT", is<&G::is_alt_modifier>, moves, steady, 0, listed},
+        {ctrl, modifier, "CTRL", is<&G::is_v_sign>, moves, steady, 0, listed},
+        {shift, modifier, "SHIFT", is<&G::is_shift_modifier>, moves, steady, 0, listed},
+        {mode_active, idle, "Mode Active", nullptr, moves, any_hand, 0, listed},
     };
     // clang-format on
     return catalogue;
@@ -122,6 +123,13 @@ std::optional<PoseId> first_hand_pose(const GestureRecognizer& gr, const Landmar
 
 std::optional<PoseId> first_modifier_pose(const GestureRecognizer& gr, const LandmarkMap& lm) {
     return first_of(PoseKind::modifier, gr, lm);
+}
+
+PoseSet unguarded(const PoseSet& poses) {
+    PoseSet out;
+    for (const auto& p : pose_catalogue())
+        if (!p.guarded && poses.has(p.id)) out.add(p.id);
+    return out;
 }
 
 bool holds_cursor(const PoseSet& poses) {

@@ -69,6 +69,10 @@ struct PoseInfo {
     PoseTest test;  // null: no test shows it
     // While the pointer hand shows it, the cursor neither moves nor clicks.
     bool holds_cursor;
+    // It acts only from a hand that may act (steady, wholly in the picture,
+    // of a user's size: see HandGuard); a hand held back shows it to nothing
+    // that acts.
+    bool guarded;
     // Its place on the status line, which names the frame by the first of the
     // cursor-holding poses shown, the lowest place first; 0: it does not.
     int status_place;
@@ -108,6 +112,8 @@ PoseSet poses_shown(const GestureRecognizer& gr, const LandmarkMap& lm);
 std::optional<PoseId> first_hand_pose(const GestureRecognizer& gr, const LandmarkMap& lm);
 // The first modifier pose the hand shows: the keys a modifier hand holds.
 std::optional<PoseId> first_modifier_pose(const GestureRecognizer& gr, const LandmarkMap& lm);
+// The poses of the set that a hand held back may still act with.
+PoseSet unguarded(const PoseSet& poses);
 // Whether one of the poses holds the cursor.
 bool holds_cursor(const PoseSet& poses);
 // The cursor-holding pose of the set the status line names the frame by.

@@ -134,9 +134,12 @@ void FrameDispatcher::process(VisionPacket& packet) {
     if (practice_ && !practice_->empty() && !c_.host.flags().track_flag) practice_ = "";
     if (packet.results && !packet.results->empty()) {
         hands_data_ = build_hands(*packet.results);
+        guard_.assess(hands_data_, c_.clock.monotonic_seconds(),
+                      cv::Size(geometry_.disp_w, geometry_.disp_h));
         hand_pass(hands_data_);
     } else {
         hands_data_.clear();
+        guard_.forget();
         last_route_ = Route::no_hands;
         no_hands_pass();
     }

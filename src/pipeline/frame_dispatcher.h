@@ -9,6 +9,7 @@
 #include "gestures/profile_manager.h"
 #include "pipeline/display_geometry.h"
 #include "pipeline/gesture_context.h"
+#include "pipeline/hand_guard.h"
 #include "pipeline/handlers/focus_toggle_gesture.h"
 #include "pipeline/handlers/global_gestures.h"
 #include "pipeline/handlers/left_hand_modifiers.h"
@@ -83,6 +84,12 @@ class FrameDispatcher : public ActionHost {
     void set_geometry(const DisplayGeometry& geometry) { geometry_ = geometry; }
     // The gestures switched on and the chords they send, from the next pass on.
     void set_bindings(const GestureBindings& bindings) { ctx_.bindings = bindings; }
+    // When a hand's poses may act (steady, in the picture, near enough).
+    void set_hand_guard(const HandGuardSettings& settings) {
+        guard_.set_settings(settings);
+        routing_.set_tap_after_pointing(settings.tap_after_pointing);
+    }
+    const HandGuardSettings& hand_guard() const { return guard_.settings(); }
     const GestureBindings& bindings() const { return ctx_.bindings; }
     const DisplayGeometry& geometry() const { return geometry_; }
 
@@ -169,6 +176,7 @@ class FrameDispatcher : public ActionHost {
     AmbientLightAnalyzer light_analyzer_;
 
     HandsData hands_data_;
+    HandGuard guard_;
     bool ticking_ = false;
     Route last_route_ = Route::no_hands;
     bool last_tick_was_pass_ = false;

@@ -70,6 +70,7 @@ GesturePipeline::GesturePipeline(Collaborators c, const Settings& settings,
     dispatcher_.set_bindings(GestureBindings::from_entries(
         settings_.gestures,
         c_.log_error ? c_.log_error : [](const std::string& line) { kelmtor::log_error(line); }));
+    dispatcher_.set_hand_guard(HandGuardSettings::from(settings_));
 }
 
 void GesturePipeline::apply_pointer_settings(const Settings& s) {
@@ -108,6 +109,7 @@ void GesturePipeline::apply(const Settings& s) {
     // The entries were read (and their faults told) at the start; a save
     // only writes readable ones.
     dispatcher_.set_bindings(GestureBindings::from_entries(s.gestures, {}));
+    dispatcher_.set_hand_guard(HandGuardSettings::from(s));
     pointer_area_.set_mode(
         parse_pointer_screen(s.default_pointer_screen).value_or(PointerScreen::window));
     apply_pointer_settings(s);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,6 +16,12 @@ struct HandEntry {
     bool is_left = true;
     LandmarkMap lm;
     std::optional<PrecisePoint> raw_fingertip = std::nullopt;
+    // Why the hand's poses may not act in this pass (HandGuard), or nothing;
+    // its size (GestureRecognizer::hand_size) and the speed of its palm in
+    // hand sizes a second (nothing on the first pass that sees it).
+    std::optional<std::string> held_back = std::nullopt;
+    double size = 0.0;
+    std::optional<double> speed = std::nullopt;
 };
 
 // The hands of one pass in the tracker's detection order.

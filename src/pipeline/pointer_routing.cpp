@@ -1,5 +1,7 @@
 #include "pipeline/pointer_routing.h"
 
+#include <cstdio>
+
 namespace kelmtor {
 namespace {
 
@@ -10,6 +12,26 @@ int place_of(const HandsData& hands, const LandmarkMap* lm) {
     }
     return -1;
 }
+
+// The hand of the pass's list that `lm` is, or null.
+const HandEntry* entry_of(const HandsData& hands, const LandmarkMap* lm) {
+    const int place = place_of(hands, lm);
+    return place < 0 ? nullptr : &hands[static_cast<std::size_t>(place)];
+}
+
+// While it lives, the gestures act only as far as `hand` may (HandGuard).
+class HeldBack {
+  public:
+    HeldBack(GestureBindings& bindings, const HandEntry* hand) : bindings_(bindings) {
+        bindings_.hold_back(hand ? hand->held_back : std::nullopt);
+    }
+    ~HeldBack() { bindings_.hold_back(std::nullopt); }
+    HeldBack(const HeldBack&) = delete;
+    HeldBack& operator=(const HeldBack&) = delete;
+
+  private:
+    GestureBindings& bindings_;
+};
 
 }  // namespace
 
@@ -30,17 +52,27 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
     const LandmarkMap* modifier_hand = nullptr;
     if (two_hand_mode) {
         const auto [left, right] = first_of_each_side(hands);
-        if (left && right) p_.screenshot.handle(*left, *right);
+        if (left && right) {
+            // The two hands frame a screenshot only while both may act.
+            const HandEntry* l = entry_of(hands, left);
+            const HandEntry* held = l && l->held_back ? l : entry_of(hands, right);
+            const HeldBack guard(ctx_.bindings, held);
+            p_.screenshot.handle(*left, *right);
+        }
         count_pointer_hold(left, left_pointer_hold_frames_, "Left");
         count_pointer_hold(right, right_pointer_hold_frames_, "Right");
         modifier_hand = active_pointer_hand_ != "Left" ? left : right;
         // Only the right hand gives the focus toggle, whichever hand points.
-        if (right) p_.focus_toggle.handle(*right, modifier_hand == right);
+        if (right) {
+            const HeldBack guard(ctx_.bindings, entry_of(hands, right));
+            p_.focus_toggle.handle(*right, modifier_hand == right);
+        }
         const bool fired_focus = modifier_hand == right && p_.focus_toggle.fired_by_modifier_hand();
         if (fired_focus) {
             // The toggling hand's own Ctrl+Shift stays up while the pose lasts.
             p_.modifiers.release_all_modifiers();
         } else if (modifier_hand) {
+            const HeldBack guard(ctx_.bindings, entry_of(hands, modifier_hand));
             p_.modifiers.process_left_modifiers(*modifier_hand);
         } else {
             ctx_.actions.fired_by("", "no modifier hand in view: modifiers let go");
@@ -55,7 +87,10 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
         }
     } else {
         for (const auto& hand : hands) {
-            p_.focus_toggle.handle(hand.lm);
+            {
+                const HeldBack guard(ctx_.bindings, &hand);
+                p_.focus_toggle.handle(hand.lm);
+            }
             if (qualifies(hand.lm)) {
                 pointer = &hand.lm;
                 break;
@@ -66,6 +101,9 @@ void PointerRouting::route(const HandsData& hands, const GlobalPoses& seen,
                    place_of(hands, modifier_hand)};
     if (!pointer) return;
     last_pointer_hand_ = *pointer;
+    // The pointer hand's poses and touches act only as far as it may; its
+    // fingertip moves the cursor whatever it does.
+    const HeldBack guard(ctx_.bindings, entry_of(hands, pointer));
     with_pointer_hand(*pointer, hands[last_roles_.pointer].raw_fingertip, clicker, seen,
                       three_finger_ready_frames, geometry, screen, two_hand_mode);
 }
@@ -108,7 +146,9 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
     const GestureStateMachine& sm = *state_machine_;
     const PoseSet poses = poses_shown(ctx_.gr, lm);
 
-    shortcuts_.update(poses);
+    // A hand held back (moving, say) counts no hold of a guarded pose: its
+    // shortcut counts from when the hand may act.
+    shortcuts_.update(ctx_.bindings.held_back() ? unguarded(poses) : poses);
 
     const bool freeze_cursor =
         spider_man_now || sm.is_in_spider_man || sm.is_scrolling_mode || holds_cursor(poses);
@@ -116,6 +156,20 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
 
     const bool three_finger_active =
         seen.three_finger_open || three_finger_ready_frames > 0 || seen.three_finger_pinch;
+    // A thumb touch is a click when made from pointing: the index out, the
+    // middle finger not, no touch yet (a hand that comes to the touch from
+    // another shape, as finger-spelling does, clicks nothing).
+    const double now = ctx_.clock.monotonic_seconds();
+    if (ctx_.gr.is_index_extended(lm) && !ctx_.gr.is_middle_extended(lm) &&
+        !ctx_.gr.is_thumb_clicking(lm))
+        last_pointing_time_ = now;
+    std::optional<std::string> tap_held_back;
+    if (now - last_pointing_time_ > tap_after_pointing_) {
+        char text[64];
+        std::snprintf(text, sizeof text, "not made from pointing within %.1f s",
+                      tap_after_pointing_);
+        tap_held_back = text;
+    }
     const auto label =
         p_.cursor.update_cursor({.lm = lm,
                                  .freeze_cursor = freeze_cursor,
@@ -132,7 +186,8 @@ void PointerRouting::with_pointer_hand(const LandmarkMap& lm,
                                  .is_scrolling_mode = sm.is_scrolling_mode,
                                  .is_enter_active = sm.enter_state > 0 || sm.enter_cooldown > 0,
                                  .bindings = &ctx_.bindings,
-                                 .fingertip = fingertip});
+                                 .fingertip = fingertip,
+                                 .tap_held_back = tap_held_back});
     if (label) name = *label;
     if (name != current_gesture_name_) {
         current_gesture_name_ = name;

@@ -54,6 +54,9 @@ class PointerRouting {
     }
     void tick_cooldowns() { shortcuts_.tick_cooldowns(); }
 
+    // A thumb touch clicks only this many seconds after the pointer hand pointed.
+    void set_tap_after_pointing(double seconds) { tap_after_pointing_ = seconds; }
+
     const std::string& active_pointer_hand() const { return active_pointer_hand_; }
     int left_pointer_hold_frames() const { return left_pointer_hold_frames_; }
     int right_pointer_hold_frames() const { return right_pointer_hold_frames_; }
@@ -86,6 +89,8 @@ class PointerRouting {
     HeldShortcuts shortcuts_;
     std::optional<LandmarkMap> last_pointer_hand_;
     Roles last_roles_;
+    double tap_after_pointing_ = 0.5;
+    double last_pointing_time_ = -1e9;  // monotonic: the pointer hand's last pointing pass
 };
 
 }  // namespace kelmtor

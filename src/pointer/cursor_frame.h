@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "gestures/gesture_bindings.h"
 #include "vision/landmark_map.h"
@@ -36,6 +37,9 @@ struct CursorFrame {
     // The index fingertip as the hand model placed it, before the tracker's
     // smoothing, in display-frame pixels (none: `lm`'s).
     std::optional<PrecisePoint> fingertip = std::nullopt;
+    // Why a thumb touch that begins now may not click (a touch not made
+    // from pointing), or nothing.
+    std::optional<std::string> tap_held_back = std::nullopt;
 
     // A freeze or the three-finger gesture: no clicks and no motion.
     bool blocked() const { return freeze_cursor || is_3fp_active; }

@@ -33,8 +33,8 @@ PointerClicks::Read PointerClicks::read(const CursorFrame& f) {
     const bool clicker_left =
         f.two_hand_mode && f.clicker_lm && gr_.is_thumb_index_clicking(*f.clicker_lm);
     r.left = pointer_left || clicker_left;
-    r.left_sends = (pointer_left && bindings.on(GestureId::left_click)) ||
-                   (clicker_left && bindings.on(GestureId::clicker_pinch));
+    r.left_sends = (pointer_left && bindings.acts(GestureId::left_click)) ||
+                   (clicker_left && bindings.acts(GestureId::clicker_pinch));
     r.left_id = pointer_left && (bindings.on(GestureId::left_click) || !clicker_left)
                     ? GestureId::left_click
                     : GestureId::clicker_pinch;
@@ -114,9 +114,14 @@ void PointerClicks::right_click(bool shown, bool pinch_shown, const CursorFrame&
 // Suppressed, contact, or released.
 void PointerClicks::left_click(const Read& r, const CursorFrame& f) {
     const auto left_fires = [&](const std::string& rule) {
+        const auto& held_back = f.gestures().held_back() ? f.gestures().held_back() : tap_held_back;
+        const bool sends = r.left_sends && !tap_held_back;
         action_controller_.fired_by(gesture_info(r.left_id).key,
-                                    r.left_sends ? rule : rule + " (switched off)");
-        return r.left_sends;
+                                    sends ? rule
+                                    : held_back && f.gestures().on(r.left_id)
+                                        ? rule + " (held back: " + *held_back + ")"
+                                        : rule + " (switched off)");
+        return sends;
     };
     if (click_suppress_frames > 0) {
         --click_suppress_frames;
@@ -133,6 +138,8 @@ void PointerClicks::left_click(const Read& r, const CursorFrame& f) {
     } else if (r.left && !f.blocked()) {
         if (waiting_for_click_release) return;
         ++click_hold_frames;
+        // The whole contact, its drag too, is held back when its tap is.
+        if (click_hold_frames == 1) tap_held_back = f.tap_held_back;
         if (!has_fired_tap) {
             if (left_fires(r.left_id == GestureId::left_click
                                ? "Left Click (Hold) touched"
@@ -159,6 +166,7 @@ void PointerClicks::left_click(const Read& r, const CursorFrame& f) {
         click_hold_frames = 0;
         has_fired_tap = false;
         is_drag_mode = false;
+        tap_held_back.reset();
     }
 }
 

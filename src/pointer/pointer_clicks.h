@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "actions/action_controller.h"
 #include "core/clock.h"
 #include "gestures/gesture_recognizer.h"
@@ -35,6 +38,8 @@ class PointerClicks {
     int click_hold_frames = 0;
     bool has_fired_tap = false;
     bool is_drag_mode = false;
+    // Why the current contact clicks nothing (CursorFrame::tap_held_back at its start).
+    std::optional<std::string> tap_held_back;
     bool waiting_for_click_release = false;
     bool has_fired_double_click = false;
     bool has_fired_right_click = false;

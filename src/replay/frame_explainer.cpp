@@ -149,6 +149,9 @@ FrameExplanation FrameExplainer::explain(long frame, double time) {
         }
         for (auto& pose : pose_names(poses_shown(gr_, hands[i].lm)))
             hand.poses.push_back(std::move(pose));
+        hand.held_back = hands[i].held_back;
+        hand.size = hands[i].size;
+        hand.speed = hands[i].speed;
         e.hands.push_back(std::move(hand));
     }
 
@@ -171,9 +174,12 @@ std::string explanation_text(const FrameExplanation& e) {
                   e.route.c_str());
     std::string out = head;
     for (const auto& hand : e.hands) {
-        out += "  " + hand.side + " hand, " +
-               (hand.roles.empty() ? std::string("no role") : joined(hand.roles, " and ")) + ": " +
-               (hand.poses.empty() ? std::string("no pose") : joined(hand.poses, ", ")) + "\n";
+        out +=
+            "  " + hand.side + " hand, " +
+            (hand.roles.empty() ? std::string("no role") : joined(hand.roles, " and ")) + ": " +
+            (hand.poses.empty() ? std::string("no pose") : joined(hand.poses, ", ")) +
+            (hand.held_back && !hand.poses.empty() ? " (held back: " + *hand.held_back + ")" : "") +
+            "\n";
     }
     std::string part;
     for (const auto& c : e.changes) {

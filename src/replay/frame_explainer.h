@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,11 @@ struct HandExplanation {
     std::string side;
     std::vector<std::string> roles;
     std::vector<std::string> poses;
+    // Why its poses may not act (HandGuard), its size (display-frame pixels)
+    // and its palm's speed (hand sizes a second; nothing on its first pass).
+    std::optional<std::string> held_back = std::nullopt;
+    double size = 0.0;
+    std::optional<double> speed = std::nullopt;
 };
 
 // A field of the gesture state machine or the cursor controller that the frame changed.

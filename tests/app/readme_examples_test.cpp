@@ -77,6 +77,7 @@ TEST(ReadmeExamples, AreWhatTheToolsPrint) {
             std::string line = replaced(command, "build/bin/kelmtor-replay", KELMTOR_REPLAY_TOOL);
             line = replaced(line, "build/bin/kelmtor-track", KELMTOR_TRACK_TOOL);
             line = replaced(line, "../shared/testdata", test::testdata_dir().string());
+            line = replaced(line, " bench/", " " KELMTOR_SOURCE_ROOT "/bench/");
             const std::string run = "cd '" + dir.path().string() + "' && " + line;
             const std::string script = (dir / "last-output.txt").string();
             const int status = std::system(

@@ -69,6 +69,16 @@ nlohmann::json as_tracked(const LandmarkMap& display, const char* side_shown) {
 // Recorded hands for the 202 frames of the open-palm clip: none, then the
 // little finger alone for 30 frames (10-39), none again, then the index
 // pointing for 20 frames (45-64), then none.
+// The settings under which every hand may act at once (the tool's own
+// mechanics, whatever the guards say), as the option that gives them.
+std::string every_hand_acts(const test::TempDir& dir) {
+    std::ofstream(dir / "every_hand.ini")
+        << "[settings]\ngesture_steady_time = 0\ngesture_min_hand_size = 0\n"
+           "gesture_max_hand_size = 10\ngesture_whole_hand = 0\n"
+           "gesture_tap_after_pointing = 60\n";
+    return " --config " + (dir / "every_hand.ini").string() + " ";
+}
+
 std::string write_recorded_hands(const test::TempDir& dir) {
     using namespace test::poses;
     nlohmann::json results = nlohmann::json::array();
@@ -107,7 +117,8 @@ TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
     const test::TempDir dir;
     const std::string hands = write_recorded_hands(dir);
     const ToolRun with_footage =
-        run(KELMTOR_REPLAY_TOOL, "--json --moves --landmarks " + hands + " " + clip());
+        run(KELMTOR_REPLAY_TOOL,
+            "--json --moves" + every_hand_acts(dir) + "--landmarks " + hands + " " + clip());
     ASSERT_EQ(with_footage.status, 0);
     const auto replay = nlohmann::json::parse(with_footage.out);
     EXPECT_EQ(replay.at("summary").at("frames"), 202);
@@ -130,8 +141,9 @@ TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
     }
     EXPECT_EQ(first_move, "45 POINTER: " + std::to_string(x) + " " + std::to_string(y));
 
-    const ToolRun bare = run(KELMTOR_REPLAY_TOOL,
-                             "--json --moves --landmarks " + hands + " --size 640x360 --fps 25");
+    const ToolRun bare =
+        run(KELMTOR_REPLAY_TOOL, "--json --moves" + every_hand_acts(dir) + "--landmarks " + hands +
+                                     " --size 640x360 --fps 25");
     ASSERT_EQ(bare.status, 0);
     EXPECT_EQ(events(nlohmann::json::parse(bare.out)), seen);
 }
@@ -141,7 +153,8 @@ TEST(ReplayTool, RecordedHandsActFrameByFrameWithOrWithoutTheFootage) {
 TEST(ReplayTool, TheExplanationNamesThePoseAndTheRuleOfEachAction) {
     const test::TempDir dir;
     const std::string hands = write_recorded_hands(dir);
-    const std::string args = "--landmarks " + hands + " --size 640x360 --fps 25";
+    const std::string args =
+        every_hand_acts(dir) + "--landmarks " + hands + " --size 640x360 --fps 25";
 
     const ToolRun text = run(KELMTOR_REPLAY_TOOL, "--explain " + args);
     ASSERT_EQ(text.status, 0);

@@ -124,9 +124,12 @@ TEST(ASwaySession, TheProgramsPointerClicksAndKeysReachAWaylandProgram) {
     ASSERT_FALSE(folder.empty());
     std::filesystem::copy_file(KELMTOR_BINARY, folder / "kelmtor");
     // The window gestures off: the clip's hand now and then makes one, and a
-    // minimised recorder would hear nothing more.
+    // minimised recorder would hear nothing more. Every hand free to act
+    // otherwise: the clip's close-up hand, cut off by the screen's shape, is
+    // held back by the first-run settings.
     const auto config = folder / "configfile.ini";
-    std::ofstream(config) << "[gestures]\nminimize = off\nmaximize = off\nclose_window = off\n"
+    std::ofstream(config) << std::ifstream(KELMTOR_SOURCE_ROOT "/bench/every_hand_acts.ini").rdbuf()
+                          << "[gestures]\nminimize = off\nmaximize = off\nclose_window = off\n"
                              "show_desktop = off\n";
     struct stat owner {};
     ASSERT_EQ(stat(folder.c_str(), &owner), 0);

@@ -220,10 +220,12 @@ TEST_F(WindowsTrackTool, PlaysAMotionJpegVideo) {
 }
 
 // The finger-spelling clip as numbered pictures: the Windows replay prints the
-// same actions as the Linux one.
+// same actions as the Linux one, every hand free to act.
 TEST_F(WindowsPackage, ReplayActsAsTheLinuxBuild) {
     const TempDir frames;
-    std::vector<std::string> linux_args{"--fps", "25"}, windows_args{"--fps", "25"};
+    const fs::path settings = fs::path(KELMTOR_SOURCE_ROOT) / "bench" / "every_hand_acts.ini";
+    std::vector<std::string> linux_args{"--fps", "25", "--config", settings.string()},
+        windows_args{"--fps", "25", "--config", windows_path(settings)};
     for (const auto& file : finger_spelling_frames(frames.path(), 120)) {
         linux_args.push_back(file.string());
         windows_args.push_back(windows_path(file));

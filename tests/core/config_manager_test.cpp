@@ -65,7 +65,10 @@ TEST(ConfigManager, FirstRunWritesEveryKeyInOrderAndCreatesTheFolder) {
                   "model_complexity = 1\npointer_screen = window\nstart_at_login = 0\n"
                   "input_backend = auto\npointer_filter = adaptive\nprecision_aid = 0.6\n"
                   "dwell_click = 0\ndwell_seconds = 1\ndwell_radius = 12\n"
-                  "pause_for_real_input = 1\npause_seconds = 1\n\n");
+                  "pause_for_real_input = 1\npause_seconds = 1\ngesture_steady_time = 0.25\n"
+                  "gesture_steady_speed = 1\ngesture_min_hand_size = 0.06\n"
+                  "gesture_max_hand_size = 0.6\ngesture_tap_after_pointing = 0.5\n"
+                  "gesture_whole_hand = 1\n\n");
     EXPECT_TRUE(fs::is_directory(dir / "Screenshots"));
     const auto v = config.values();
     EXPECT_EQ(v->path, shots);

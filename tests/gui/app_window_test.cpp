@@ -765,7 +765,8 @@ TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
 // each action the gestures took is told in the console as what it would have
 // done. The clip's first 240 frames (the letter I's Escape, thumb touches,
 // sideways thumbs) play at 10 frames a second, slowly enough that a busy
-// machine takes every frame.
+// machine takes every frame, with every hand free to act (the close-up hand
+// is cut off by the screen's shape, which holds it back otherwise).
 TEST(AppWindow, PracticeModeActsOnNothingAndTellsWhatItWouldDo) {
     TempDir dir;
     const std::string clip = (dir / "slow.avi").string();
@@ -774,7 +775,8 @@ TEST(AppWindow, PracticeModeActsOnNothingAndTellsWhatItWouldDo) {
     XTestFakeMotionEvent(desk.x.dpy(), -1, 960, 540, 0);
     XSync(desk.x.dpy(), False);
     InputWatch watch;
-    KelmtorProcess app({"--source", clip, "--practice", "--frames", "240"});
+    KelmtorProcess app({"--source", clip, "--practice", "--frames", "240"},
+                       read_text(std::filesystem::path(KELMTOR_SOURCE_ROOT) / "bench" / "every_hand_acts.ini"));
     ASSERT_EQ(app.wait_exit(120), 0) << app.output();
     EXPECT_EQ(desk.pointer(), std::make_pair(960, 540));
     const int pressed = watch.presses();

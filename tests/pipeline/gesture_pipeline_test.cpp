@@ -115,6 +115,8 @@ TEST(GesturePipeline, EveryPartRunsOnTheGivenClock) {
 // with tracking off it sleeps at once.
 TEST(GesturePipeline, TrackingSwitchedByAGestureReachesTheWorker) {
     PipelineRig rig;
+    rig.pipeline.dispatcher().set_hand_guard(
+        HandGuardSettings::off());  // the rig's hand is cut off
     for (int i = 0; i < 12 && rig.host.window_flags.track_flag; ++i)
         rig.frame({seen_right(poses::vulcan())});
     ASSERT_FALSE(rig.host.window_flags.track_flag) << "the salute held switches tracking off";

@@ -51,6 +51,12 @@ Replayed replay(const std::string& clip, std::optional<int> max_hands = std::nul
     return r;
 }
 
+// Settings under which every hand may act at once, whatever it does: the
+// gestures' own rules on footage of natural motion.
+constexpr const char* kEveryHandActs =
+    "[settings]\ngesture_steady_time = 0\ngesture_min_hand_size = 0\n"
+    "gesture_max_hand_size = 10\ngesture_whole_hand = 0\ngesture_tap_after_pointing = 60\n";
+
 std::vector<std::string> input_of(const Replayed& r) {
     std::vector<std::string> out;
     for (const auto& e : r.desktop) {
@@ -79,11 +85,16 @@ TEST(FootageReplay, AnOpenPalmDoesNothing) {
 
 // The same palm in two-hand mode with the lite models (the cooling timetable's
 // other half): the mirrored picture makes it a left hand, the modifier hand;
-// while it turns (frames 12-15) it passes through the Alt+Shift pose and
-// holds the two keys for a few frames. Whatever it holds is let go: no key
-// stays down.
+// while it turns (frames 12-15) it passes through the Alt+Shift pose. A hand
+// free to act holds the two keys for a few frames, and lets go of whatever it
+// holds: no key stays down. With the first-run settings the turning hand is
+// moving and holds nothing.
 TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
-    const Replayed r = replay("mps_open_palm_640x360.mp4", 2, "[settings]\nmodel_complexity = 0\n");
+    const Replayed guarded =
+        replay("mps_open_palm_640x360.mp4", 2, "[settings]\nmodel_complexity = 0\n");
+    for (const auto& e : guarded.desktop) EXPECT_EQ(e.rfind("key ", 0), std::string::npos) << e;
+    const Replayed r = replay("mps_open_palm_640x360.mp4", 2,
+                              std::string(kEveryHandActs) + "model_complexity = 0\n");
     std::map<std::string, int> held;
     for (const auto& e : r.desktop) {
         if (e.rfind("key ", 0) != 0) continue;
@@ -108,9 +119,10 @@ TEST(FootageReplay, TheModifierHandLetsGoOfEveryKey) {
 // little finger alone, frames 47-71) is the Escape pose and fires once, two
 // thumb touches on the middle finger click (frames 133-138 and 164-168), the
 // thumb sliding on to the ring finger double-clicks (frame 169), and a
-// thumb-only sideways hand presses the right arrow. No key stays held.
+// thumb-only sideways hand presses the right arrow, when every hand may act.
+// No key stays held.
 TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts) {
-    const Replayed r = replay("tfjs_asl_hand.25fps.mp4");
+    const Replayed r = replay("tfjs_asl_hand.25fps.mp4", std::nullopt, kEveryHandActs);
     EXPECT_EQ(r.summary.frames, 325);
     EXPECT_GT(r.summary.frames_with_hands, 300);
     const auto reference = load_json("expected/tfjs_asl_hand.full.json");
@@ -166,9 +178,9 @@ TEST(FootageReplay, TheCursorFollowsThePointingFingerAndPosesFireTheirShortcuts)
 // Finger-spelling with the Escape gesture switched off: the letter I presses
 // nothing, and every other action comes as before, on the same frame.
 TEST(FootageReplay, ASwitchedOffGestureLeavesEveryOtherActionAsItWas) {
-    const Replayed before = replay("tfjs_asl_hand.25fps.mp4");
-    const Replayed after =
-        replay("tfjs_asl_hand.25fps.mp4", std::nullopt, "[gestures]\nescape = off\n");
+    const Replayed before = replay("tfjs_asl_hand.25fps.mp4", std::nullopt, kEveryHandActs);
+    const Replayed after = replay("tfjs_asl_hand.25fps.mp4", std::nullopt,
+                                  std::string(kEveryHandActs) + "[gestures]\nescape = off\n");
     const auto trace = [](const Replayed& r, bool drop_escape) {
         std::vector<std::string> lines;
         for (const auto& e : r.events) {
@@ -197,6 +209,9 @@ TEST(FootageReplay, EveryActionIsExplainedByThePoseAndTheRule) {
     ReplayOptions options;
     options.files = {(testdata_dir() / "hands" / "video" / "tfjs_asl_hand.25fps.mp4").string()};
     options.explain = true;
+    TempDir dir;
+    std::ofstream(dir / "configfile.ini") << kEveryHandActs;
+    options.config_file = (dir / "configfile.ini").string();
     std::vector<FrameExplanation> frames;
     FootageReplay().run(options, desktop, {},
                         [&](const FrameExplanation& e) { frames.push_back(e); });
@@ -236,6 +251,37 @@ TEST(FootageReplay, EveryActionIsExplainedByThePoseAndTheRule) {
     }
     EXPECT_EQ(escapes, 1);
     EXPECT_GE(clicks, 1);
+}
+
+// With the first-run settings the finger-spelling hand acts on nothing: the
+// close-up hand fills most of the picture and the screen's shape cuts its
+// raised fingers off, and such a hand is held back. The explanation says so
+// beside its poses; the letter I's Escape counts no hold.
+TEST(FootageReplay, AHandHeldBackActsOnNothingAndTheExplanationSaysWhy) {
+    RecordingDesktop desktop;
+    ReplayOptions options;
+    options.files = {(testdata_dir() / "hands" / "video" / "tfjs_asl_hand.25fps.mp4").string()};
+    options.explain = true;
+    std::vector<FrameExplanation> frames;
+    std::vector<std::string> lines;
+    FootageReplay().run(
+        options, desktop, [&](const ReplayEvent& e) { lines.push_back(e.line); },
+        [&](const FrameExplanation& e) { frames.push_back(e); });
+    for (const auto& line : lines) EXPECT_NE(line.rfind("ACTION: ", 0), 0u) << line;
+    int held_back = 0;
+    for (const auto& frame : frames) {
+        for (const auto& hand : frame.hands) {
+            if (!hand.held_back) continue;
+            ++held_back;
+            EXPECT_TRUE(*hand.held_back == "partly outside the picture" ||
+                        hand.held_back->rfind("reaching toward the camera (", 0) == 0)
+                << frame.frame << ": " << *hand.held_back;
+        }
+        for (const auto& fired : frame.fired) EXPECT_NE(fired.gesture, "escape") << fired.rule;
+    }
+    EXPECT_GT(held_back, 200);
+    const std::string text = explanation_text(frames.at(71));
+    EXPECT_NE(text.find("Pinky Only (Esc) (held back: "), std::string::npos) << text;
 }
 
 // Finger-spelling in training mode: the same poses tick their checklist entries

@@ -137,6 +137,9 @@ struct DispatchRig {
         desktop.add_window(7, "Notes - Editor");
         desktop.set_foreground(7);
         host.clear();  // the start's own messages (the training checklist's)
+        // The gestures' own rules, with every hand free to act: the tests of
+        // the guards switch them on.
+        dispatcher.set_hand_guard(HandGuardSettings::off());
     }
 
     // One pass: a packet with these hands (none: an empty result), taken by one

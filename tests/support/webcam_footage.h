@@ -52,14 +52,11 @@ inline WebcamKind webcam_kind(const std::string& name) {
 }
 
 // Places a frame of the clip in the webcam's picture: the whole frame, as
-// large as it fits, on a soft, darkened, stretched copy of itself (the room
-// around a close-up clip).
+// large as it fits, on a plain wall of the frame's own mean colour, a little
+// darker (the room around a close-up clip).
 inline cv::Mat webcam_picture(const cv::Mat& frame, cv::Size size) {
-    cv::Mat picture, fitted;
-    cv::resize(frame, picture, cv::Size(size.width / 8, size.height / 8), 0, 0, cv::INTER_AREA);
-    cv::GaussianBlur(picture, picture, cv::Size(0, 0), 3.0);
-    cv::resize(picture, picture, size, 0, 0, cv::INTER_LINEAR);
-    picture.convertTo(picture, -1, 0.8);
+    cv::Mat picture(size, frame.type(), cv::mean(frame) * 0.8);
+    cv::Mat fitted;
     const double scale = std::min(static_cast<double>(size.width) / frame.cols,
                                   static_cast<double>(size.height) / frame.rows);
     const cv::Size inner(std::max(1, static_cast<int>(std::lround(frame.cols * scale))),

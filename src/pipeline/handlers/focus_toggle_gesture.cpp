@@ -10,6 +10,11 @@ void FocusToggleGesture::handle(const LandmarkMap& lm, bool modifier_hand) {
         return;
     }
     if (focus_gesture_held_) return;
+    if (ctx_.bindings.held_back()) {
+        // A hand held back (moving, say) counts its hold from when it may act.
+        focus_gesture_frames_ = 0;
+        return;
+    }
     if (++focus_gesture_frames_ < kHold) return;
     focus_gesture_held_ = true;
     focus_gesture_frames_ = 0;

@@ -5,6 +5,9 @@ namespace kelmtor {
 GlobalPoses GlobalGestures::evaluate(const HandsData& hands) {
     GlobalPoses seen;
     for (const auto& hand : hands) {
+        // A hand held back (moving, partly outside the picture, far away)
+        // shows none of them.
+        if (hand.held_back) continue;
         const auto shown = [&](PoseId id) { return shows(ctx_.gr, hand.lm, id); };
         seen.salute = seen.salute || shown(PoseId::vulcan);
         seen.play_pause = seen.play_pause || (!hand.is_left && shown(PoseId::play_pause));

@@ -63,12 +63,23 @@ void LeftHandModifiers::send(const std::string& name, bool down) {
 }
 
 void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
-    const ModifierSet desired = desired_modifiers(ctx_.gr, lm, ctx_.bindings);
-    if (desired != active_modifiers_) {
+    const ModifierSet shown = desired_modifiers(ctx_.gr, lm, ctx_.bindings);
+    // A hand held back (moving, say) presses no key it does not hold yet; the
+    // keys it holds stay down while its pose lasts.
+    ModifierSet desired = shown;
+    std::string holding_back;
+    if (const auto& held_back = ctx_.bindings.held_back()) {
+        std::erase_if(desired, [&](const std::string& name) {
+            if (active_modifiers_.count(name)) return false;
+            holding_back = " (held back: " + *held_back + ")";
+            return true;
+        });
+    }
+    if (desired != active_modifiers_ || !holding_back.empty()) {
         // The pose by its checklist name ("ALT+CTRL"), the gesture by its key
         // ("modifier_alt_ctrl").
         std::string pose, gesture;
-        for (const auto& name : desired) {
+        for (const auto& name : shown) {
             pose += (pose.empty() ? "" : "+") + name;
             gesture += "_" + name;
         }
@@ -76,7 +87,7 @@ void LeftHandModifiers::process_left_modifiers(const LandmarkMap& lm) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         ctx_.actions.fired_by(pose.empty() ? "" : "modifier" + gesture,
                               pose.empty() ? "the modifier hand shows no modifier pose"
-                                           : "the modifier hand shows " + pose);
+                                           : "the modifier hand shows " + pose + holding_back);
     }
     bool changed = false;
     const ModifierSet held = active_modifiers_;

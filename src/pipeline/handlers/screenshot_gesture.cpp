@@ -39,6 +39,8 @@ void ScreenshotGesture::handle(const LandmarkMap& left, const LandmarkMap& right
         --screenshot_cooldown_;
         return;
     }
+    // Hands held back (moving, say) take the gesture no step further.
+    if (ctx_.bindings.held_back()) return;
     const bool both_open = ctx_.gr.is_open_palm(left) && ctx_.gr.is_open_palm(right);
     const bool thumbs = touching(left, right, 4);
     const bool index = touching(left, right, 8);
