@@ -64,6 +64,23 @@ TEST(ChainPoses, TheTouchClicksAndStillMovesTheCursor) {
 TEST_F(X11Chain, ADragReachesTheWindowAtTheMappedPositions) {
     // Unmanaged, so that the window manager's own click handling stays out of the way.
     TestWindow w(x, "drag target", 300, 300, 800, 500, false);
+    // The drag's way must lie on this window, above every other one (a window
+    // of the window manager's may still be restacked above it): wait until the
+    // top-level window at both ends of the way is this one.
+    const auto top_at = [&](int px, int py) {
+        Window child = 0;
+        int wx = 0, wy = 0;
+        XTranslateCoordinates(x.dpy(), x.root(), x.root(), px, py, &wx, &wy, &child);
+        return child;
+    };
+    ASSERT_TRUE(x.wait_until(
+        [&] {
+            XRaiseWindow(x.dpy(), w.id());
+            return w.viewable() && w.origin() == std::make_pair(300, 300) &&
+                   top_at(450, 450) == w.id() && top_at(750, 600) == w.id();
+        },
+        10000))
+        << "the window is not at (300, 300) on top";
     GestureRecognizer gr;
     CursorController cursor(*actions, gr, clock);
     const auto frame = [&](const LandmarkMap& lm) {
@@ -85,7 +102,7 @@ TEST_F(X11Chain, ADragReachesTheWindowAtTheMappedPositions) {
     for (int i = 0; i < 19; ++i) frame(touch_at(150, 150));
     for (int i = 0; i < 30; ++i) frame(touch_at(250, 200));
     frame(hover);
-    ASSERT_TRUE(x.wait_until([&] { return w.received(ButtonRelease).size() >= 2; }));
+    ASSERT_TRUE(x.wait_until([&] { return w.received(ButtonRelease).size() >= 2; }, 10000));
     const auto [ox, oy] = w.origin();
     const auto presses = w.received(ButtonPress);
     ASSERT_EQ(presses.size(), 2u) << "the tap, then the drag's press";

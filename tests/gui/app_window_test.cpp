@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -699,15 +700,17 @@ TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
         XTestFakeMotionEvent(d, -1, 2560, 512, 0);
         XSync(d, False);
         KelmtorProcess app({"--source", kAsl}, "", {{"DISPLAY", server.name()}});
+        // 470 x 377 of preview (from a 940 x 752 display frame) and the strip,
+        // centred on the primary monitor, 65 pixels above its bottom. The window
+        // shows before it has its home and size: wait for them.
+        const std::array<int, 4> home{2325, 557, 470, 402};
         std::optional<std::array<int, 4>> place;
-        for (int i = 0; i < 300 && !place; ++i) {
+        for (int i = 0; i < 600 && place != home; ++i) {
             place = titled_window(d, kTitle);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(place.has_value()) << app.output();
-        // 470 x 377 of preview (from a 940 x 752 display frame) and the strip,
-        // centred on the primary monitor, 65 pixels above its bottom.
-        EXPECT_EQ(*place, (std::array<int, 4>{2325, 557, 470, 402}));
+        EXPECT_EQ(*place, home);
         std::pair<int, int> left_most{1 << 20, 0};
         // Far left on the monitor, the hand's leftward reach, and never beyond it
         // (the clip plays in real time: on a busy machine skipped frames leave
@@ -741,16 +744,26 @@ TEST(AppWindow, OnTwoMonitorsTheHomeAndThePointerAreOnThePrimaryOrOnAll) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         ASSERT_TRUE(place.has_value()) << app.output();
-        XTestFakeMotionEvent(d, -1, (*place)[0] + 100, (*place)[1] + 100, 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        // The key goes where the pointer is once the server has it there.
+        const std::pair<int, int> over{(*place)[0] + 100, (*place)[1] + 100};
+        XTestFakeMotionEvent(d, -1, over.first, over.second, 0);
+        XSync(d, False);
+        for (int i = 0; i < 200 && server.pointer() != over; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_EQ(server.pointer(), over);
         const KeyCode s = XKeysymToKeycode(d, XK_s);
+        const auto centred = [](const std::array<int, 4>& r) {
+            return std::abs(r[0] + r[2] / 2 - (1920 + 640)) <= 1 &&
+                   std::abs(r[1] + r[3] / 2 - 512) <= 1;
+        };
         XTestFakeKeyEvent(d, s, True, 0);
         XTestFakeKeyEvent(d, s, False, 0);
         XSync(d, False);
+        // The dialog may show before it stands in its place: wait for both.
         std::optional<std::array<int, 4>> dialog;
-        for (int i = 0; i < 200 && !dialog; ++i) {
-            dialog = titled_window(d, "Settings");
+        for (int i = 0; i < 600 && !(dialog && centred(*dialog)); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            dialog = titled_window(d, "Settings");
         }
         ASSERT_TRUE(dialog.has_value()) << app.output();
         EXPECT_NEAR((*dialog)[0] + (*dialog)[2] / 2, 1920 + 640, 1);
@@ -782,7 +795,13 @@ TEST(AppWindow, PracticeModeActsOnNothingAndTellsWhatItWouldDo) {
     const int pressed = watch.presses();
     EXPECT_EQ(pressed, 0) << "keys or buttons went down in the X server";
     desk.key(XK_Shift_L);
-    EXPECT_GT(watch.presses(), pressed) << "the watch sees synthetic presses";
+    // The server hands the press to the watch in its own time.
+    bool seen = false;
+    for (int i = 0; i < 200 && !seen; ++i) {
+        seen = watch.presses() > pressed;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(seen) << "the watch sees synthetic presses";
 
     const std::string out = app.output();
     const auto count = [&out](const std::string& text) {

@@ -260,21 +260,30 @@ TEST_F(Win32DesktopTest, WindowOperations) {
     // wins over the activation below.
     settle_foreground();
     ASSERT_TRUE(desktop.activate(other.id()));
-    EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == other.id(); }));
+    EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == other.id(); }, 10000));
     ASSERT_TRUE(desktop.activate(w.id()));
-    EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == w.id(); }));
-    const auto below = desktop.windows_below(w.id());
+    EXPECT_TRUE(wait_until([&] { return desktop.foreground_window() == w.id(); }, 10000));
+    // The stacking order follows the foreground through Wine's window manager,
+    // which may restack a little later.
+    std::vector<WindowId> below;
+    wait_until(
+        [&] {
+            below = desktop.windows_below(w.id());
+            return !below.empty() && below[0] == other.id();
+        },
+        10000);
     ASSERT_FALSE(below.empty());
     EXPECT_EQ(below[0], other.id());
 
     desktop.minimize(w.id());
-    EXPECT_TRUE(wait_until([&] { return desktop.is_minimized(w.id()); }));
+    EXPECT_TRUE(wait_until([&] { return desktop.is_minimized(w.id()); }, 10000));
     desktop.maximize(w.id());
-    EXPECT_TRUE(wait_until([&] { return !desktop.is_minimized(w.id()) && IsZoomed(w.hwnd); }));
+    EXPECT_TRUE(
+        wait_until([&] { return !desktop.is_minimized(w.id()) && IsZoomed(w.hwnd); }, 10000));
     desktop.restore(w.id());
-    EXPECT_TRUE(wait_until([&] { return !IsZoomed(w.hwnd); }));
+    EXPECT_TRUE(wait_until([&] { return !IsZoomed(w.hwnd); }, 10000));
     ASSERT_TRUE(desktop.request_close(w.id()));
-    EXPECT_TRUE(wait_until([&] { return !w.got(WM_CLOSE).empty(); }));
+    EXPECT_TRUE(wait_until([&] { return !w.got(WM_CLOSE).empty(); }, 10000));
     EXPECT_EQ(desktop.top_level(w.id()), w.id());
 }
 
