@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -77,6 +78,25 @@ bool wait_until(const std::function<bool()>& done, int milliseconds = 3000) {
     }
     pump();
     return done();
+}
+
+// Waits until `done` has held for a while on end: Wine's window manager acts
+// on a window late and may undo a state the window already reports.
+bool holds_on(const std::function<bool()>& done, int milliseconds = 10000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    std::optional<std::chrono::steady_clock::time_point> since;
+    while (std::chrono::steady_clock::now() < end) {
+        pump();
+        if (!done()) {
+            since.reset();
+        } else if (!since) {
+            since = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - *since > std::chrono::milliseconds(500)) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 // Waits until the foreground window has stayed the same for a while.
@@ -276,7 +296,9 @@ TEST_F(Win32DesktopTest, WindowOperations) {
     EXPECT_EQ(below[0], other.id());
 
     desktop.minimize(w.id());
-    EXPECT_TRUE(wait_until([&] { return desktop.is_minimized(w.id()); }, 10000));
+    // Minimised as the window manager sees it too, or it brings the
+    // minimised state back over the maximise that follows.
+    EXPECT_TRUE(holds_on([&] { return desktop.is_minimized(w.id()); }));
     desktop.maximize(w.id());
     EXPECT_TRUE(
         wait_until([&] { return !desktop.is_minimized(w.id()) && IsZoomed(w.hwnd); }, 10000));
