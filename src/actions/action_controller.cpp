@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "core/app_logger.h"
 
@@ -32,9 +35,14 @@ bool ActionController::holds(std::string_view modifier) const {
 namespace {
 
 // Per thread: how deep it holds the button lock, and the console lines that
-// wait for its release.
+// wait for its release. Only trivially destructible objects are thread-local:
+// with mingw-w64's emulated thread-local storage a thread-local destructor
+// runs on storage already freed when the thread ends (a click worker's end
+// corrupted the heap). The lines live on the heap from the first one that
+// waits until the outermost lock is released, so a thread ends with nothing.
 thread_local int t_button_depth = 0;
-thread_local std::vector<std::string> t_waiting_lines;
+thread_local std::vector<std::string>* t_waiting_lines = nullptr;
+static_assert(std::is_trivially_destructible_v<decltype(t_waiting_lines)>);
 
 }  // namespace
 
@@ -46,9 +54,9 @@ ActionController::ButtonLock::ButtonLock(const ActionController& a)
 ActionController::ButtonLock::~ButtonLock() {
     if (--t_button_depth > 0) return;
     lock_.unlock();
-    std::vector<std::string> lines;
-    lines.swap(t_waiting_lines);
-    for (const auto& line : lines) a_.tell_window(line);
+    const std::unique_ptr<std::vector<std::string>> lines(std::exchange(t_waiting_lines, nullptr));
+    if (!lines) return;
+    for (const auto& line : *lines) a_.tell_window(line);
 }
 
 void ActionController::tell_window(const std::string& line) const {
@@ -79,7 +87,8 @@ void ActionController::log_action(const std::string& msg) {
     } catch (...) {
     }
     if (t_button_depth > 0) {
-        t_waiting_lines.push_back(line);
+        if (!t_waiting_lines) t_waiting_lines = new std::vector<std::string>;
+        t_waiting_lines->push_back(line);
     } else {
         tell_window(line);
     }
