@@ -43,8 +43,10 @@ TEST(DeliberateGestures, APoseShownByAMovingHandActsOnNothing) {
 }
 
 // The shared footage of people signing before a webcam, of a hand
-// finger-spelling and of a palm turning: at most one action a minute with
-// the first-run settings.
+// finger-spelling and of a palm turning: with the first-run settings the
+// actions they fire are counted against the footage's own length (the replay
+// runs on the footage's clock, so the count is the same on any machine), at
+// most one for each whole minute of it.
 TEST(NaturalMotion, ActsAtMostOnceAMinute) {
     double seconds = 0.0;
     std::size_t actions = 0;
@@ -60,7 +62,8 @@ TEST(NaturalMotion, ActsAtMostOnceAMinute) {
             std::cout << clip << " frame " << a.frame << ": " << a.rule << "\n";
     }
     EXPECT_GT(seconds, 30.0);
-    EXPECT_LE(actions * 60.0 / seconds, 1.0) << actions << " actions in " << seconds << " s";
+    const auto allowed = static_cast<std::size_t>(seconds / 60.0);
+    EXPECT_LE(actions, allowed) << actions << " actions in " << seconds << " s of footage";
 }
 
 }  // namespace
